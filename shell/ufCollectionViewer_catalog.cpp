@@ -12,6 +12,7 @@
 #include "catalog/uCatalog.h"
 #include "effects/uEffectProcessor_batch.h"
 #include "foundation/base/SysUtils.h"
+#include "foundation/dialogs/ProgressSink.h"
 #include "foundation/dialogs/omPublic_filedlg.h"
 #include "foundation/dialogs/omPublic_msgdlg.h"
 #include "foundation/gui/dialogProgress.h"
@@ -26,7 +27,6 @@
 #include <QAction>
 #include <QActionGroup>
 #include <QDir>
-#include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
 #include <QMenu>
@@ -38,8 +38,6 @@ namespace brs {
 namespace {
 
 QString Tr(const char* Text) { return TranslateText(QString::fromUtf8(Text)); }
-
-constexpr int RatingProgressInterval = 100;
 
 // The marked images of the collection, the last first.
 QList<TImageItem*> MarkedLastFirst(TImageCollection* Collection)
@@ -293,18 +291,17 @@ void TfraCollectionViewer::SetRating(int Rating)
     progress->SetMax(int(marked.size()));
     progress->SetPos(0);
     int found = 0, done = 0;
-    // The dialog is painted (and events let through) at most every RatingProgressInterval ms: painting its
-    // text costs more than rating a file.
-    QElapsedTimer shown;
+    // The dialog is painted (and events let through) at most every 100 ms, and for the last file: painting
+    // its text costs more than rating a file.
+    TThrottledProgress throttled(*progress);
     for (TImageItem* image : marked) {
         ++done;
-        const bool paint = !shown.isValid() || shown.elapsed() >= RatingProgressInterval || done == int(marked.size());
+        const bool paint = throttled.Step(done == int(marked.size()));
         if (paint) {
-            shown.start();
             progress->show();
             progress->SetMax(int(marked.size()));
             progress->SetPos(done);
-            progress->SetProgressText(image->FileName.toHtmlEscaped());
+            throttled.SetProgressText(image->FileName.toHtmlEscaped());
         }
         const bool known = FCatalog->FindOrAddImageItem(image, item.get(), true) ||
                            FCatalog->FindMainVersion(TMediumKey::Of(image), item.get());
@@ -315,7 +312,7 @@ void TfraCollectionViewer::SetRating(int Rating)
                 item->DateTimeStamp = image->GetPhotoDate();
                 FCatalog->StoreItemToDataBase(item.get(), false);
                 if (paint)
-                    progress->SetProgressText(image->FileName.toHtmlEscaped() + QStringLiteral("<br><br><font size=\"7\">") +
+                    throttled.SetProgressText(image->FileName.toHtmlEscaped() + QStringLiteral("<br><br><font size=\"7\">") +
                                               Tr("Updating meta information (XMP/IPTC)...") + QStringLiteral("</font>"));
                 FCatalog->WriteItemToXMP(item.get(), true);
                 image->SetRating(Rating);

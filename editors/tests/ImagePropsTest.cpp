@@ -29,6 +29,7 @@
 #include "model/uWallSched_ImageItem.h"
 #include "model/uWallSched_Users.h"
 #include "setup/uPublic.h"
+#include "ImagePropsTestSupport.h"
 #include "ModalAnswer.h"
 
 #include <QAction>
@@ -48,6 +49,7 @@
 #include <QToolButton>
 #include <atomic>
 #include <gtest/gtest.h>
+#include <optional>
 #include <vector>
 
 namespace brs::editors {
@@ -64,22 +66,13 @@ QByteArray FileBytes(const QString& FileName)
 
 QString Exif(const QStringList& Arguments) { return test::PeerToolText(QStringLiteral("exiftool"), Arguments); }
 
-// The scratch folder, the XMP unit, the schema and profile files, a user who may do anything, scripted message
-// boxes and the settings the dialogs write, all put back afterwards.
+// The scratch folder, the image properties windows' surroundings, scripted message boxes and the questions the
+// dialogs ask once, all put back afterwards.
 class MetadataEditorsTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        FOwnUnit = XMPModel == nullptr;
-        if (FOwnUnit)
-            InitializeXMPUnit(FScratch.filePath(QStringLiteral("data")), FScratch.filePath(QStringLiteral("installed")));
-        FSchemaFile = std::exchange(MetaSchemaEditFile, FScratch.filePath(QStringLiteral("default.kvxmpes")));
-        FDetailFile = std::exchange(MetaSchemaDetailFile, FScratch.filePath(QStringLiteral("detailprofile.kvxmpes")));
-        FModelFile = std::exchange(MetaSchemaModelFile, FScratch.filePath(QStringLiteral("default.kvxmpdef")));
-        FProfilesFile = std::exchange(DetailProfileFile, FScratch.filePath(QStringLiteral("details.kvprofiles")));
-        FreeCurrentUser();
-        CreateCurrentUser();
-        CurrentUser()->Authorization()->AllowAll();
+        FSurroundings.emplace(FScratch);
         FPrevious = SetMessageDialogs(&Dialogs);
         ClearSettings();
     }
@@ -88,21 +81,13 @@ protected:
         FKept.clear();
         ClearSettings();
         SetMessageDialogs(FPrevious);
-        FreeCurrentUser();
-        CreateCurrentUser();
-        MetaSchemaEditFile = FSchemaFile;
-        MetaSchemaDetailFile = FDetailFile;
-        MetaSchemaModelFile = FModelFile;
-        DetailProfileFile = FProfilesFile;
-        if (FOwnUnit) FinalizeXMPUnit();
+        FSurroundings.reset();
     }
     static void ClearSettings()
     {
         for (const char* key : {"KVDetailsUnsaved", "KV_Res_DetailsUnsaved", "KVimportMeta", "KV_Res_importMeta",
                                 "KVimportMetaDone", "KV_Res_importMetaDone"})
             DeleteFromRegistry(QStringLiteral("AskOnce"), QLatin1String(key));
-        DeleteFromRegistry(QStringLiteral("Details"), QStringLiteral("LastSelected"));
-        DeleteFromRegistry(QLatin1String(IPTCSection), QLatin1String(IPTCDefaultValuesKey));
     }
 
     // A small camera picture: EXIF make and model, IPTC title, city and keywords, and more exiftool arguments.
@@ -117,6 +102,19 @@ protected:
         arguments << More << file;
         test::RunPeerTool(QStringLiteral("exiftool"), arguments);
         return file;
+    }
+    // What Apply writes in its two ways: a camera JPEG, written itself, and a TIFF named as a RAW file, whose XMP
+    // goes into the side file beside it; each with the file exiftool reads the written XMP from.
+    struct TApplyTarget {
+        QString File, Written;
+    };
+    std::vector<TApplyTarget> ApplyTargets()
+    {
+        const QString jpeg = CameraJpeg(QStringLiteral("apply.jpg"));
+        const QString raw = FScratch.filePath(QStringLiteral("apply.nef"));
+        test::RunPeerTool(QStringLiteral("convert"), {"-size", "24x16", "xc:#808080", "tiff:" + raw});
+        EXPECT_TRUE(QFileInfo::exists(raw));
+        return {{jpeg, jpeg}, {raw, FScratch.filePath(QStringLiteral("apply.xmp"))}};
     }
     // A record that lives until the test's end: the frame keeps pointing at the last one shown (it does not
     // own it), so a record made in a loop must outlive the iteration.
@@ -134,10 +132,9 @@ protected:
     }
 
     QTemporaryDir FScratch;
+    std::optional<TImagePropsSurroundings> FSurroundings;
     std::vector<TOwnedPtr<TImageItem>> FKept;
     TScriptedMessageDialogs Dialogs;
-    bool FOwnUnit = false;
-    QString FSchemaFile, FDetailFile, FModelFile, FProfilesFile;
     IMessageDialogs* FPrevious = nullptr;
 };
 
@@ -247,16 +244,10 @@ TEST_F(ImageProps, AnImageWithoutThumbnailShowsTheCrossAndHidesTheThumbnail)
 TEST_F(ImageProps, ApplyWritesTitleAndRatingThatExiftoolReadsAndFiresItsEventsInOrder)
 {
     const QString title = QStringLiteral("Zürich – 東京");
-    // A JPEG, and a TIFF named as a RAW file, whose XMP goes into its side file.
-    const QString jpeg = CameraJpeg(QStringLiteral("apply.jpg"));
-    const QString raw = FScratch.filePath(QStringLiteral("apply.nef"));
-    test::RunPeerTool(QStringLiteral("convert"), {"-size", "24x16", "xc:#808080", "tiff:" + raw});
-    ASSERT_TRUE(QFileInfo::exists(raw));
-    for (const QString& file : {jpeg, raw}) {
+    for (const auto& [file, written] : ApplyTargets()) {
         SCOPED_TRACE(file.toStdString());
         TCatalogItem* row = Catalogue(file, 0);
-        TImageItem* item = KeptRecord(file);
-        Show(item);
+        Show(KeptRecord(file));
         QStringList events;
         FFrame->OnBeforeApply = [&](TImageItem* Item) { events << "before:" + QFileInfo(Item->FileName).fileName(); };
         FFrame->OnAfterApply = [&](TImageItem* Item) { events << "after:" + QFileInfo(Item->FileName).fileName(); };
@@ -266,7 +257,6 @@ TEST_F(ImageProps, ApplyWritesTitleAndRatingThatExiftoolReadsAndFiresItsEventsIn
         EXPECT_FALSE(FFrame->Modified());
         const QString name = QFileInfo(file).fileName();
         EXPECT_EQ(events, QStringList({"before:" + name, "after:" + name}));
-        const QString written = file == raw ? FScratch.filePath(QStringLiteral("apply.xmp")) : file;
         EXPECT_EQ(Exif({"-s3", "-XMP-dc:Title", written}), title);
         EXPECT_EQ(Exif({"-s3", "-XMP:Rating", written}), QStringLiteral("4"));
         EXPECT_EQ(FCatalog->LookupGUID(row->GUID())->Rating, 4);
@@ -545,21 +535,15 @@ TEST_F(ImagePropsOnACatalogue, TheRowsRatingWinsAndAFileWithoutARowGetsOneWithTh
 TEST_F(ImagePropsOnACatalogue, ApplyWritesTheFileTheRowAndItsXMPRows)
 {
     const QString title = QStringLiteral("Zürich – 東京");
-    const QString jpeg = CameraJpeg(QStringLiteral("apply.jpg"));
-    const QString raw = FScratch.filePath(QStringLiteral("apply.nef"));
-    test::RunPeerTool(QStringLiteral("convert"), {"-size", "24x16", "xc:#808080", "tiff:" + raw});
-    ASSERT_TRUE(QFileInfo::exists(raw));
-    for (const QString& file : {jpeg, raw}) {
+    for (const auto& [file, written] : ApplyTargets()) {
         SCOPED_TRACE(file.toStdString());
         const QString guid = Catalogued(file, 0);
-        TImageItem* item = KeptRecord(file);
-        Show(item);
+        Show(KeptRecord(file));
         FFrame->GetXMP()->QuickSetProperty(DcNamespace, QStringLiteral("dc:title"), title);
         FFrame->ChooseRating(4);
         ASSERT_TRUE(FFrame->Apply()) << FFrame->ApplyError().toStdString();
         EXPECT_TRUE(FFrame->ApplyError().isEmpty()) << FFrame->ApplyError().toStdString();
         EXPECT_FALSE(FFrame->Modified());
-        const QString written = file == raw ? FScratch.filePath(QStringLiteral("apply.xmp")) : file;
         EXPECT_EQ(Exif({"-s3", "-XMP-dc:Title", written}), title);
         EXPECT_EQ(Exif({"-s3", "-XMP:Rating", written}), QStringLiteral("4"));
         EXPECT_EQ(RowsOfFile(file), QStringLiteral("1|4"));

@@ -3,6 +3,7 @@
 // controls overlapping) and its picture saved. CTest's editors.Xvfb runs these under xvfb-run; under another
 // platform they skip.
 #include "XvfbLayout.h"
+#include "ImagePropsTestSupport.h"
 #include "testing/PeerTool.h"
 #include "catalog/testing/uCatalogStandIn.h"
 #include "editors/metadata/dialogImageDetailProfiles.h"
@@ -11,14 +12,12 @@
 #include "editors/metadata/ufIPTCSelection.h"
 #include "editors/metadata/ufImageMetaInfo.h"
 #include "editors/metadata/ufImageProps.h"
-#include "foundation/settings/omPublic.h"
 #include "metadata/uXMP.h"
 #include "metadata/uXMP_schema.h"
 #include "model/uWallSched_Collections.h"
 #include "model/uWallSched_EffectProps.h"
 #include "model/uWallSched_IPTC.h"
 #include "model/uWallSched_ImageItem.h"
-#include "model/uWallSched_Users.h"
 
 #include <QComboBox>
 #include <QImage>
@@ -35,45 +34,17 @@ const QString DcNamespace = QStringLiteral("http://purl.org/dc/elements/1.1/");
 // The meta-info pages' "..." beside an alternative is 22 pixels square by design (its dots show whole).
 const QStringList AlternativesButton{QStringLiteral("btnAlternatives")};
 
-// The XMP unit and the editor schema, profile and model files in a scratch folder, a user who may do
-// anything, the settings the windows read cleared; a camera picture of exiftool's in a collection of two.
+// The image properties windows' surroundings; a camera picture of exiftool's in a collection of two.
 class TXvfbImageProps {
 public:
     TXvfbImageProps()
     {
-        if (FOwnUnit)
-            InitializeXMPUnit(FScratch.filePath(QStringLiteral("data")), FScratch.filePath(QStringLiteral("installed")));
-        FSchemaFile = std::exchange(MetaSchemaEditFile, FScratch.filePath(QStringLiteral("default.kvxmpes")));
-        FDetailFile = std::exchange(MetaSchemaDetailFile, FScratch.filePath(QStringLiteral("detailprofile.kvxmpes")));
-        FModelFile = std::exchange(MetaSchemaModelFile, FScratch.filePath(QStringLiteral("default.kvxmpdef")));
-        FProfilesFile = std::exchange(DetailProfileFile, FScratch.filePath(QStringLiteral("details.kvprofiles")));
-        FreeCurrentUser();
-        CreateCurrentUser();
-        CurrentUser()->Authorization()->AllowAll();
-        ClearSettings();
         Collection.reset(NewObject<TImageCollection>(nullptr));
         for (const char* name : {"Harbour at dusk.jpg", "Quay.jpg"}) {
             TImageItem* item = Collection->Items()->Add();
             item->FileName = CameraJpeg(QLatin1String(name));
             item->UpdateFileInfo(true);
         }
-    }
-    ~TXvfbImageProps()
-    {
-        Collection.reset();
-        ClearSettings();
-        FreeCurrentUser();
-        CreateCurrentUser();
-        MetaSchemaEditFile = FSchemaFile;
-        MetaSchemaDetailFile = FDetailFile;
-        MetaSchemaModelFile = FModelFile;
-        DetailProfileFile = FProfilesFile;
-        if (FOwnUnit) FinalizeXMPUnit();
-    }
-    static void ClearSettings()
-    {
-        DeleteFromRegistry(QStringLiteral("Details"), QStringLiteral("LastSelected"));
-        DeleteFromRegistry(QLatin1String(IPTCSection), QLatin1String(IPTCDefaultValuesKey));
     }
     TImageItem* First() const { return Collection->Items()->Items(0); }
     static void Activate(QWidget* Window)
@@ -84,7 +55,8 @@ public:
     }
 
     QTemporaryDir FScratch;
-    TOwnedPtr<TImageCollection> Collection;
+    TImagePropsSurroundings FSurroundings{FScratch};
+    TOwnedPtr<TImageCollection> Collection;  // goes before the surroundings are put back
 
 private:
     QString CameraJpeg(const QString& Name)
@@ -101,8 +73,6 @@ private:
                            "-XMP-dc:Description=The old quay under the evening sky", "-XMP:Rating=3", file});
         return file;
     }
-    bool FOwnUnit = XMPModel == nullptr;
-    QString FSchemaFile, FDetailFile, FModelFile, FProfilesFile;
 };
 
 TEST(Screenshots, ImagePropertiesDialogOnDescriptionsWithTheCatalogueRating)

@@ -4,6 +4,7 @@
 // Run: scripts/fuzz.sh 60 brs_fuzz_batch_file (seeds: effects/fuzz/corpus/batch)
 #include "effects/uEffectProcessor_batch.h"
 #include "model/uWallSched_Files.h"
+#include "testing/FuzzApplication.h"
 
 #include <QFileInfo>
 #include <QGuiApplication>
@@ -70,16 +71,11 @@ void LoadAndSave(const QByteArray& Bytes, bool Compressed)
 
 extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv)
 {
-    qputenv("QT_QPA_PLATFORM", "offscreen");
-    static QGuiApplication* app = new QGuiApplication(*argc, *argv);
-    (void)app;
+    brs::fuzz::OffscreenApplication<QGuiApplication>(*argc, *argv);
     brs::InitializeDataModel();
     brs::InitializeEffects();
     return 0;
 }
-
-// fontconfig keeps a small part of its configuration for the life of the process and never frees it.
-extern "C" const char* __lsan_default_suppressions() { return "leak:libfontconfig.so\n"; }
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {

@@ -7,6 +7,7 @@
 #include "model/uWallSched_Files.h"
 #include "model/uWallSched_Frames.h"
 #include "model/uWallSched_ImageItem.h"
+#include "testing/FuzzApplication.h"
 
 #include "foundation/objects/PublicTypes.h"
 
@@ -53,9 +54,7 @@ void RenderDesigns(const QByteArray& Bytes, bool Compressed)
 // Fonts need a GUI application; the offscreen platform needs no display. It lives as long as the process.
 extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv)
 {
-    qputenv("QT_QPA_PLATFORM", "offscreen");
-    static QGuiApplication* app = new QGuiApplication(*argc, *argv);
-    (void)app;
+    brs::fuzz::OffscreenApplication<QGuiApplication>(*argc, *argv);
     brs::TImageReadLimits limits = brs::ImageReadLimits();
     limits.MaxPixels = 256 * 1024;
     brs::SetImageReadLimits(limits);
@@ -63,9 +62,6 @@ extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv)
     brs::InitializeEffects();
     return 0;
 }
-
-// fontconfig keeps a small part of its configuration for the life of the process and never frees it.
-extern "C" const char* __lsan_default_suppressions() { return "leak:libfontconfig.so\n"; }
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {

@@ -3,6 +3,7 @@
 // watermark sets, image-detail sets, frame libraries and effect lists stored in model files, plain and compressed, the sets drawn onto a small picture (built
 // with -DBRS_FUZZ=ON). Run: scripts/fuzz.sh 60 brs_fuzz_image_model
 #include "ImageModelSample.h"
+#include "testing/FuzzApplication.h"
 
 #include <QGuiApplication>
 #include <cstddef>
@@ -13,9 +14,7 @@
 // seed inputs run once here, so that the font libraries' one-time set-up is not taken for a leak.
 extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv)
 {
-    qputenv("QT_QPA_PLATFORM", "offscreen");
-    static QGuiApplication* app = new QGuiApplication(*argc, *argv);
-    (void)app;
+    brs::fuzz::OffscreenApplication<QGuiApplication>(*argc, *argv);
     for (const bool compressed : {false, true}) {
         brs::sample::ExerciseImageModelInput(brs::sample::SampleCaptionSet(compressed));
         brs::sample::ExerciseImageModelInput(brs::sample::SampleWatermarkSet(compressed));
@@ -28,9 +27,6 @@ extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv)
     brs::sample::ExerciseImageModelInput(brs::sample::SampleImageModelText());
     return 0;
 }
-
-// fontconfig keeps a small part of its configuration for the life of the process and never frees it.
-extern "C" const char* __lsan_default_suppressions() { return "leak:libfontconfig.so\n"; }
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {

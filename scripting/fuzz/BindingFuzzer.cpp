@@ -12,6 +12,7 @@
 // it, tree evaluation stubbed). Run: scripts/fuzz.sh 60 brs_binding_fuzzer
 #include "FoundationFuzzStubs.h"
 #include "MockLibrary.h"
+#include "testing/FuzzApplication.h"
 
 #include "foundation/planning/uPeriods.h"
 #include "scripting/ukvScripter.h"
@@ -25,14 +26,9 @@
 // offscreen platform needs no display; the application lives as long as the process.
 extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv)
 {
-    qputenv("QT_QPA_PLATFORM", "offscreen");
-    static QApplication* app = new QApplication(*argc, *argv);
-    (void)app;
+    brs::fuzz::OffscreenApplication<QApplication>(*argc, *argv);
     return 0;
 }
-
-// fontconfig keeps a small part of its configuration for the life of the process and never frees it.
-extern "C" const char* __lsan_default_suppressions() { return "leak:libfontconfig.so\n"; }
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {

@@ -3,6 +3,7 @@
 // as clipboard components onto a fresh surface, then copied and pasted again (built with -DBRS_FUZZ=ON).
 // Run: scripts/fuzz.sh 60 brs_fuzz_script_form
 #include "scripting/uScripting.h"
+#include "testing/FuzzApplication.h"
 
 #include <QApplication>
 #include <cstddef>
@@ -11,14 +12,9 @@
 // Widgets need an application; the offscreen platform needs no display. It lives as long as the process.
 extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv)
 {
-    qputenv("QT_QPA_PLATFORM", "offscreen");
-    static QApplication* app = new QApplication(*argc, *argv);
-    (void)app;
+    brs::fuzz::OffscreenApplication<QApplication>(*argc, *argv);
     return 0;
 }
-
-// fontconfig keeps a small part of its configuration for the life of the process and never frees it.
-extern "C" const char* __lsan_default_suppressions() { return "leak:libfontconfig.so\n"; }
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {

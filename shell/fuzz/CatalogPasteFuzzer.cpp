@@ -4,6 +4,7 @@
 // links a paste added are taken away again before the next input.
 // Run: scripts/fuzz.sh 60 brs_fuzz_catalog_paste
 #include "shell/labels/ufCatalogTree.h"
+#include "testing/FuzzApplication.h"
 
 #include "catalog/uCatalog.h"
 #include "foundation/dialogs/omPublic_msgdlg.h"
@@ -21,9 +22,6 @@
 #include <cstdint>
 #include <cstdlib>
 #include <set>
-
-// fontconfig keeps a small part of its configuration for the life of the process and never frees it.
-extern "C" const char* __lsan_default_suppressions() { return "leak:libfontconfig.so\n"; }
 
 namespace {
 
@@ -64,12 +62,8 @@ TScratch& Scratch()
 {
     static TScratch* scratch = [] {
         auto* s = new TScratch;
-        qputenv("QT_QPA_PLATFORM", "offscreen");
         qputenv("XDG_CONFIG_HOME", (s->Folder.path() + QStringLiteral("/config")).toLocal8Bit());
-        static int argc = 1;
-        static char name[] = "brs_fuzz_catalog_paste";
-        static char* argv[] = {name, nullptr};
-        new QApplication(argc, argv);
+        fuzz::OffscreenApplication<QApplication>("brs_fuzz_catalog_paste");
         RestartSettingsStore();
         InitializeDataModule();
         InitializeCatalog();

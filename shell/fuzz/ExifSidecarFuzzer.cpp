@@ -4,6 +4,7 @@
 // input. Seeds in fuzz/exif-sidecar-corpus/ are side files Save Exif wrote for camera JPEGs named "cam.jpg".
 // Run: scripts/fuzz.sh 600 brs_fuzz_exif_sidecar
 #include "shell/classify/ufExif.h"
+#include "testing/FuzzApplication.h"
 
 #include "foundation/dialogs/omPublic_filedlg.h"
 #include "foundation/dialogs/omPublic_msgdlg.h"
@@ -22,9 +23,6 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
-
-// fontconfig keeps a small part of its configuration for the life of the process and never frees it.
-extern "C" const char* __lsan_default_suppressions() { return "leak:libfontconfig.so\n"; }
 
 namespace {
 
@@ -56,12 +54,8 @@ TScratch& Scratch()
 {
     static TScratch* scratch = [] {
         auto* s = new TScratch;
-        qputenv("QT_QPA_PLATFORM", "offscreen");
         qputenv("XDG_CONFIG_HOME", (s->Folder.path() + QStringLiteral("/config")).toLocal8Bit());
-        static int argc = 1;
-        static char name[] = "brs_fuzz_exif_sidecar";
-        static char* argv[] = {name, nullptr};
-        new QApplication(argc, argv);
+        fuzz::OffscreenApplication<QApplication>("brs_fuzz_exif_sidecar");
         RestartSettingsStore();
         InitializeDataModel();
         SetMessageDialogs(&s->Dialogs);

@@ -10,6 +10,7 @@
 #include "foundation/settings/omPublic.h"
 #include "foundation/system/omPublic_Shell.h"
 #include "model/uWallSched_ImageItem.h"
+#include "testing/ProbeDesktop.h"
 #include "testing/TestPrinters.h"
 
 #include <QAction>
@@ -26,41 +27,18 @@
 namespace brs {
 namespace {
 
+using test::DesktopEntry;
+using test::ExecQuoted;
+
 const QString Recorder = QStringLiteral(BRS_ARG_RECORDER);
 // A file name that a shell would split, unquote, expand and glob.
 const QString OddName = QStringLiteral(R"(a b 'single' "double" $(x) *.jpg)");
-
-void WriteFile(const QString& Path, const QByteArray& Bytes, bool Executable = false)
-{
-    QDir().mkpath(QFileInfo(Path).absolutePath());
-    QFile file(Path);
-    ASSERT_TRUE(file.open(QIODevice::WriteOnly)) << Path.toStdString();
-    file.write(Bytes);
-    file.close();
-    if (Executable) file.setPermissions(file.permissions() | QFile::ExeOwner);
-}
 
 // A copy of the recorder at Path (its folder made).
 void CopyRecorder(const QString& Path)
 {
     QDir().mkpath(QFileInfo(Path).absolutePath());
     ASSERT_TRUE(QFile::copy(Recorder, Path)) << Path.toStdString();
-}
-
-// A program path as a desktop entry's Exec line quotes it.
-QByteArray ExecQuoted(const QString& Program)
-{
-    QString quoted = Program;
-    for (const char* special : {"\\", "\"", "`", "$"}) quoted.replace(special, QStringLiteral("\\") + special);
-    quoted.replace("\\", "\\\\");  // the key file's own escape
-    return "\"" + quoted.toUtf8() + "\"";
-}
-
-QByteArray DesktopEntry(const QString& Name, const QByteArray& Exec, const QByteArray& MimeTypes = {})
-{
-    QByteArray entry = "[Desktop Entry]\nType=Application\nName=" + Name.toUtf8() + "\nExec=" + Exec + "\n";
-    if (!MimeTypes.isEmpty()) entry += "MimeType=" + MimeTypes + "\n";
-    return entry;
 }
 
 // The recorder's record at Out once it is there: its working folder, then its arguments. Waits at most 30 s,
@@ -75,56 +53,18 @@ QStringList WaitForRecord(const QString& Out)
     return record;
 }
 
-// A desktop of its own for the probe: XDG_DATA_HOME with the fake entries and the program's send-to folder,
-// XDG_CONFIG_HOME with mimeapps.list, and XDG_DATA_DIRS holding the system's MIME database only.
-class TProbeDesktop {
+// The probe's own desktop (the program's send-to folder in its XDG_DATA_HOME).
+class TProbeDesktop : public test::TProbeDesktop {
 public:
-    TProbeDesktop()
-    {
-        EXPECT_TRUE(QFileInfo::exists(SystemMime + "/mime.cache"))
-            << "the shared MIME database is missing: install shared-mime-info";
-        QDir().mkpath(DataHome() + "/applications");
-        QDir().mkpath(Path("config-home"));
-        QDir().mkpath(Path("config-dirs"));
-        QDir().mkpath(Path("data-dirs"));
-        EXPECT_TRUE(QFile::link(SystemMime, Path("data-dirs/mime")));
-    }
-    QString Path(const QString& Relative) const { return FRoot.filePath(Relative); }
-    QString DataHome() const { return Path("data-home"); }
     QString SendToDir() const { return DataHome() + "/Velkin/BRS/SendTo"; }
-    void AddApp(const QString& Id, const QByteArray& Entry) { WriteFile(DataHome() + "/applications/" + Id, Entry); }
-    void SetMimeApps(const QByteArray& Text) { WriteFile(Path("config-home/mimeapps.list"), Text); }
 
     // The probe's output lines; RecorderOut is where a started recorder writes.
     QStringList Run(const QStringList& Arguments, const QString& RecorderOut = QString()) const
     {
-        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-        for (const char* name : {"XDG_CURRENT_DESKTOP", "DESKTOP_SESSION", "XDG_SESSION_DESKTOP", "BRS_RECORDER_OUT"})
-            environment.remove(name);
-        environment.insert("XDG_DATA_HOME", DataHome());
-        environment.insert("XDG_DATA_DIRS", Path("data-dirs"));
-        environment.insert("XDG_CONFIG_HOME", Path("config-home"));
-        environment.insert("XDG_CONFIG_DIRS", Path("config-dirs"));
-        environment.insert("XDG_CACHE_HOME", Path("cache"));
-        environment.insert("QT_QPA_PLATFORM", "offscreen");
-        environment.insert("LC_ALL", "C.UTF-8");
-        if (!RecorderOut.isEmpty()) environment.insert("BRS_RECORDER_OUT", RecorderOut);
-        QProcess probe;
-        probe.setProcessEnvironment(environment);
-        probe.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-        probe.start(QStringLiteral(BRS_OPENWITH_PROBE), Arguments);
-        // Until the probe ends, however long a loaded machine makes it take: the suite's own time limit
-        // ends a probe that never does.
-        EXPECT_TRUE(probe.waitForFinished(-1)) << Arguments.join(' ').toStdString();
-        EXPECT_EQ(probe.exitStatus(), QProcess::NormalExit);
-        QStringList lines = QString::fromUtf8(probe.readAllStandardOutput()).split('\n');
-        if (!lines.isEmpty() && lines.back().isEmpty()) lines.removeLast();
-        return lines;
+        return test::TProbeDesktop::Run(QStringLiteral(BRS_OPENWITH_PROBE), Arguments,
+                                        Environment(QStringLiteral("config-home"), RecorderOut))
+            .Lines;
     }
-
-private:
-    const QString SystemMime = QStringLiteral("/usr/share/mime");
-    QTemporaryDir FRoot;
 };
 
 // ---- The Open With menu -------------------------------------------------------------------------------
@@ -200,8 +140,8 @@ TEST(OpenWithMenu, ItemsCallTheHandlerWithThemselves)
     QMenu menu;
     BuildSendToMenu(&menu, nullptr, nullptr);  // a handler may be missing
     QDir(WindowsSendToDir()).removeRecursively();
-    WriteFile(WindowsSendToDir() + "/one.desktop", "[Desktop Entry]\n");
-    WriteFile(WindowsSendToDir() + "/two.desktop", "[Desktop Entry]\n");
+    test::WriteTestFile(WindowsSendToDir() + "/one.desktop", "[Desktop Entry]\n");
+    test::WriteTestFile(WindowsSendToDir() + "/two.desktop", "[Desktop Entry]\n");
     QList<QAction*> clicked;
     {
         QObject owner;
@@ -250,7 +190,7 @@ TEST(OpenWithRun, AFileNamedForAShellReachesEveryProgramAsOneArgument)
 {
     TProbeDesktop desktop;
     const QString image = desktop.Path("pictures/" + OddName);
-    WriteFile(image, "not really a JPEG");
+    test::WriteTestFile(image, "not really a JPEG");
     const QString spacedRecorder = desktop.Path("my programs/arg recorder");
     CopyRecorder(spacedRecorder);
     desktop.AddApp("plain.desktop", DesktopEntry("Plain", ExecQuoted(Recorder) + " %f", "image/jpeg;"));
@@ -258,7 +198,7 @@ TEST(OpenWithRun, AFileNamedForAShellReachesEveryProgramAsOneArgument)
                    DesktopEntry("Spaced", ExecQuoted(spacedRecorder) + " --from-entry %f", "image/jpeg;"));
     // The index of the entries' types, as update-desktop-database writes it: GIO looks types up there.
     desktop.AddApp("mimeinfo.cache", "[MIME Cache]\nimage/jpeg=plain.desktop;spaced.desktop;\n");
-    WriteFile(desktop.SendToDir() + "/mail.desktop", DesktopEntry("Mail", ExecQuoted(Recorder) + " --mail %f"));
+    test::WriteTestFile(desktop.SendToDir() + "/mail.desktop", DesktopEntry("Mail", ExecQuoted(Recorder) + " --mail %f"));
     CopyRecorder(desktop.SendToDir() + "/arg recorder");
     const QString sendToDir = QDir(desktop.SendToDir()).canonicalPath();
 
@@ -297,7 +237,7 @@ TEST(OpenWithRun, TheDefaultEntryOpensTheFileWithTheDesktopsApplication)
     desktop.AddApp("photo-viewer.desktop", DesktopEntry("Photo Viewer", ExecQuoted(Recorder) + " %f"));
     desktop.SetMimeApps("[Default Applications]\nimage/jpeg=photo-viewer.desktop\n");
     const QString image = desktop.Path(OddName);
-    WriteFile(image, "not really a JPEG");
+    test::WriteTestFile(image, "not really a JPEG");
     EXPECT_EQ(desktop.Run({"run", image, "DefaultHandler"}),
               QStringList{"opened\t" + QUrl::fromLocalFile(image).toString(QUrl::FullyEncoded)});
 }
@@ -307,7 +247,7 @@ TEST(OpenWithRun, TheViewersOpenWithHandsTheDesktopALocalFileUrl)
     TProbeDesktop desktop;
     desktop.AddApp("photo-viewer.desktop", DesktopEntry("Photo Viewer", ExecQuoted(Recorder) + " %f"));
     const QString image = desktop.Path(QStringLiteral("Ferien 2024 – Zürich/Bild ä ö 1.jpg"));
-    WriteFile(image, "not really a JPEG");
+    test::WriteTestFile(image, "not really a JPEG");
     const QString url = QUrl::fromLocalFile(image).toString(QUrl::FullyEncoded);
     const QString missing = desktop.Path(QStringLiteral("Ferien 2024 – Zürich/weg.jpg"));
     const QString launch = "notice\tCould not launch ";
@@ -478,12 +418,12 @@ TEST(SendTo, OffersDesktopEntriesAndExecutablesSortedByName)
 {
     const QString folder = WindowsSendToDir();
     QDir(folder).removeRecursively();
-    WriteFile(folder + "/zip it", "#!/bin/sh\n", true);
-    WriteFile(folder + "/Mail.desktop", "[Desktop Entry]\n");
-    WriteFile(folder + "/notes.txt", "plain text\n");
-    WriteFile(folder + "/.hidden", "#!/bin/sh\n", true);
-    WriteFile(folder + "/.hidden.desktop", "[Desktop Entry]\n");
-    WriteFile(folder + "/backup.sh", "#!/bin/sh\n", true);
+    test::WriteTestFile(folder + "/zip it", "#!/bin/sh\n", true);
+    test::WriteTestFile(folder + "/Mail.desktop", "[Desktop Entry]\n");
+    test::WriteTestFile(folder + "/notes.txt", "plain text\n");
+    test::WriteTestFile(folder + "/.hidden", "#!/bin/sh\n", true);
+    test::WriteTestFile(folder + "/.hidden.desktop", "[Desktop Entry]\n");
+    test::WriteTestFile(folder + "/backup.sh", "#!/bin/sh\n", true);
     QDir().mkpath(folder + "/sub folder");
     QDir().mkpath(folder + "/folder.desktop");
     QMenu menu;
@@ -501,7 +441,7 @@ TEST(SendTo, RunsAProgramWithTheFileInTheSendToFolder)
     const QString folder = WindowsSendToDir();
     QDir(folder).removeRecursively();
     CopyRecorder(folder + "/arg recorder");
-    WriteFile(folder + "/broken", "#!/nonexistent/interpreter\n", true);
+    test::WriteTestFile(folder + "/broken", "#!/nonexistent/interpreter\n", true);
     QTemporaryDir dir;
     const QString file = dir.filePath(OddName);
     TImageScope image(file);

@@ -7,6 +7,7 @@
 
 #include "catalog/uCatalog.h"
 #include "foundation/base/SysUtils.h"
+#include "foundation/dialogs/ProgressSink.h"
 #include "foundation/dialogs/omPublic_filedlg.h"
 #include "foundation/dialogs/omPublic_msgdlg.h"
 #include "foundation/gui/dialogProgress.h"
@@ -24,7 +25,6 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QDir>
-#include <QElapsedTimer>
 #include <QFileInfo>
 #include <QHBoxLayout>
 #include <QHeaderView>
@@ -48,30 +48,6 @@ QString Tr(const char* Text) { return TranslateText(QString::fromUtf8(Text)); }
 struct TBusy {
     TBusy() { QApplication::setOverrideCursor(Qt::WaitCursor); }
     ~TBusy() { QApplication::restoreOverrideCursor(); }
-};
-
-// The progress dialog's text painted at most every PaintInterval ms: painting it for every file costs more
-// than looking at the file. Cancel, caption and bar go straight through.
-class TThrottledProgress : public TProgressSink {
-public:
-    explicit TThrottledProgress(TProgressSink* Target) : FTarget(Target) {}
-    // Whether a text given now would be shown.
-    bool Due() const { return !FShown.isValid() || FShown.elapsed() >= PaintInterval; }
-    void SetProgressText(const QString& Value) override
-    {
-        if (!Due()) return;
-        FShown.start();
-        FTarget->SetProgressText(Value);
-    }
-    bool Cancel() const override { return FTarget->Cancel(); }
-    void SetCaption(const QString& Value) override { FTarget->SetCaption(Value); }
-    void SetMax(int Value) override { FTarget->SetMax(Value); }
-    void SetPos(int Value) override { FTarget->SetPos(Value); }
-
-private:
-    static constexpr qint64 PaintInterval = 100;
-    TProgressSink* FTarget;
-    QElapsedTimer FShown;
 };
 
 // The row's caption: "&" doubled, at most its last 55 characters behind "...".
@@ -375,7 +351,7 @@ bool TfraVersionDetection::Search()
     QStringList masks;
     for (const QString& extension : SupportedExtentions) masks << QLatin1Char('*') + extension;
     TStringList files;
-    TThrottledProgress progress(FProgress.get());
+    TThrottledProgress progress(*FProgress);  // the text painted at most every 100 ms
     if (!SearchFolderEx(folder, masks.join(QLatin1Char(',')), files, 0, cbSearchSubs->isChecked(), -1, {}, &progress,
                         QStringLiteral("%s")) ||
         FProgress->Cancel())
@@ -387,7 +363,7 @@ bool TfraVersionDetection::Search()
     TOwnedPtr<TImageItem> scratch(NewObject<TImageItem>(nullptr));
     const TVolumeLookupScope volumes;  // the mount table read once per folder, not once per file
     for (int i = 0; i < files.Count(); ++i) {
-        if (progress.Due()) {
+        if (progress.Step()) {
             const int percent = int(std::lround((i + 1) * 100.0 / files.Count()));
             progress.SetProgressText(Format(QStringLiteral("%s <br>(%s%%)"),
                                             {root.relativeFilePath(files[i]).toHtmlEscaped(), QString::number(percent)}));
@@ -413,7 +389,7 @@ bool TfraVersionDetection::Search()
     FProgress->SetCaption(Tr("finding versions..."));
     for (int i = 0; i < FImages->Images(); ++i) {
         TImageItem* image = FImages->Items()->Items(i);
-        if (progress.Due()) progress.SetProgressText(image->FileName.toHtmlEscaped());
+        if (progress.Step()) progress.SetProgressText(image->FileName.toHtmlEscaped());
         auto* group = static_cast<TImageCollection*>(FGroups->Add());
         group->SetGUID(image->GUID());
         group->IsStatic = true;

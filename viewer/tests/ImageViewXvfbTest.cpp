@@ -192,6 +192,32 @@ TfraImageViewer* ViewerFrameIn(QWidget& Window)
     return frame;
 }
 
+// A meadow-green picture of the given size saved as File (JPEG), and a collection holding it Count times.
+TOwnedPtr<TImageCollection> GreenPicture(const QString& File, QSize Size, int Count = 1)
+{
+    QImage picture(Size, QImage::Format_RGB32);
+    picture.fill(QColor(60, 140, 60));
+    EXPECT_TRUE(picture.save(File, "JPG", 95)) << File.toStdString();
+    TOwnedPtr<TImageCollection> collection(NewObject<TImageCollection>(nullptr));
+    for (int i = 0; i < Count; ++i) {
+        TImageItem* image = collection->Items()->Add();
+        image->FileName = File;
+        image->SetGUID(TOMService::NewGUID());
+    }
+    return collection;
+}
+
+// The viewer window without read-ahead, of the given size and shown, with the image in it once its refresh ran.
+void ShowInViewerWindow(TfrmImageViewerFull& Window, QSize Size, TImageItem* Image)
+{
+    Window.GetOptions()->UseReadAhead = false;
+    Window.resize(Size);
+    Window.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&Window));
+    Window.ShowImage(Image, false, true, false);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !Window.fraImageViewer1->timRefresh->isActive(); }, 3000));
+}
+
 // The viewer frame with a picture and its caption bar (a catalogue is set), then in full screen.
 TEST(Screenshots, ImageViewerFrameWithItsCaptionBarAndInFullScreen)
 {
@@ -200,15 +226,7 @@ TEST(Screenshots, ImageViewerFrameWithItsCaptionBarAndInFullScreen)
     const QString folder = ScreenshotFolder(temporary);
     TScriptedMessageDialogs dialogs;
     TMessageDialogsScope scope(&dialogs);
-    QImage picture(1200, 800, QImage::Format_RGB32);
-    picture.fill(QColor(60, 140, 60));
-    ASSERT_TRUE(picture.save(temporary.filePath("landscape.jpg"), "JPG", 95));
-    TOwnedPtr<TImageCollection> collection(NewObject<TImageCollection>(nullptr));
-    for (int i = 0; i < 2; ++i) {
-        TImageItem* image = collection->Items()->Add();
-        image->FileName = temporary.filePath("landscape.jpg");
-        image->SetGUID(TOMService::NewGUID());
-    }
+    const TOwnedPtr<TImageCollection> collection = GreenPicture(temporary.filePath("landscape.jpg"), {1200, 800}, 2);
     TOwnedPtr<standin::TStandInCatalog> catalog(NewObject<standin::TStandInCatalog>());
     QWidget window;
     TfraImageViewer* frame = ViewerFrameIn(window);
@@ -246,13 +264,8 @@ TEST(Screenshots, ImageViewerImageMenu)
     const QString folder = ScreenshotFolder(temporary);
     TScriptedMessageDialogs dialogs;
     TMessageDialogsScope scope(&dialogs);
-    QImage picture(640, 400, QImage::Format_RGB32);
-    picture.fill(QColor(60, 140, 60));
-    ASSERT_TRUE(picture.save(temporary.filePath("meadow.jpg"), "JPG", 95));
-    TOwnedPtr<TImageCollection> collection(NewObject<TImageCollection>(nullptr));
-    TImageItem* image = collection->Items()->Add();
-    image->FileName = temporary.filePath("meadow.jpg");
-    image->SetGUID(TOMService::NewGUID());
+    const TOwnedPtr<TImageCollection> collection = GreenPicture(temporary.filePath("meadow.jpg"), {640, 400});
+    TImageItem* image = collection->Items()->Items(0);
     QWidget window;
     TfraImageViewer* frame = ViewerFrameIn(window);
     window.show();
@@ -301,14 +314,9 @@ TEST(OnXServer, ARightDragFromThePictureDeliversTheFile)
     QTemporaryDir temporary;
     TScriptedMessageDialogs dialogs;
     TMessageDialogsScope scope(&dialogs);
-    QImage picture(320, 200, QImage::Format_RGB32);
-    picture.fill(QColor(60, 140, 60));
     const QString file = temporary.filePath(QStringLiteral("meadow with space.jpg"));
-    ASSERT_TRUE(picture.save(file, "JPG", 95));
-    TOwnedPtr<TImageCollection> collection(NewObject<TImageCollection>(nullptr));
-    TImageItem* image = collection->Items()->Add();
-    image->FileName = file;
-    image->SetGUID(TOMService::NewGUID());
+    const TOwnedPtr<TImageCollection> collection = GreenPicture(file, {320, 200});
+    TImageItem* image = collection->Items()->Items(0);
     QWidget window;
     TfraImageViewer* frame = ViewerFrameIn(window);
     auto* target = new TDropTarget(&window);
@@ -491,21 +499,10 @@ TEST(Screenshots, ImageViewerWindowAtItsFirstStartAndWithItsActionsPanel)
     TMessageDialogsScope scope(&dialogs);
     QFile::remove(TfrmImageViewerFull::PanelsFile());
     const auto forget = qScopeGuard([] { QFile::remove(TfrmImageViewerFull::PanelsFile()); });
-    QImage picture(1200, 800, QImage::Format_RGB32);
-    picture.fill(QColor(60, 140, 60));
-    ASSERT_TRUE(picture.save(temporary.filePath("landscape.jpg"), "JPG", 95));
-    TOwnedPtr<TImageCollection> collection(NewObject<TImageCollection>(nullptr));
-    TImageItem* image = collection->Items()->Add();
-    image->FileName = temporary.filePath("landscape.jpg");
-    image->SetGUID(TOMService::NewGUID());
+    const TOwnedPtr<TImageCollection> collection = GreenPicture(temporary.filePath("landscape.jpg"), {1200, 800});
 
     std::unique_ptr<TfrmImageViewerFull> window(NewForm<TfrmImageViewerFull>(nullptr));
-    window->GetOptions()->UseReadAhead = false;
-    window->resize(1100, 700);
-    window->show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(window.get()));
-    window->ShowImage(image, false, true, false);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !window->fraImageViewer1->timRefresh->isActive(); }, 3000));
+    ASSERT_NO_FATAL_FAILURE(ShowInViewerWindow(*window, {1100, 700}, collection->Items()->Items(0)));
     TImageScrollBox* view = window->fraImageViewer1->isbFull;
     const QPoint centre = view->mapTo(window.get(), view->rect().center());
     EXPECT_NEAR(SaveShot(window.get(), folder, "image-viewer-window-first-start", centre).green(), 140, 12);
@@ -545,29 +542,18 @@ TEST(Screenshots, ImageViewerWindowWithTheImageDetailsPanel)
         if (ownUnit) FinalizeXMPUnit();
         QFile::remove(TfrmImageViewerFull::PanelsFile());
     });
-    QImage picture(1200, 800, QImage::Format_RGB32);
-    picture.fill(QColor(60, 140, 60));
     const QString file = temporary.filePath("meadow.jpg");
-    ASSERT_TRUE(picture.save(file, "JPG", 95));
+    const TOwnedPtr<TImageCollection> collection = GreenPicture(file, {1200, 800});
     brs::test::RunPeerTool(QStringLiteral("exiftool"),
                            {"-q", "-overwrite_original", "-Make=Velkin", "-Model=Cam 7",
                             "-DateTimeOriginal=2021:05:06 07:08:09", "-XMP-dc:Title=Meadow at noon",
                             "-XMP-dc:Subject=meadow", "-XMP-dc:Subject=summer", "-XMP-photoshop:City=Luzern", file});
     ASSERT_FALSE(::testing::Test::HasFailure());
-    TOwnedPtr<TImageCollection> collection(NewObject<TImageCollection>(nullptr));
-    TImageItem* image = collection->Items()->Add();
-    image->FileName = file;
-    image->SetGUID(TOMService::NewGUID());
 
     std::unique_ptr<TfrmImageViewerFull> window(NewForm<TfrmImageViewerFull>(nullptr));
     ASSERT_NE(window->spnImageDetails, nullptr) << "the installed part gives no details panel";
     ASSERT_NE(dynamic_cast<editors::TfraImageProps*>(window->fraImageProps1), nullptr) << "not the program's part";
-    window->GetOptions()->UseReadAhead = false;
-    window->resize(1200, 760);
-    window->show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(window.get()));
-    window->ShowImage(image, false, true, false);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !window->fraImageViewer1->timRefresh->isActive(); }, 3000));
+    ASSERT_NO_FATAL_FAILURE(ShowInViewerWindow(*window, {1200, 760}, collection->Items()->Items(0)));
     window->AdvToolPanelTab1->ShowPanel(window->spnImageDetails);
     ASSERT_TRUE(QTest::qWaitFor([&] { return window->spnImageDetails->isVisible(); }, 3000));
     auto* details = dynamic_cast<editors::TfraImageProps*>(window->fraImageProps1);

@@ -20,6 +20,7 @@
 #include "model/uWallSched_Wallpaper.h"
 #include "shell/dialogDeleteImage.h"
 #include "testing/PeerTool.h"
+#include "testing/ProbeDesktop.h"
 #include "transforms/QelEnTransf.h"
 
 #include <QBoxLayout>
@@ -856,43 +857,24 @@ TEST_F(ImageViewerFileCommandsTest, ASendToEntryOfTheImageMenuStartsItsProgramWi
 
 // ---- Open With ----------------------------------------------------------------------------------------------------
 
-// A program path as a desktop entry's Exec line quotes it.
-QByteArray ExecQuoted(const QString& Program)
-{
-    QString quoted = Program;
-    for (const char* special : {"\\", "\"", "`", "$"}) quoted.replace(special, QStringLiteral("\\") + special);
-    quoted.replace("\\", "\\\\");  // the key file's own escape
-    return "\"" + quoted.toUtf8() + "\"";
-}
-
 // An Open With entry of the image menu starts its program with the shown file as one argument: an application
 // the desktop registers for JPEG pictures, and a program of the user's own. The frame runs in a probe process
 // with a desktop of its own (GIO reads the desktop's registrations once a process): XDG folders holding the
 // desktop entry and its type index, and the system's MIME database only.
 TEST(ImageViewerOpenWith, AnEntryOfTheImageMenuStartsItsProgramWithTheFile)
 {
-    QTemporaryDir root;
-    ASSERT_TRUE(root.isValid());
-    const QString systemMime = QStringLiteral("/usr/share/mime");
-    ASSERT_TRUE(QFileInfo::exists(systemMime + "/mime.cache")) << "the shared MIME database is missing";
-    for (const char* folder : {"data-home/applications", "config-home", "config-dirs", "data-dirs", "pictures"})
-        ASSERT_TRUE(QDir().mkpath(root.filePath(QString::fromLatin1(folder))));
-    ASSERT_TRUE(QFile::link(systemMime, root.filePath("data-dirs/mime")));
-    const auto write = [](const QString& Path, const QByteArray& Bytes) {
-        QFile file(Path);
-        ASSERT_TRUE(file.open(QIODevice::WriteOnly)) << Path.toStdString();
-        file.write(Bytes);
-    };
-    write(root.filePath("data-home/applications/photo-tool.desktop"),
-          "[Desktop Entry]\nType=Application\nName=Photo Tool\nExec=" + ExecQuoted(BRS_ARG_RECORDER) +
-              " --opened %f\nMimeType=image/jpeg;\n");
+    const test::TProbeDesktop desktop;
+    desktop.AddApp("photo-tool.desktop",
+                   test::DesktopEntry("Photo Tool", test::ExecQuoted(BRS_ARG_RECORDER) + " --opened %f", "image/jpeg;"));
     // The index of the entries' types, as update-desktop-database writes it: GIO looks types up there.
-    write(root.filePath("data-home/applications/mimeinfo.cache"), "[MIME Cache]\nimage/jpeg=photo-tool.desktop;\n");
-    const QString ownProgram = root.filePath("my programs/arg recorder");
+    desktop.AddApp("mimeinfo.cache", "[MIME Cache]\nimage/jpeg=photo-tool.desktop;\n");
+    ASSERT_FALSE(::testing::Test::HasFailure());
+    ASSERT_TRUE(QDir().mkpath(desktop.Path("pictures")));
+    const QString ownProgram = desktop.Path("my programs/arg recorder");
     ASSERT_TRUE(QDir().mkpath(QFileInfo(ownProgram).absolutePath()));
     ASSERT_TRUE(QFile::copy(BRS_ARG_RECORDER, ownProgram));
     // A name a shell would split, unquote and expand.
-    const QString file = root.filePath(QStringLiteral(R"(pictures/my photo $(x) 'a' "b".jpg)"));
+    const QString file = desktop.Path(QStringLiteral(R"(pictures/my photo $(x) 'a' "b".jpg)"));
     QImage picture(48, 32, QImage::Format_RGB32);
     picture.fill(QColor(40, 120, 200));
     ASSERT_TRUE(picture.save(file, "JPG"));
@@ -913,26 +895,12 @@ TEST(ImageViewerOpenWith, AnEntryOfTheImageMenuStartsItsProgramWithTheFile)
     int n = 0;
     for (const auto& c : cases) {
         SCOPED_TRACE(c.Route);
-        const QString record = root.filePath(QStringLiteral("record-%1").arg(n++));
-        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-        for (const char* name : {"XDG_CURRENT_DESKTOP", "DESKTOP_SESSION", "XDG_SESSION_DESKTOP"})
-            environment.remove(QString::fromLatin1(name));
-        environment.insert("XDG_DATA_HOME", root.filePath("data-home"));
-        environment.insert("XDG_DATA_DIRS", root.filePath("data-dirs"));
-        environment.insert("XDG_CONFIG_HOME", root.filePath(QStringLiteral("config-home-%1").arg(n)));
-        environment.insert("XDG_CONFIG_DIRS", root.filePath("config-dirs"));
-        environment.insert("XDG_CACHE_HOME", root.filePath("cache"));
-        environment.insert("QT_QPA_PLATFORM", "offscreen");
-        environment.insert("LC_ALL", "C.UTF-8");
-        environment.insert("BRS_RECORDER_OUT", record);
-        QProcess probe;
-        probe.setProcessEnvironment(environment);
-        probe.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-        probe.start(QStringLiteral(BRS_IMAGE_MENU_PROBE), QStringList(c.Programs) << file << c.Hint);
-        // However long a loaded machine makes it take: the suite's own time limit ends a probe that never does.
-        ASSERT_TRUE(probe.waitForFinished(-1));
-        const QStringList output = QString::fromUtf8(probe.readAllStandardOutput()).split('\n', Qt::SkipEmptyParts);
-        EXPECT_EQ(probe.exitCode(), 0) << output.join('\n').toStdString();
+        const QString record = desktop.Path(QStringLiteral("record-%1").arg(n++));
+        // A configuration of each case's own: the programs of the user's own are stored there.
+        const auto [exitCode, output] = test::TProbeDesktop::Run(
+            QStringLiteral(BRS_IMAGE_MENU_PROBE), QStringList(c.Programs) << file << c.Hint,
+            desktop.Environment(QStringLiteral("config-home-%1").arg(n), record));
+        EXPECT_EQ(exitCode, 0) << output.join('\n').toStdString();
         EXPECT_TRUE(output.contains(c.Caption + '\t' + c.Hint)) << output.join('\n').toStdString();
         EXPECT_EQ(output.filter(QRegularExpression("^(chose|notice|no entry)\t")), QStringList{"chose\t" + c.Caption});
         ASSERT_TRUE(QTest::qWaitFor([&] { return QFileInfo::exists(record); }, 30000)) << "the program did not start";
