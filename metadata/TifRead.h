@@ -100,6 +100,13 @@ void CopyValue(QIODevice& Stream, const QString& Name, int64_t Position, int64_t
 QByteArray HeldOrSourceBytes(const TTifTag& Tag, const TTifWriteContext* Context);
 // The XMP lines as a packet: UTF-8, each line ended by CR LF.
 QByteArray XmpPacket(const QStringList& Lines);
+// For a JPEG document read from its FileName whose XMP packet is all that changed: writes the packet over
+// the old one inside its segment when it fits there with the old packet's padding (the old packet writable,
+// end="w"), padded with blanks to the old length, and touches no other byte. False, with nothing written,
+// when the file does not allow it (no or several packet segments, extended XMP, a packet without its
+// processing instructions or marked read-only, too little room): UpdateTags is the way then. Raises
+// EWriteError when the write fails.
+bool WriteXMPPacketInPlace(const TTif& Doc);
 
 // The first tag of the number in a directory, or a new one of that number and format at its end.
 TTifTag* FindOrAdd(TTifIFD& ifd, int number, TTifTagDataFormat format);

@@ -439,6 +439,12 @@ bool TXMP::SaveToImage(const QString& FileName, bool SyncMeta, QString* Reason)
             return false;
         }
         SaveToTif(tif.get(), FileName, SyncMeta);
+        // A packet that fits the room the old one had in a JPEG is written over it; the file is replaced
+        // whole only when the packet grew beyond it or more than the packet changes.
+        if (!SyncMeta && WriteXMPPacketInPlace(*tif)) {
+            if (Reason) Reason->clear();
+            return true;
+        }
         if (tif->UpdateTags(Reason)) return true;
     } catch (const Exception&) {
         restore();

@@ -626,4 +626,56 @@ bool TTif::UpdateTags(QString* Reason, QStringList* Warnings)
     return true;
 }
 
+bool WriteXMPPacketInPlace(const TTif& Doc)
+{
+    const QStringList& lines = Doc.XMPData()->List();
+    const auto isInstruction = [](const QString& Line, QLatin1StringView Start) {
+        return Line.startsWith(Start, Qt::CaseInsensitive);
+    };
+    if (lines.size() < 2 || !Doc.XMPUnread.isEmpty() || !Doc.XMPExtension.isEmpty() ||
+        !isInstruction(lines.first(), QLatin1StringView("<?xpacket begin")) ||
+        !isInstruction(lines.last(), QLatin1StringView("<?xpacket end")))
+        return false;
+    QFile file(Doc.FileName);
+    if (!file.open(QIODevice::ReadWrite) || file.read(2) != QByteArray("\xFF\xD8", 2)) return false;
+    const TOwnedPtr<TJpgMarkers> markers(NewObject<TJpgMarkers>());
+    markers->ParseFromStream(file, true);
+    const QByteArray extensionId(XMPExtensionIdentifier, sizeof XMPExtensionIdentifier);
+    const TJpgMarker* segment = nullptr;
+    for (int i = 0; i < markers->Count(); ++i) {
+        const TJpgMarker* m = markers->Items(i);
+        if (m->AppCode == 0xFFE1 && m->Data.startsWith(extensionId)) return false;
+        if (!m->IsKind(jaXmpApp)) continue;
+        if (segment) return false;  // which one a reader takes is not for this write to guess
+        segment = m;
+    }
+    if (!segment) return false;
+
+    // The old packet: from its opening instruction to the end of its closing one, which must allow writing.
+    const qsizetype id = JpgMarkerIdentifier(jaXmpApp).size();
+    const QByteArrayView payload(segment->Data);
+    const qsizetype begin = payload.indexOf(QByteArrayView("<?xpacket begin"), id);
+    const qsizetype trailer = payload.lastIndexOf(QByteArrayView("<?xpacket end="));
+    if (begin < 0 || trailer <= begin || payload.indexOf(QByteArrayView("<?xpacket begin"), begin + 1) >= 0) return false;
+    const qsizetype close = payload.indexOf(QByteArrayView("?>"), trailer);
+    if (close < 0) return false;
+    const QByteArrayView mode = payload.sliced(trailer + 14, close - trailer - 14).trimmed();
+    if (mode != QByteArrayView("\"w\"") && mode != QByteArrayView("'w'")) return false;
+    const qsizetype room = close + 2 - begin;
+
+    // The new packet, the blanks between its body and its closing instruction making up the old length.
+    QByteArray packet = XmpPacket(lines.first(lines.size() - 1));
+    const QByteArray end = lines.last().toUtf8();
+    if (packet.size() + end.size() > room) return false;
+    const qsizetype padding = room - packet.size() - end.size();
+    for (qsizetype i = 1; i <= padding; ++i) packet += (i % 100 == 0 || i == padding) ? '\n' : ' ';
+    packet += end;
+    if (payload.sliced(begin, room) == QByteArrayView(packet)) return true;
+
+    // One write of the packet's bytes at their place: the file keeps its size and every other byte.
+    if (!file.seek(segment->Position + begin) || file.write(packet) != packet.size() || !file.flush())
+        throw EWriteError(QStringLiteral("Cannot write the XMP packet into \"%1\". %2").arg(Doc.FileName, file.errorString()));
+    return true;
+}
+
 }  // namespace brs

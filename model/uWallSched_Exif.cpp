@@ -2,6 +2,7 @@
 // thread and frees it before returning; questions never raise, writes report whether they wrote.
 #include "uWallSched_Exif.h"
 #include "uWallSched_Geometry.h"
+#include "uWallSched_Medium.h"
 #include "uWallSched_Options.h"
 
 #include "foundation/system/omPublic_File.h"
@@ -10,11 +11,15 @@
 #include "metadata/uXMP.h"
 
 #include <QBuffer>
+#include <QFile>
+#include <QHash>
 #include <QDir>
 #include <QFileInfo>
 #include <QLoggingCategory>
 
+#include <algorithm>
 #include <cmath>
+#include <filesystem>
 
 namespace brs {
 
@@ -243,6 +248,47 @@ QByteArray EncodeJpeg(TDibGraphic* Graphic, int Quality)
 
 // ---- Which file, which document -----------------------------------------------------------------------
 
+namespace {
+
+// The files of each folder listed within a TSideFileLookupScope: by name with the part after its last dot
+// in lower case, the names as they are.
+struct TSideFileListings {
+    QHash<QString, QHash<QString, QStringList>> Folders;
+
+    const QHash<QString, QStringList>& Of(const QString& Folder)
+    {
+        auto known = Folders.find(Folder);
+        if (known != Folders.end()) return *known;
+        QHash<QString, QStringList> files;
+        std::error_code error;
+        for (std::filesystem::directory_iterator it(std::filesystem::path(QFile::encodeName(Folder).toStdString()), error), end;
+             !error && it != end; it.increment(error)) {
+            std::error_code kind;
+            if (!it->is_regular_file(kind)) continue;  // as QFileInfo::isFile: links followed, regular files only
+            const QString name = QFile::decodeName(QByteArray::fromStdString(it->path().filename().string()));
+            const qsizetype dot = name.lastIndexOf(QLatin1Char('.'));
+            files[name.left(dot + 1) + name.mid(dot + 1).toLower()] << name;
+        }
+        return *Folders.insert(Folder, files);
+    }
+};
+
+thread_local TSideFileListings* SideFileListings = nullptr;
+
+}  // namespace
+
+TSideFileLookupScope::TSideFileLookupScope() : FOwner(!SideFileListings)
+{
+    if (FOwner) SideFileListings = new TSideFileListings;
+}
+
+TSideFileLookupScope::~TSideFileLookupScope()
+{
+    if (!FOwner) return;
+    delete SideFileListings;
+    SideFileListings = nullptr;
+}
+
 QString TImageItem::SideFileOf(const QString& FileName, const QString& Extension)
 {
     if (FileName.isEmpty() || Extension.isEmpty() || Extension.size() > 8) return QString();
@@ -250,8 +296,34 @@ QString TImageItem::SideFileOf(const QString& FileName, const QString& Extension
     const QString name = info.fileName();
     const qsizetype dot = name.lastIndexOf(QLatin1Char('.'));
     const QString base = info.dir().filePath(dot > 0 ? name.left(dot) : name) + QLatin1Char('.');
-    // Every spelling tried: a few lookups instead of listing the folder.
     const QString upper = Extension.toUpper();
+    const bool plain = std::all_of(Extension.begin(), Extension.end(),
+                                   [](QChar c) { return c.unicode() < 128 && c != QLatin1Char('.') && c != QLatin1Char('/'); });
+    if (SideFileListings && plain) {
+        // The spelling the look-ups below would find first: the one whose letters are upper case the most
+        // often from the first letter on.
+        const QString stem = dot > 0 ? name.left(dot) : name;
+        const QStringList& names =
+            SideFileListings->Of(info.path()).value(stem + QLatin1Char('.') + Extension.toLower());
+        QString found;
+        qsizetype best = -1;
+        for (const QString& side : names) {
+            qsizetype mask = 0;
+            bool spelt = side.size() == stem.size() + 1 + upper.size();
+            for (qsizetype i = 0; spelt && i < upper.size(); ++i) {
+                const QChar c = side[stem.size() + 1 + i];
+                if (c != upper[i]) mask |= qsizetype(1) << i;
+                spelt = c == upper[i] || c == upper[i].toLower();
+            }
+            const QString path = base + side.mid(stem.size() + 1);
+            if (spelt && path != FileName && (best < 0 || mask < best)) {
+                best = mask;
+                found = path;
+            }
+        }
+        return found;
+    }
+    // Every spelling tried: a few lookups instead of listing the folder.
     for (int mask = 0; mask < (1 << upper.size()); ++mask) {
         QString candidate = base;
         for (qsizetype i = 0; i < upper.size(); ++i) candidate += (mask & (1 << i)) ? upper[i].toLower() : upper[i];

@@ -49,6 +49,21 @@ private:
     bool FOwner;
 };
 
+// While one lives, TImageItem::SideFileOf on its thread answers from one listing of each folder it is asked
+// about instead of looking up every spelling of the side file's extension, so that a scan of many files
+// asks the file system once per folder. For scans whose folders do not change meanwhile; scopes nest, the
+// outermost one forgets.
+class TSideFileLookupScope {
+public:
+    TSideFileLookupScope();
+    ~TSideFileLookupScope();
+    TSideFileLookupScope(const TSideFileLookupScope&) = delete;
+    TSideFileLookupScope& operator=(const TSideFileLookupScope&) = delete;
+
+private:
+    bool FOwner;
+};
+
 // The provider's medium type of the file's drive, remembered within a TVolumeLookupScope.
 TMediumType FileMediumType(const QString& FileName);
 

@@ -10,11 +10,14 @@
 #include "metadata/uXMP.h"
 
 #include <QCryptographicHash>
+#include <QDateTime>
 #include <QFile>
 #include <QFileInfo>
+#include <QRegularExpression>
 #include <QtEndian>
 #include <functional>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 namespace brs::test {
 namespace {
@@ -219,7 +222,14 @@ QByteArray ExtensionSegments(const QByteArray& Extension, const QByteArray& Guid
     return segments;
 }
 
-QByteArray ExtendedJpeg(bool Whole)
+// The packet with Blanks blanks and a line break before its closing instruction, which gets Mode.
+QByteArray Padded(QByteArray Packet, qsizetype Blanks, const QByteArray& Mode = "\"w\"")
+{
+    Packet.replace("<?xpacket end=\"w\"?>", QByteArray(Blanks, ' ') + "\n<?xpacket end=" + Mode + "?>");
+    return Packet;
+}
+
+QByteArray ExtendedJpeg(bool Whole, qsizetype Blanks = 0)
 {
     const QByteArray extension =
         "<x:xmpmeta xmlns:x=\"adobe:ns:meta/\"><rdf:RDF xmlns:rdf=\"http://www.w3.org/1999/02/22-rdf-syntax-ns#\">"
@@ -231,7 +241,7 @@ QByteArray ExtendedJpeg(bool Whole)
                                    " xmlns:xmpNote=\"http://ns.adobe.com/xmp/note/\" xmpNote:HasExtendedXMP=\"" + guid + "\"");
     QByteArray parts = ExtensionSegments(extension, guid, 3);
     if (!Whole) parts = ExtensionSegments(extension, guid, 3).left(parts.size() / 2);  // a part missing
-    return JpegWith(Segment(0xFFE1, QByteArray("http://ns.adobe.com/xap/1.0/", 29) + main) + parts);
+    return JpegWith(Segment(0xFFE1, QByteArray("http://ns.adobe.com/xap/1.0/", 29) + Padded(main, Blanks)) + parts);
 }
 
 TEST_F(XMPWriteBackTest, ExtendedXMPIsReadAndNeverLeftStale)
@@ -575,6 +585,97 @@ TEST_F(XMPWriteBackTest, SyncedTextsAreUtf8WithinTheirLengthsInAValidFile)
     EXPECT_EQ(raw("-IPTC:ObjectName"), title.left(21).toUtf8());
     const QStringList warnings = NewWarnings(source, file);
     EXPECT_TRUE(warnings.isEmpty()) << warnings.join(QStringLiteral("; ")).toStdString();
+}
+
+// A packet that fits the room the old one had (its blanks included) is written over it: the same file (no
+// rename), the same size, every byte outside the packet as it was, the new packet padded to the old length.
+// Anything else is written the whole-file way: a packet grown beyond the room, one marked read-only, a JPEG
+// without a packet, one with extended XMP. Either way the file is valid for exiftool, exiv2 reads the rating
+// and the title, and so do we; the modification time is the write's.
+TEST_F(XMPWriteBackTest, APacketThatFitsItsRoomIsWrittenInPlace)
+{
+    const QByteArray id("http://ns.adobe.com/xap/1.0/", 29);
+    const QByteArray title = "<dc:title><rdf:Alt><rdf:li xml:lang=\"x-default\">Main</rdf:li></rdf:Alt></dc:title>";
+    const QByteArray comment = Segment(0xFFFE, "after the packet");
+    const auto packetJpeg = [&](qsizetype Blanks, const QByteArray& Mode) {
+        return JpegWith(Segment(0xFFE1, id + Padded(Packet(title), Blanks, Mode)) + comment);
+    };
+    const struct {
+        const char* Case;
+        QByteArray Jpeg;
+        bool InPlace;
+        bool Titled;
+    } cases[] = {
+        {"room enough", packetJpeg(2048, "\"w\""), true, true},
+        {"room enough, single quotes", packetJpeg(2048, "'w'"), true, true},
+        {"too little room", packetJpeg(0, "\"w\""), false, true},
+        {"packet marked read-only", packetJpeg(2048, "\"r\""), false, true},
+        {"no packet", JpegWith(comment), false, false},
+        {"extended XMP", ExtendedJpeg(true, 4096), false, true},
+    };
+    const QDateTime old = QDateTime::fromSecsSinceEpoch(1000000000);
+    for (const auto& c : cases) {
+        const QString name = QString::fromLatin1(c.Case).replace(QLatin1Char(' '), QLatin1Char('-')).remove(QLatin1Char(','));
+        const QString source = WriteScratch(name + QStringLiteral("-source.jpg"), c.Jpeg);
+        const QString file = WriteScratch(name + QStringLiteral(".jpg"), c.Jpeg);
+        {
+            QFile touch(file);
+            ASSERT_TRUE(touch.open(QIODevice::ReadWrite) && touch.setFileTime(old, QFileDevice::FileModificationTime));
+        }
+        struct stat before {};
+        ASSERT_EQ(::stat(QFile::encodeName(file).constData(), &before), 0);
+
+        TXMP x(true);
+        x.KeepUnknown = true;
+        x.Silent = true;
+        x.LoadFromImage(file, false);
+        x.StampSaves = false;
+        x.QuickSetProperty(XapURI, QStringLiteral("xap:Rating"), 4);
+        QString reason;
+        ASSERT_TRUE(x.SaveToImage(file, false, &reason)) << c.Case << ": " << reason.toStdString();
+
+        struct stat after {};
+        ASSERT_EQ(::stat(QFile::encodeName(file).constData(), &after), 0);
+        EXPECT_EQ(after.st_ino == before.st_ino, c.InPlace) << c.Case;
+        EXPECT_GT(QFileInfo(file).lastModified(), old) << c.Case;
+        const QByteArray was = c.Jpeg, now = ReadFile(file);
+        if (c.InPlace) {
+            ASSERT_EQ(now.size(), was.size()) << c.Case;
+            const qsizetype begin = was.indexOf("<?xpacket begin");
+            const qsizetype end = was.indexOf("?>", was.lastIndexOf("<?xpacket end=")) + 2;
+            EXPECT_EQ(now.left(begin), was.left(begin)) << c.Case;
+            EXPECT_EQ(now.mid(end), was.mid(end)) << c.Case;
+            const QByteArray packet = now.mid(begin, end - begin);
+            EXPECT_TRUE(packet.startsWith("<?xpacket begin=\"\xEF\xBB\xBF\" id=\"W5M0MpCehiHzreSzNTczkc9d\"?>\r\n")) << c.Case;
+            EXPECT_TRUE(packet.endsWith("<?xpacket end=\"w\"?>")) << c.Case;
+            const qsizetype body = packet.indexOf("</x:xmpmeta>\r\n") + 14;
+            ASSERT_GT(body, 14) << c.Case;
+            EXPECT_TRUE(packet.mid(body, packet.size() - body - 19).trimmed().isEmpty()) << c.Case << ": only blanks pad it";
+        } else {
+            EXPECT_NE(now, was) << c.Case;
+        }
+        EXPECT_EQ(now.contains("http://ns.adobe.com/xmp/extension/"), false) << c.Case;
+
+        const QStringList warnings = NewWarnings(source, file);
+        EXPECT_TRUE(warnings.isEmpty()) << c.Case << ": " << warnings.join(QStringLiteral("; ")).toStdString();
+        const QString exiv2 = QString::fromUtf8(RunPeer(QStringLiteral("exiv2"), {QStringLiteral("-pa"), file}));
+        EXPECT_TRUE(exiv2.contains(QRegularExpression(QStringLiteral("Xmp\\.xmp\\.Rating +XmpText +1 +4\\n")))) << c.Case << exiv2.toStdString();
+        if (c.Titled) {
+            EXPECT_TRUE(exiv2.contains(QStringLiteral("lang=\"x-default\" Main"))) << c.Case << exiv2.toStdString();
+        }
+        if (std::string(c.Case) == "extended XMP") {
+            EXPECT_EQ(Exiftool({QStringLiteral("-s3"), QStringLiteral("-XMP-photoshop:Instructions"), file}).trimmed(),
+                      "From the extension");
+        }
+
+        TXMP back(true);
+        ASSERT_TRUE(back.LoadFromImage(file, false)) << c.Case;
+        EXPECT_FALSE(back.Incomplete()) << c.Case;
+        EXPECT_EQ(back.QuickGetProperty(XapURI, QStringLiteral("xap:Rating")).ToString(), "4") << c.Case;
+        if (c.Titled) {
+            EXPECT_EQ(back.QuickGetProperty(DcURI, QStringLiteral("dc:title")).ToString(), "Main") << c.Case;
+        }
+    }
 }
 
 }  // namespace

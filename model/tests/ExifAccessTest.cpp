@@ -3,6 +3,7 @@
 #include "ExifTestSupport.h"
 
 #include "foundation/system/omPublic_File.h"
+#include "model/uWallSched_Medium.h"
 #include "setup/uPublic.h"
 #include "metadata/TagDictionary.h"
 
@@ -95,6 +96,38 @@ TEST_F(ExifTest, ExifFileIsTheSideFileInAnyCaseOrTheOfflineCopy)
     EXPECT_EQ(item->ExifFileName(), Path("cat/Thumbs/{AB/{AB12CD34-0000-0000-0000-000000000001}.thm"));
     CatalogDir = saved;
     CatalogThumbStorageLevel = level;
+}
+
+// Within a side-file look-up scope the answers come from one listing of the folder and are the same as the
+// look-ups' without one: the first spelling in the look-ups' order when several exist, links to files
+// followed, folders and dangling links passed over, a name with dots before its extension, the image
+// never its own side file, a folder that does not exist.
+TEST_F(ExifTest, SideFilesFromAFolderListingAreTheLookupsAnswers)
+{
+    QDir().mkpath(Path("sides/a.thm"));
+    for (const char* name : {"a.jpg", "b.jpg", "b.thm", "b.THM", "b.tHm", "c.jpg", "c.Thm", "d.jpg", "e.jpg",
+                             "g.tar.jpg", "g.tar.THM", "h.THM", "target.bin", "i.jpg", "i.xmp", "i.XMP", "j"})
+        WriteBytes(Path(QStringLiteral("sides/") + QString::fromLatin1(name)), "x");
+    ASSERT_TRUE(QFile::link(Path("sides/target.bin"), Path("sides/d.tHM")));
+    ASSERT_TRUE(QFile::link(Path("sides/missing.bin"), Path("sides/e.thm")));
+    WriteBytes(Path("sides/j.thm"), "x");
+    const QStringList images = {"a.jpg", "b.jpg", "c.jpg", "d.jpg", "e.jpg", "g.tar.jpg", "h.THM", "h.thm", "i.jpg",
+                                "j", "missing.jpg", "gone/x.jpg"};
+    for (const QString& extension : {QStringLiteral("THM"), QStringLiteral("xmp")}) {
+        QStringList looked, listed;
+        for (const QString& image : images) looked << TImageItem::SideFileOf(Path(QStringLiteral("sides/") + image), extension);
+        {
+            const TSideFileLookupScope scope;
+            for (const QString& image : images) listed << TImageItem::SideFileOf(Path(QStringLiteral("sides/") + image), extension);
+        }
+        EXPECT_EQ(listed, looked) << extension.toStdString();
+        if (extension == QLatin1String("THM")) {
+            EXPECT_EQ(looked.at(1), Path("sides/b.THM"));
+            EXPECT_EQ(looked.at(3), Path("sides/d.tHM"));
+            EXPECT_TRUE(looked.at(0).isEmpty() && looked.at(4).isEmpty() && looked.at(6).isEmpty());
+            EXPECT_EQ(looked.at(5), Path("sides/g.tar.THM"));
+        }
+    }
 }
 
 TEST_F(ExifTest, WhichFilesMayBeUpdated)

@@ -86,7 +86,8 @@ QStringList MatchVersionCandidates(const QString& ImageFileName, const QString* 
         const QString base = QFileInfo(ImageFileName).completeBaseName().toUpper();
         if (!base.isEmpty())
             for (const TVersionCandidate& c : Candidates)
-                if (c.FileName.toUpper().contains(base)) matches << c.FileName;
+                if ((c.UpperFileName.isEmpty() ? c.FileName.toUpper() : c.UpperFileName).contains(base))
+                    matches << c.FileName;
     }
     if (MatchExif && ImageDate)
         for (const TVersionCandidate& c : Candidates)
@@ -362,6 +363,7 @@ bool TfraVersionDetection::Search()
     const QDir root(folder);
     TOwnedPtr<TImageItem> scratch(NewObject<TImageItem>(nullptr));
     const TVolumeLookupScope volumes;  // the mount table read once per folder, not once per file
+    const TSideFileLookupScope sides;  // each folder listed once for the side files, not looked up per file
     for (int i = 0; i < files.Count(); ++i) {
         if (progress.Step()) {
             const int percent = int(std::lround((i + 1) * 100.0 / files.Count()));
@@ -377,6 +379,7 @@ bool TfraVersionDetection::Search()
         TVersionCandidate candidate;
         candidate.FileName = files[i];
         candidate.ExifFileName = scratch->ExifFileName();
+        candidate.UpperFileName = files[i].toUpper();  // the file-name rule compares it for every image
         if (exif)
             if (std::optional<QString> date = DigitizedDateOf(candidate.ExifFileName)) {
                 candidate.HasDate = true;

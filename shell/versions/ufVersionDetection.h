@@ -33,6 +33,7 @@ struct TVersionCandidate {
     QString ExifFileName;
     QString DateTimeDigitized;  // tag 36868 when "Match Exif" read it
     bool HasDate = false;
+    QString UpperFileName;  // FileName in upper case as the scan made it once; empty: made when matched
 };
 
 // The rules over an image and the scanned candidates, in scan order: the file-name rule first, then the EXIF
