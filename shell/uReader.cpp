@@ -4,6 +4,7 @@
 #include "uShellLog.h"
 
 #include "catalog/uCatalog.h"
+#include "foundation/planning/ThreadPriority.h"
 #include "foundation/settings/omPublic.h"
 #include "foundation/settings/omPublic_translate.h"
 #include "foundation/system/omPublic_Shell.h"
@@ -18,8 +19,6 @@
 #include <QTimer>
 #include <algorithm>
 #include <chrono>
-#include <pthread.h>
-#include <sched.h>
 
 namespace brs {
 
@@ -39,13 +38,6 @@ constexpr int UnreadableThumbQuality = 80;
 
 // The process is going: its end was announced or the Qt application is closing down.
 bool Terminating() { return ApplicationTerminating() || QCoreApplication::closingDown(); }
-
-void LowerToIdle()
-{
-    sched_param param{};
-    if (const int error = pthread_setschedparam(pthread_self(), SCHED_IDLE, &param); error != 0)
-        qCDebug(lcShell) << "reader thread keeps its priority, error" << error;
-}
 
 // The larger side of the JPEG bytes; 0 for bytes that do not decode.
 int JpegLargerSide(const QByteArray& Bytes)
@@ -221,7 +213,7 @@ void TReaderThread::SetSettings(const TReaderSettings& Settings)
 
 void TReaderThread::Execute()
 {
-    if (FPriority == tpIdle) LowerToIdle();
+    if (FPriority == tpIdle) LowerCurrentThreadToIdle();
     std::unique_lock lock(FLock);
     while (!FTerminated) {
         FWake.wait(lock, [this] { return !FIdle || FTerminated; });

@@ -5,6 +5,7 @@
 #include "OMPropEngine.h"
 #include "XOM.h"
 #include "foundation/base/Handoff.h"
+#include "foundation/planning/ThreadPriority.h"
 
 #include <QCoreApplication>
 #include <QObject>
@@ -12,8 +13,6 @@
 #include <condition_variable>
 #include <thread>
 
-#include <pthread.h>
-#include <sched.h>
 
 namespace brs {
 
@@ -255,9 +254,7 @@ TXOMNotifyThread::TXOMNotifyThread() : FImpl(std::make_unique<Impl>())
     FImpl->GuiThread = app ? app->thread() : QThread::currentThread();
     FQueue = NewObject<TXOMNotifiers>(QStringLiteral("thread notifiers"));
     FImpl->Thread = std::thread([this] {
-        sched_param idle{};
-        if (const int error = pthread_setschedparam(pthread_self(), SCHED_IDLE, &idle); error != 0)
-            qCDebug(lcFoundation) << "notification thread keeps its priority, error" << error;
+        LowerCurrentThreadToIdle();
         Run();
     });
 }

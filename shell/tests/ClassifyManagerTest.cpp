@@ -42,11 +42,14 @@
 #include <QCryptographicHash>
 #include <QDateEdit>
 #include <QDockWidget>
+#include <QHash>
 #include <QLineEdit>
 #include <QMouseEvent>
 #include <QSplitter>
+#include <QTest>
 #include <QTimeEdit>
 #include <QTreeWidget>
+#include <algorithm>
 
 namespace brs::test {
 namespace {
@@ -934,13 +937,17 @@ TEST_F(ClassifyThreads, TwoHundredSwitchesWhileTheTreeCountsAndTheFilmStripReads
     ASSERT_TRUE(tree->ShowCount);
     ASSERT_NE(strip->ReaderPool(), nullptr);
     TImageItems* images = frame->Collection()->Items();
-    const auto openCategories = [tree] {
-        tree->RefreshTree(tree->RebuildPending);
+    // Opening a category makes its label nodes and asks for their counts.
+    const auto expandCategories = [tree] {
         for (int i = 0; i < tree->tvCatalog->topLevelItemCount(); ++i) {
             QTreeWidgetItem* top = tree->tvCatalog->topLevelItem(i);
             top->setExpanded(true);
             for (int j = 0; j < top->childCount(); ++j) top->child(j)->setExpanded(true);
         }
+    };
+    const auto openCategories = [tree, &expandCategories] {
+        tree->RefreshTree(tree->RebuildPending);
+        expandCategories();
     };
     for (int i = 0; i < 200; ++i) {
         SCOPED_TRACE(i);
@@ -952,18 +959,35 @@ TEST_F(ClassifyThreads, TwoHundredSwitchesWhileTheTreeCountsAndTheFilmStripReads
         QCoreApplication::processEvents();
     }
 
-    // Everything delivered: each label's count is its links' in the file.
+    // Everything delivered: each label's count is its links' in the file. The deselection rebuilds the browse tree
+    // on its refresh timer, which a slow build reaches only after some rounds of the event loop. The rebuilt tree
+    // has its categories closed: they are opened once, when it stands, which asks for each label's count once
+    // (opening them at every look would ask for every count anew, and the counts would never settle).
     strip->actDeSelectAllExecute();
-    openCategories();
-    tree->Counters()->WaitIdle();
-    QCoreApplication::processEvents();
-    for (TCatalogItemProp* label : labels) {
-        QTreeWidgetItem* node = tree->FindNodeByGUID(label->GUID());
-        ASSERT_NE(node, nullptr) << label->PropName.toStdString();
-        const int links =
-            Count(QStringLiteral("SELECT count(*) FROM kvCatalogItemDefinition WHERE GUID = '%1'").arg(label->GUID()));
-        EXPECT_EQ(node->text(0).simplified(), QStringLiteral("%1 (%2)").arg(label->PropName).arg(links));
-    }
+    const bool rebuilt = QTest::qWaitFor(
+        [tree] {
+            return !tree->timRefresh->isActive() && tree->tvCatalog->topLevelItemCount() > 0 &&
+                   tree->tvCatalog->topLevelItem(0)->childCount() > 0;
+        },
+        60000);
+    ASSERT_TRUE(rebuilt) << "the browse tree was not rebuilt";
+    expandCategories();
+    QHash<QString, QString> expected;
+    for (TCatalogItemProp* label : labels)
+        expected[label->GUID()] = QStringLiteral("%1 (%2)").arg(label->PropName).arg(
+            Count(QStringLiteral("SELECT count(*) FROM kvCatalogItemDefinition WHERE GUID = '%1'").arg(label->GUID())));
+    const auto shown = [tree](const TCatalogItemProp* Label) {
+        const QTreeWidgetItem* node = tree->FindNodeByGUID(Label->GUID());
+        return node ? node->text(0).simplified() : QStringLiteral("(no node)");
+    };
+    const bool counted = QTest::qWaitFor(
+        [&] {
+            return std::all_of(labels.begin(), labels.end(),
+                               [&](const TCatalogItemProp* L) { return shown(L) == expected[L->GUID()]; });
+        },
+        120000);
+    for (TCatalogItemProp* label : labels) EXPECT_EQ(shown(label), expected[label->GUID()]);
+    EXPECT_TRUE(counted);
     int read = 0;
     for (int i = 0; i < images->Count(); ++i) read += images->Items(i)->HasThumb() ? 1 : 0;
     EXPECT_GT(read, 0) << "the film strip's readers read nothing";

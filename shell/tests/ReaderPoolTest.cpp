@@ -1,11 +1,15 @@
-// The reader pool's protocol: the thread count, round-robin queuing, queue edits around the request in work,
-// cancel and clear with late results dropped, two-pass and hot reading, waiting, setters, destruction.
+// The reader pool's protocol: the thread count and priority, round-robin queuing, queue edits around the request
+// in work, cancel and clear with late results dropped, two-pass and hot reading, waiting, setters, destruction.
 #include "ShellTestSupport.h"
 
 #include <QTimer>
 #include <atomic>
+#include <cerrno>
 #include <future>
 #include <memory>
+#include <sched.h>
+#include <sys/resource.h>
+#include <unistd.h>
 
 namespace brs::test {
 namespace {
@@ -23,6 +27,54 @@ TEST_F(ReaderPoolTest, CountIsClampedToOneToSixteen)
         EXPECT_EQ(pool.Count(), c.Expected) << "count " << c.Count;
         EXPECT_TRUE(pool.AllIdle()) << "count " << c.Count;
     }
+}
+
+// The nice value of a thread of this process (by its task id).
+int NiceOf(pid_t Tid)
+{
+    errno = 0;
+    const int nice = getpriority(PRIO_PROCESS, static_cast<id_t>(Tid));
+    return errno == 0 ? nice : -100;
+}
+
+// A pool made with the idle priority reads at the lowest priority of the normal time-sharing class (nice 19 for
+// its readers alone), where a busy machine still gives it turns; a pool of normal priority reads as the thread
+// that made it runs. Looked at from outside while the reader is held in its first request.
+TEST_F(ReaderPoolTest, IdleReadersRunAtTheLowestNormalPriority)
+{
+    const int ownNice = NiceOf(gettid());
+    ASSERT_NE(ownNice, -100);
+    const struct {
+        TThreadPriority Priority;
+        int Nice;
+    } cases[] = {{tpIdle, 19}, {tpNormal, ownNice}};
+    for (const auto& c : cases) {
+        const QString name = c.Priority == tpIdle ? QStringLiteral("idle") : QStringLiteral("normal");
+        SCOPED_TRACE(name.toStdString());
+        TGate gate;
+        std::atomic<pid_t> reader{0};
+        TReaderList pool(c.Priority, 1, true, Recorder(), 120, false, false);
+        // Opens the gate before the pool joins its reader, also when an assertion leaves early.
+        const std::unique_ptr<TGate, void (*)(TGate*)> opener(&gate, [](TGate* g) { g->Open(); });
+        pool.BeforeRead = [&](int, const TReaderItem& Item) {
+            reader = gettid();
+            gate.Pass(Item.GUID);
+        };
+        TImageItem* image = NewImage(name + QStringLiteral(".jpg"));
+        gate.Hold(image->GUID());
+        pool.QueueItem(image, 0, false);
+        pool.ResumeReaders();
+        ASSERT_TRUE(gate.WaitEntered());
+        ASSERT_NE(reader.load(), gettid());
+        EXPECT_EQ(sched_getscheduler(reader), SCHED_OTHER);
+        EXPECT_EQ(NiceOf(reader), c.Nice);
+        gate.Open();
+        ASSERT_TRUE(Settle(pool));
+        EXPECT_EQ(DeliveredGUIDs(), QStringList({image->GUID()}));
+        Delivered.clear();
+    }
+    // The nice value went to the reader alone, not to the rest of the process.
+    EXPECT_EQ(NiceOf(gettid()), ownNice);
 }
 
 TEST_F(ReaderPoolTest, RequestsGoRoundRobinAndWaitForResume)

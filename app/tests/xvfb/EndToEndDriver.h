@@ -38,6 +38,14 @@
 
 namespace brs::test::e2e {
 
+// Sanitizer builds run the program several times slower: a wait on the program's background work (a reader
+// thread decoding a picture) allows this many times as long there.
+#if defined(__SANITIZE_THREAD__) || defined(__SANITIZE_ADDRESS__)
+constexpr int SlowBuildFactor = 4;
+#else
+constexpr int SlowBuildFactor = 1;
+#endif
+
 // Runs the event loop until Done holds; false after LimitMs.
 template <class Condition> bool WaitFor(Condition Done, int LimitMs = 30000)
 {

@@ -1277,7 +1277,8 @@ TEST_F(EndToEnd, TheLargePreviewOfAPhotoShowsItsMagnifier)
     QTest::keyClick(view, Qt::Key_F3);
 
     TfrmAlphaImagePreview* preview = Viewer()->Preview();
-    ASSERT_TRUE(WaitFor([&] { return preview->isVisible(); }, 15000)) << "no preview";
+    // The preview shows once its idle-priority reader has decoded the picture.
+    ASSERT_TRUE(WaitFor([&] { return preview->isVisible(); }, 15000 * SlowBuildFactor)) << "no preview";
     ASSERT_NE(preview->Magnifier(), nullptr) << "no magnifier installed";
     auto* magnifier = qobject_cast<TfrmZoomWindow*>(preview->Magnifier()->Widget());
     ASSERT_NE(magnifier, nullptr);
