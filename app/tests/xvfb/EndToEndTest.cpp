@@ -3084,6 +3084,8 @@ TEST_F(EndToEnd, AltEnterCancelsTheSchemaEditorsUnchangedAndTitlesTwoMarkedPhoto
                                opened << editor.Answered;
                            }
                            modelAfterXMPEditor = StoredXMPModel();
+                           // The window system gives the dialog back its activation only when asked.
+                           dialog->activateWindow();
                            ASSERT_TRUE(QTest::qWaitForWindowActive(dialog));
                            {
                                TModalAnswers editor;
@@ -3097,6 +3099,7 @@ TEST_F(EndToEnd, AltEnterCancelsTheSchemaEditorsUnchangedAndTitlesTwoMarkedPhoto
                            modelAfterSchemaEditor = StoredXMPModel();
                            schemaAfter = dialog->GetMetaSchemaModel()->AsString();
                            EXPECT_FALSE(frame->Modified());
+                           dialog->activateWindow();
                            ASSERT_TRUE(QTest::qWaitForWindowActive(dialog));
                            Click(dialog->CancelBtn);
                        });
