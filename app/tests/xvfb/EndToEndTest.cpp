@@ -79,6 +79,8 @@
 #include <QPushButton>
 #include <QScopeGuard>
 #include <QScreen>
+#include <QStyle>
+#include <QStyleOptionButton>
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTimer>
@@ -89,6 +91,7 @@
 #include <algorithm>
 #include <functional>
 #include <map>
+#include <optional>
 
 namespace brs::test::e2e {
 
@@ -105,6 +108,26 @@ QString RunTool(const QString& Tool, const QStringList& Arguments)
     EXPECT_TRUE(process.waitForFinished(60000)) << Tool.toStdString();
     EXPECT_EQ(process.exitCode(), 0) << Tool.toStdString() << ": " << process.readAllStandardError().toStdString();
     return QString::fromUtf8(process.readAllStandardOutput()).trimmed();
+}
+
+// Camera pictures IMG_0001.JPG ... made with ImageMagick and tagged by exiftool, written in the reverse of
+// their numbering so that the folder's own order is not the names' order.
+QStringList MakeCameraFolder(const QString& Folder, int Count)
+{
+    QDir().mkpath(Folder);
+    QStringList names;
+    for (int i = Count; i >= 1; --i) {
+        const QString name = QStringLiteral("IMG_%1.JPG").arg(i, 4, 10, QLatin1Char('0'));
+        const QString file = Folder + QLatin1Char('/') + name;
+        RunTool(QStringLiteral("convert"), {QStringLiteral("-size"), QStringLiteral("640x480"),
+                                            QStringLiteral("gradient:rgb(%1,96,160)-rgb(240,224,%1)").arg(i * 40),
+                                            QStringLiteral("-quality"), QStringLiteral("90"), file});
+        RunTool(QStringLiteral("exiftool"), {QStringLiteral("-q"), QStringLiteral("-overwrite_original"),
+                                             QStringLiteral("-Make=Velkin"), QStringLiteral("-Model=Cam 7"),
+                                             QStringLiteral("-DateTimeOriginal=2021:05:06 07:08:0%1").arg(i), file});
+        names.prepend(name);
+    }
+    return names;
 }
 
 class EndToEnd : public ::testing::Test {
@@ -149,6 +172,18 @@ protected:
         EXPECT_TRUE(Answers.Unexpected().isEmpty()) << Answers.Unexpected().join(" | ").toStdString();
     }
 
+    // A click on a check box's box. The box spans its row of the dialog, but takes a click only on its square and
+    // its text: a click in its middle is lost beside a short text.
+    static void ClickBox(QCheckBox* Box)
+    {
+        ASSERT_NE(Box, nullptr);
+        ASSERT_TRUE(Box->isVisible()) << Box->objectName().toStdString();
+        QStyleOptionButton option;
+        option.initFrom(Box);
+        const QRect square = Box->style()->subElementRect(QStyle::SE_CheckBoxIndicator, &option, Box);
+        QTest::mouseClick(Box, Qt::LeftButton, {}, square.center());
+    }
+
     // Add Folder with the path typed into the folder field (sub-folders left out), then the new
     // sub-collection opened with a double click on its tile.
     static void AddFolderAndOpenIt(const QString& Folder)
@@ -159,7 +194,8 @@ protected:
                            [Folder](QWidget* W) {
                                auto* dialog = static_cast<TdlgImportFolder*>(W);
                                TypeInto(dialog->dfFolder, Folder);
-                               if (dialog->cbSubFoldersAlso->isChecked()) Click(dialog->cbSubFoldersAlso);
+                               if (dialog->cbSubFoldersAlso->isChecked()) ClickBox(dialog->cbSubFoldersAlso);
+                               ASSERT_FALSE(dialog->cbSubFoldersAlso->isChecked()) << "the sub-folders stay ticked";
                                Click(dialog->Button1);
                            });
             ASSERT_TRUE(WaitFor([] { return Frame()->actAddFolder->isEnabled(); })) << "Add Folder stays disabled";
@@ -287,6 +323,31 @@ protected:
         ASSERT_NE(Window()->Catalog(), nullptr);
     }
 
+    // The opening of the catalogue cases: Photos camera pictures made in the scratch folder's Folder, the
+    // catalogue switched on in the scratch folder's CatalogueFolder (CatalogDir given back when the case ends),
+    // Between run (what a case sets up before the import), then "&Add Folder" on the pictures with their
+    // sub-collection opened, and a wait until the sqlite3 shell counts Rows catalogue items (Photos when -1).
+    // The pictures' names, as MakeCameraFolder gives them; the case goes on only without a failure.
+    QStringList OpenCataloguedCameraFolder(const QString& Folder, int Photos, const QString& CatalogueFolder,
+                                           const std::function<void()>& Between = {}, int Rows = -1)
+    {
+        const QString pictures = Scratch.filePath(Folder);
+        const QStringList names = MakeCameraFolder(pictures, Photos);
+        if (HasFailure()) return names;
+        Catalogue.emplace(Scratch.filePath(CatalogueFolder));
+        SwitchCatalogueOn();
+        if (HasFailure()) return names;
+        if (Between) Between();
+        if (HasFailure()) return names;
+        AddFolderAndOpenIt(pictures);
+        if (HasFailure()) return names;
+        const QString rows = QString::number(Rows < 0 ? Photos : Rows);
+        EXPECT_TRUE(WaitFor([&] { return CatalogueSql(QStringLiteral("SELECT count(*) FROM kvCatalogItem")) == rows; }, 60000))
+            << "the catalogue holds " << CatalogueSql(QStringLiteral("SELECT count(*) FROM kvCatalogItem")).toStdString()
+            << " items, not " << rows.toStdString();
+        return names;
+    }
+
     // A command of a tool bar chosen as a user does it: its button, or, when the bar is too narrow for it, the
     // entry of the bar's extension menu.
     static void ChooseOnToolBar(QToolBar* Bar, QAction* Action)
@@ -370,29 +431,10 @@ protected:
 
     static TRunningProgram* Program;
     QTemporaryDir Scratch;
+    std::optional<TCatalogueFolder> Catalogue;  // the case's catalogue folder, set by OpenCataloguedCameraFolder
 };
 
 TRunningProgram* EndToEnd::Program = nullptr;
-
-// Camera pictures IMG_0001.JPG ... made with ImageMagick and tagged by exiftool, written in the reverse of
-// their numbering so that the folder's own order is not the names' order.
-QStringList MakeCameraFolder(const QString& Folder, int Count)
-{
-    QDir().mkpath(Folder);
-    QStringList names;
-    for (int i = Count; i >= 1; --i) {
-        const QString name = QStringLiteral("IMG_%1.JPG").arg(i, 4, 10, QLatin1Char('0'));
-        const QString file = Folder + QLatin1Char('/') + name;
-        RunTool(QStringLiteral("convert"), {QStringLiteral("-size"), QStringLiteral("640x480"),
-                                            QStringLiteral("gradient:rgb(%1,96,160)-rgb(240,224,%1)").arg(i * 40),
-                                            QStringLiteral("-quality"), QStringLiteral("90"), file});
-        RunTool(QStringLiteral("exiftool"), {QStringLiteral("-q"), QStringLiteral("-overwrite_original"),
-                                             QStringLiteral("-Make=Velkin"), QStringLiteral("-Model=Cam 7"),
-                                             QStringLiteral("-DateTimeOriginal=2021:05:06 07:08:0%1").arg(i), file});
-        names.prepend(name);
-    }
-    return names;
-}
 
 TEST_F(EndToEnd, AFolderOfCameraPicturesIsResizedAndConvertedIntoAnOutputFolder)
 {
@@ -1456,22 +1498,14 @@ int NodeCount(QTreeWidgetItem* Node)
 TEST_F(EndToEnd, TheCatalogueSwitchedOnLabelsMarkedPhotosInTheDockedTreeAndCountsThem)
 {
     const QString pictures = Scratch.filePath(QStringLiteral("Beach"));
-    const QStringList names = MakeCameraFolder(pictures, 12);
-    ASSERT_FALSE(HasFailure());
-    const TCatalogueFolder catalogue(Scratch.filePath(QStringLiteral("catalog")));
     const auto shell = &CatalogueSql;
-
-    // The switch on: the catalogue is made and attached.
-    SwitchCatalogueOn();
-    ASSERT_FALSE(HasFatalFailure());
-    EXPECT_TRUE(QFileInfo::exists(DefaultCatalogFileName()));
-    Window()->Model()->Options()->CatalogShowCount = true;  // the tree shows its counts
-
-    // Add Folder: twelve pictures, twelve catalogue items once the viewer has read them.
-    AddFolderAndOpenIt(pictures);
+    // The switch on makes and attaches the catalogue; Add Folder: twelve pictures, twelve catalogue items once
+    // the viewer has read them.
+    const QStringList names = OpenCataloguedCameraFolder(QStringLiteral("Beach"), 12, QStringLiteral("catalog"), [] {
+        EXPECT_TRUE(QFileInfo::exists(DefaultCatalogFileName()));
+        Window()->Model()->Options()->CatalogShowCount = true;  // the tree shows its counts
+    });
     ASSERT_FALSE(HasFailure());
-    EXPECT_TRUE(WaitFor([&] { return shell(QStringLiteral("SELECT count(*) FROM kvCatalogItem")) == QLatin1String("12"); }, 60000))
-        << shell(QStringLiteral("SELECT count(*) FROM kvCatalogItem")).toStdString();
 
     // Three marked with the mouse, then F6: the tree appears docked on the right.
     QAbstractItemView* view = Viewer()->ActiveView();
@@ -1624,17 +1658,9 @@ TEST_F(EndToEnd, TheCatalogueSwitchedOnLabelsMarkedPhotosInTheDockedTreeAndCount
 TEST_F(EndToEnd, WithTheCatalogueOnTheRatingMenuRatesMarkedPhotosAndF7ShowsTheVersionsWindow)
 {
     const QString pictures = Scratch.filePath(QStringLiteral("Rated"));
-    const QStringList names = MakeCameraFolder(pictures, 4);
-    ASSERT_FALSE(HasFailure());
-    const TCatalogueFolder catalogue(Scratch.filePath(QStringLiteral("catalog-rating")));
     const auto shell = &CatalogueSql;
-
-    SwitchCatalogueOn();
-    ASSERT_FALSE(HasFatalFailure());
-    AddFolderAndOpenIt(pictures);
+    const QStringList names = OpenCataloguedCameraFolder(QStringLiteral("Rated"), 4, QStringLiteral("catalog-rating"));
     ASSERT_FALSE(HasFailure());
-    EXPECT_TRUE(WaitFor([&] { return shell(QStringLiteral("SELECT count(*) FROM kvCatalogItem")) == QLatin1String("4"); }, 60000))
-        << shell(QStringLiteral("SELECT count(*) FROM kvCatalogItem")).toStdString();
 
     // The first two marked with the mouse; "4 stars" chosen in the rating menu.
     QAbstractItemView* view = Viewer()->ActiveView();
@@ -1941,13 +1967,7 @@ void RunClassifyManager(TfrmBrisval* Window, TfraCollectionViewer* Viewer,
 // window; closing the manager leaves the viewer's collection as it was.
 TEST_F(EndToEnd, CtrlMOpensTheClassifyManagerOnTheMarkedPhotosAndCtrlETogglesItsExifWindow)
 {
-    const QString pictures = Scratch.filePath(QStringLiteral("Classify"));
-    const QStringList names = MakeCameraFolder(pictures, 6);
-    ASSERT_FALSE(HasFailure());
-    const TCatalogueFolder catalogue(Scratch.filePath(QStringLiteral("catalog")));
-    SwitchCatalogueOn();
-    ASSERT_FALSE(HasFatalFailure());
-    AddFolderAndOpenIt(pictures);
+    OpenCataloguedCameraFolder(QStringLiteral("Classify"), 6, QStringLiteral("catalog"));
     ASSERT_FALSE(HasFailure());
 
     const int before = Viewer()->CurrentCollection->Items()->Count();
@@ -2024,17 +2044,9 @@ namespace {
 TEST_F(EndToEnd, TwelvePhotosAreRatedLabelledFromXmpAndTakeTheirEditsAsVersionsWithPurposeAndMetadata)
 {
     const QString pictures = Scratch.filePath(QStringLiteral("Trip"));
-    const QStringList names = MakeCameraFolder(pictures, 12);
-    ASSERT_EQ(names.size(), 12);
     const QString edits = pictures + QStringLiteral("/edits");
-    ASSERT_TRUE(QDir().mkpath(edits));
     const QString web = edits + QStringLiteral("/IMG_0003_web.jpg");
     const QString print = edits + QStringLiteral("/IMG_0007_print.jpg");
-    for (const QString& edit : {web, print})
-        RunTool(QStringLiteral("convert"), {QStringLiteral("-size"), QStringLiteral("320x240"), QStringLiteral("xc:rgb(200,120,40)"),
-                                            QStringLiteral("-quality"), QStringLiteral("90"), edit});
-    ASSERT_FALSE(HasFailure());
-    const TCatalogueFolder catalogue(Scratch.filePath(QStringLiteral("catalog-versions")));
     const auto shell = &CatalogueSql;
     const auto exif = [](const QString& Tag, const QString& File) {
         return RunTool(QStringLiteral("exiftool"), {QStringLiteral("-s3"), Tag, File});
@@ -2047,13 +2059,14 @@ TEST_F(EndToEnd, TwelvePhotosAreRatedLabelledFromXmpAndTakeTheirEditsAsVersionsW
                          .arg(Name));
     };
 
-    SwitchCatalogueOn();
-    ASSERT_FALSE(HasFatalFailure());
-    AddFolderAndOpenIt(pictures);
+    // The twelve, without the two edits below them: the import leaves the sub-folders out.
+    OpenCataloguedCameraFolder(QStringLiteral("Trip"), 12, QStringLiteral("catalog-versions"), [&] {
+        ASSERT_TRUE(QDir().mkpath(edits));
+        for (const QString& edit : {web, print})
+            RunTool(QStringLiteral("convert"), {QStringLiteral("-size"), QStringLiteral("320x240"), QStringLiteral("xc:rgb(200,120,40)"),
+                                                QStringLiteral("-quality"), QStringLiteral("90"), edit});
+    });
     ASSERT_FALSE(HasFailure());
-    // The twelve and the two edits below them.
-    EXPECT_TRUE(WaitFor([&] { return shell(QStringLiteral("SELECT count(*) FROM kvCatalogItem")) == QLatin1String("14"); }, 60000))
-        << shell(QStringLiteral("SELECT count(*) FROM kvCatalogItem")).toStdString();
 
     QAbstractItemView* view = Viewer()->ActiveView();
     const auto tileOf = [view](const QString& Name) {
@@ -2122,6 +2135,10 @@ TEST_F(EndToEnd, TwelvePhotosAreRatedLabelledFromXmpAndTakeTheirEditsAsVersionsW
               "1");
     EXPECT_EQ(shell(QStringLiteral("SELECT count(*) FROM kvCatalogItemDefinition WHERE GUID = '%1'").arg(beach)), "1");
 
+    // Nothing so far has catalogued the edits.
+    EXPECT_EQ(shell(QStringLiteral("SELECT count(*) FROM kvCatalogItem WHERE FileName LIKE '%/edits/%'")), "0");
+    EXPECT_EQ(shell(QStringLiteral("SELECT count(*) FROM kvCatalogItem")), "12");
+
     // The wizard on IMG_0003 and IMG_0007: "Match File Names" only, Start on "edits", Store All.
     const QStringList mains{QStringLiteral("IMG_0003.JPG"), QStringLiteral("IMG_0007.JPG")};
     mark(mains);
@@ -2146,8 +2163,10 @@ TEST_F(EndToEnd, TwelvePhotosAreRatedLabelledFromXmpAndTakeTheirEditsAsVersionsW
                     EXPECT_TRUE(inner.WaitAllAnswered()) << "no folder chooser";
                 }
                 EXPECT_EQ(QDir(f->dfFolder->text()), QDir(edits)) << f->dfFolder->text().toStdString();
-                if (f->cbSearchExif->isChecked()) Click(f->cbSearchExif);
-                if (!f->cbSearchFileNames->isChecked()) Click(f->cbSearchFileNames);
+                if (f->cbSearchExif->isChecked()) ClickBox(f->cbSearchExif);
+                if (!f->cbSearchFileNames->isChecked()) ClickBox(f->cbSearchFileNames);
+                EXPECT_FALSE(f->cbSearchExif->isChecked());
+                EXPECT_TRUE(f->cbSearchFileNames->isChecked());
                 f->actStart->trigger();
                 for (int i = 0; i < f->lvImages->topLevelItemCount(); ++i) {
                     listed << f->lvImages->topLevelItem(i)->text(0);
@@ -2574,19 +2593,12 @@ TEST_F(EndToEnd, AltEnterEditsThePhotosDetailsWhichTheFilesAndTheCatalogueKeep)
     ForgetAskOnce({"DetailsUnsaved"});
     const auto forget = qScopeGuard([] { ForgetAskOnce({"DetailsUnsaved"}); });
     const QString pictures = Scratch.filePath(QStringLiteral("Details"));
-    const QStringList names = MakeCameraFolder(pictures, 3);
+    const QStringList names = OpenCataloguedCameraFolder(QStringLiteral("Details"), 3, QStringLiteral("catalog-details"));
     ASSERT_FALSE(HasFailure());
     const QString second = pictures + QLatin1Char('/') + names[1];
     const QString third = pictures + QLatin1Char('/') + names[2];
     const QString title = QStringLiteral("Quay at dusk – 港");
-    const TCatalogueFolder catalogue(Scratch.filePath(QStringLiteral("catalog-details")));
     const auto shell = &CatalogueSql;
-    SwitchCatalogueOn();
-    ASSERT_FALSE(HasFatalFailure());
-    AddFolderAndOpenIt(pictures);
-    ASSERT_FALSE(HasFailure());
-    ASSERT_TRUE(WaitFor([&] { return shell(QStringLiteral("SELECT count(*) FROM kvCatalogItem")) == QLatin1String("3"); }, 60000))
-        << shell(QStringLiteral("SELECT count(*) FROM kvCatalogItem")).toStdString();
     const auto ofFile = [](const QString& Name) { return QStringLiteral("FileName LIKE '%%1'").arg(Name); };
 
     // The second photo clicked (after the way up and the first).
@@ -2755,23 +2767,16 @@ namespace {
 TEST_F(EndToEnd, TheClassifyManagerLabelsThroughAHotKeyAndCopiesCtrl3IntoTheMarkedFiles)
 {
     const QString pictures = Scratch.filePath(QStringLiteral("Classified"));
-    const QStringList names = MakeCameraFolder(pictures, 12);
-    ASSERT_FALSE(HasFailure());
-    for (const QString& name : names)  // a comment to edit in the Exif window
-        RunTool(QStringLiteral("exiftool"), {QStringLiteral("-q"), QStringLiteral("-overwrite_original"),
-                                             QStringLiteral("-UserComment=camera"), pictures + QLatin1Char('/') + name});
-    ASSERT_FALSE(HasFailure());
-    const TCatalogueFolder catalogue(Scratch.filePath(QStringLiteral("catalog-classify")));
     const auto shell = &CatalogueSql;
-    SwitchCatalogueOn();
-    ASSERT_FALSE(HasFatalFailure());
     TOptions* options = Window()->Model()->Options();
     const bool showCount = options->CatalogShowCount;
-    options->CatalogShowCount = false;  // the tree counts a node when its "count" link is clicked
-    AddFolderAndOpenIt(pictures);
+    OpenCataloguedCameraFolder(QStringLiteral("Classified"), 12, QStringLiteral("catalog-classify"), [&] {
+        for (const QString& name : QDir(pictures).entryList(QDir::Files))  // a comment to edit in the Exif window
+            RunTool(QStringLiteral("exiftool"), {QStringLiteral("-q"), QStringLiteral("-overwrite_original"),
+                                                 QStringLiteral("-UserComment=camera"), pictures + QLatin1Char('/') + name});
+        options->CatalogShowCount = false;  // the tree counts a node when its "count" link is clicked
+    });
     ASSERT_FALSE(HasFailure());
-    EXPECT_TRUE(WaitFor([&] { return shell(QStringLiteral("SELECT count(*) FROM kvCatalogItem")) == QLatin1String("12"); }, 60000))
-        << shell(QStringLiteral("SELECT count(*) FROM kvCatalogItem")).toStdString();
     const QStringList marked = MarkLastPhotos(Viewer(), 5);
     ASSERT_FALSE(HasFailure());
 
@@ -2975,6 +2980,178 @@ TEST_F(EndToEnd, TheClassifyManagerLabelsThroughAHotKeyAndCopiesCtrl3IntoTheMark
               QStringLiteral("Low tide"));
 
     options->CatalogShowCount = showCount;
+    SwitchCatalogueOff();
+    NewBatchChangedOrNot();
+    EXPECT_EQ(Frame()->Batch()->Collection()->SubFolders()->Count(), 0);
+}
+
+}  // namespace
+}  // namespace brs::test::e2e
+
+// ---- The image properties' two schema editors cancelled, and the properties' batch form over two photos -------
+
+#include "editors/metadata/dialogMetaSchemaEditor.h"
+#include "editors/metadata/dialogXMPModelEditor.h"
+#include "metadata/uXMP_schema.h"
+
+#include <QBuffer>
+#include <shared_mutex>
+
+namespace brs::test::e2e {
+namespace {
+
+// The XMP model in the plain form it is stored in.
+QByteArray StoredXMPModel()
+{
+    const std::shared_lock lock(XMPSchemaLock());
+    EXPECT_NE(XMPModel, nullptr);
+    if (!XMPModel) return {};
+    QBuffer buffer;
+    buffer.open(QIODevice::ReadWrite);
+    XMPModel->ToStream(buffer, false);
+    return buffer.data();
+}
+
+// A modal window of class TDialog answered with its Cancel button.
+template <class TDialog> void ExpectCancelled(TModalAnswers& Answers, const QString& What)
+{
+    Answers.Expect(What, [](QWidget* W) { return qobject_cast<TDialog*>(W) != nullptr; }, [](QWidget* W) {
+        ASSERT_TRUE(QTest::qWaitForWindowActive(W));
+        Click(static_cast<editors::TSettingsDialog*>(W)->CancelBtn);
+    });
+}
+
+// Three photos with the catalogue on. The first chosen and Alt+Enter: in "Image Properties (IPTC/XMP)..." the
+// "XMP Editor" and the "&Editor Schema" windows are opened from the dialog's tool bar and cancelled, which leaves
+// the XMP model's stored form and the editor schema as they were, and the dialog cancelled leaves the photo as it
+// was. Then the other two marked and Alt+Enter: the batch form of the dialog, a title typed, OK, and the question
+// for the two answered Yes: exiftool reads the title in both files and not in the first.
+TEST_F(EndToEnd, AltEnterCancelsTheSchemaEditorsUnchangedAndTitlesTwoMarkedPhotosInItsBatchForm)
+{
+    const QString pictures = Scratch.filePath(QStringLiteral("Titled"));
+    const QStringList names = OpenCataloguedCameraFolder(QStringLiteral("Titled"), 3, QStringLiteral("catalog-titled"));
+    ASSERT_FALSE(HasFailure());
+    const auto file = [&](int Index) { return pictures + QLatin1Char('/') + names[Index]; };
+    const QString title = QStringLiteral("Harbour lights at dusk");
+    const auto titleOf = [](const QString& File) {
+        return RunTool(QStringLiteral("exiftool"), {QStringLiteral("-s3"), QStringLiteral("-XMP-dc:Title"), File});
+    };
+    const auto altEnter = [] {
+        Window()->activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(Window()));
+        ASSERT_TRUE(WaitFor([] { return Viewer()->Action(QStringLiteral("actImageProps"))->isEnabled(); }, 5000))
+            << "Show Image Details stays disabled";
+        QAbstractItemView* view = Viewer()->ActiveView();
+        view->setFocus(Qt::OtherFocusReason);
+        QTest::keyClick(view, Qt::Key_Return, Qt::AltModifier);
+    };
+
+    // The first photo chosen (after the way up), Alt+Enter; the two editors opened and cancelled.
+    QAbstractItemView* view = Viewer()->ActiveView();
+    ASSERT_GE(view->model()->rowCount(), 4);
+    const QModelIndex first = view->model()->index(view->model()->rowCount() - 3, 0);
+    view->scrollTo(first);
+    QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, view->visualRect(first).center());
+    ASSERT_TRUE(WaitFor([&] { return Viewer()->FocusedImage() && QString(Viewer()->FocusedImage()->FileName) == file(0); }, 5000));
+    const QByteArray photoBefore = Sha256Of(file(0));
+    const QByteArray modelBefore = StoredXMPModel();
+    ASSERT_FALSE(modelBefore.isEmpty());
+    QByteArray modelAfterXMPEditor, modelAfterSchemaEditor;
+    QString schemaBefore, schemaAfter;
+    QStringList opened;
+    {
+        TModalAnswers answers;
+        answers.Expect(QStringLiteral("Image Properties (IPTC/XMP)..."),
+                       [](QWidget* W) { return qobject_cast<editors::TdlgImageProps*>(W) != nullptr; },
+                       [&](QWidget* W) {
+                           auto* dialog = static_cast<editors::TdlgImageProps*>(W);
+                           const auto closeLeftOpen = qScopeGuard([dialog] {
+                               if (dialog->isVisible()) dialog->done(QDialog::Rejected);
+                           });
+                           editors::TfraImageProps* frame = dialog->fraImageProps;
+                           ASSERT_TRUE(WaitFor([&] {
+                               return frame->ImageItem() && QString(frame->ImageItem()->FileName) == file(0) &&
+                                      !frame->timRefresh->isActive();
+                           }, 15000)) << "the dialog does not show the first photo";
+                           ASSERT_TRUE(QTest::qWaitForWindowActive(dialog));
+                           schemaBefore = dialog->GetMetaSchemaModel()->AsString();
+                           {
+                               TModalAnswers editor;
+                               editor.Beneath(dialog);
+                               ExpectCancelled<editors::TdlgXMPModelEditor>(editor, QStringLiteral("XMP Model Editor..."));
+                               ChooseOnToolBar(dialog->tbActions, dialog->actXMPEditor);
+                               EXPECT_TRUE(editor.WaitAllAnswered(30000)) << editor.Pending().join(", ").toStdString();
+                               EXPECT_TRUE(editor.Unexpected().isEmpty()) << editor.Unexpected().join(" | ").toStdString();
+                               opened << editor.Answered;
+                           }
+                           modelAfterXMPEditor = StoredXMPModel();
+                           // The window system gives the dialog back its activation only when asked.
+                           dialog->activateWindow();
+                           ASSERT_TRUE(QTest::qWaitForWindowActive(dialog));
+                           {
+                               TModalAnswers editor;
+                               editor.Beneath(dialog);
+                               ExpectCancelled<editors::TdlgMetaSchemaEditor>(editor, QStringLiteral("Editor Schema Designer..."));
+                               ChooseOnToolBar(dialog->tbActions, frame->actMetaEditor);
+                               EXPECT_TRUE(editor.WaitAllAnswered(30000)) << editor.Pending().join(", ").toStdString();
+                               EXPECT_TRUE(editor.Unexpected().isEmpty()) << editor.Unexpected().join(" | ").toStdString();
+                               opened << editor.Answered;
+                           }
+                           modelAfterSchemaEditor = StoredXMPModel();
+                           schemaAfter = dialog->GetMetaSchemaModel()->AsString();
+                           EXPECT_FALSE(frame->Modified());
+                           dialog->activateWindow();
+                           ASSERT_TRUE(QTest::qWaitForWindowActive(dialog));
+                           Click(dialog->CancelBtn);
+                       });
+        altEnter();
+        ASSERT_TRUE(answers.WaitAllAnswered()) << answers.Pending().join(", ").toStdString();
+        EXPECT_TRUE(answers.Unexpected().isEmpty()) << answers.Unexpected().join(" | ").toStdString();
+        EXPECT_TRUE(WaitFor([] { return QApplication::activeModalWidget() == nullptr; }, 5000));
+    }
+    ASSERT_FALSE(HasFatalFailure());
+    EXPECT_EQ(opened, (QStringList{QStringLiteral("XMP Model Editor..."), QStringLiteral("Editor Schema Designer...")}));
+    EXPECT_TRUE(modelAfterXMPEditor == modelBefore) << "the cancelled XMP editor changed the XMP model";
+    EXPECT_TRUE(modelAfterSchemaEditor == modelBefore) << "the cancelled schema editor changed the XMP model";
+    EXPECT_TRUE(StoredXMPModel() == modelBefore) << "the cancelled dialog changed the XMP model";
+    EXPECT_EQ(schemaAfter, schemaBefore) << "the cancelled schema editor changed the editor schema";
+    EXPECT_EQ(Sha256Of(file(0)), photoBefore) << "the cancelled dialog changed the photo";
+
+    // The second and third marked, Alt+Enter: the batch form, the title typed, OK, Yes for the two.
+    const QStringList marked = MarkLastPhotos(Viewer(), 2);
+    ASSERT_FALSE(HasFailure());
+    ASSERT_EQ(QSet<QString>(marked.begin(), marked.end()), (QSet<QString>{file(1), file(2)}));
+    {
+        TModalAnswers answers;
+        answers.Expect(QStringLiteral("Batch Image Properties (IPTC/XMP)..."),
+                       [](QWidget* W) { return qobject_cast<editors::TdlgImageProps*>(W) != nullptr; },
+                       [&](QWidget* W) {
+                           auto* dialog = static_cast<editors::TdlgImageProps*>(W);
+                           const auto closeLeftOpen = qScopeGuard([dialog] {
+                               if (dialog->isVisible()) dialog->done(QDialog::Rejected);
+                           });
+                           ASSERT_TRUE(QTest::qWaitForWindowActive(dialog));
+                           EXPECT_EQ(dialog->windowTitle(), QStringLiteral("Batch Image Properties (IPTC/XMP)..."));
+                           editors::TfraImageMetaInfo* info = dialog->fraImageProps->MetaInfo();
+                           ClickPage(info, DescriptionsPage);
+                           QLineEdit* field = FieldOf(info, DescriptionsPage, QStringLiteral("dc:title"));
+                           ASSERT_NE(field, nullptr) << "no title field";
+                           QTest::mouseClick(field, Qt::LeftButton);
+                           TypeInto(field, title);
+                           ASSERT_EQ(field->text(), title);
+                           Click(dialog->OKBtn);
+                       });
+        answers.ExpectMessage(QStringLiteral("Are you sure you want to apply these properties to all 2 selected images?"), mbYes);
+        answers.ExpectMessage(QStringLiteral("Finished."), mbOK);
+        altEnter();
+        ASSERT_TRUE(answers.WaitAllAnswered(120000)) << answers.Pending().join(", ").toStdString();
+        EXPECT_TRUE(answers.Unexpected().isEmpty()) << answers.Unexpected().join(" | ").toStdString();
+        EXPECT_TRUE(WaitFor([] { return QApplication::activeModalWidget() == nullptr; }, 5000));
+    }
+    EXPECT_EQ(titleOf(file(1)), title);
+    EXPECT_EQ(titleOf(file(2)), title);
+    EXPECT_EQ(titleOf(file(0)), "") << "the title went into the photo not marked";
+
     SwitchCatalogueOff();
     NewBatchChangedOrNot();
     EXPECT_EQ(Frame()->Batch()->Collection()->SubFolders()->Count(), 0);
