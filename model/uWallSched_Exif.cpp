@@ -426,14 +426,16 @@ QString TImageItem::ShortExif()
     }
 }
 
-bool TImageItem::EnumExif(TStrings* ExifList, TStrings* Text, TDibGraphic* Thumb)
+bool TImageItem::EnumExif(TStrings* ExifList, TStrings* Text, TDibGraphic* Thumb, bool* HasExifBlock)
 {
+    if (HasExifBlock) *HasExifBlock = false;
     if (!ExifList || !Text) return false;
     try {
         TExifDocument tif(*this, NoLimit);
+        if (HasExifBlock) *HasExifBlock = tif->HasExif();
         if (!tif->HasMetaData()) return false;
         tif->DumpExif(*ExifList, AllIFDTypes);
-        EnumExifThumb(Thumb);
+        ExifThumbInto(Thumb, tif.Tif.get());
         Text->SetText(tif->LongExifString());
         return true;
     } catch (const Exception& e) {
@@ -498,7 +500,9 @@ TDateTime DetermineExifPhotoDate(TImageItem& Item)
 
 // ---- The embedded thumbnail ------------------------------------------------------------------------------
 
-bool TImageItem::EnumExifThumb(TDibGraphic* Graphic)
+bool TImageItem::EnumExifThumb(TDibGraphic* Graphic) { return ExifThumbInto(Graphic, nullptr); }
+
+bool TImageItem::ExifThumbInto(TDibGraphic* Graphic, const TTif* Loaded)
 {
     if (!Graphic || FileName.isEmpty()) return false;
     try {
@@ -522,6 +526,11 @@ bool TImageItem::EnumExifThumb(TDibGraphic* Graphic)
             }
             if (load) Unload();
             if (Graphic->Width() > 0) return true;
+        }
+        if (Loaded) {
+            if (!Loaded->HasExifThumb()) return false;
+            DecodeJpegInto(*Loaded->ThumbStream(), Graphic);
+            return true;
         }
         TExifDocument tif(*this, ThumbLimit);
         if (!tif->HasExifThumb()) return false;

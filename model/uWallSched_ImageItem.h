@@ -412,8 +412,10 @@ public:
     bool HasExifThumb();
     QString ExifValueTyped(const QString& TagName, TTifIFDTypes Kinds);
     QString ShortExif();
-    // Fills both lists (the tag dump, the long summary) and Thumb; false without both lists or metadata.
-    bool EnumExif(TStrings* ExifList, TStrings* Text, TDibGraphic* Thumb);
+    // Fills both lists (the tag dump, the long summary) and Thumb from one reading of the metadata; false
+    // without both lists or metadata. HasExifBlock, when given, tells whether that reading held an EXIF block
+    // (as HasExif, without reading the file again).
+    bool EnumExif(TStrings* ExifList, TStrings* Text, TDibGraphic* Thumb, bool* HasExifBlock = nullptr);
     bool EnumExifThumb(TDibGraphic* Graphic);
     void UpdateExifThumbFromGraphic(TDibGraphic* Graphic);
     void UpdateExifThumb(bool FromImage);
@@ -495,6 +497,9 @@ public:
     QString _BuildImageFileName(const QString& Prefix) const;
 
 private:
+    // EnumExifThumb's work; Loaded, when given, is a document of this record already read without a size limit,
+    // taken instead of reading the file again.
+    bool ExifThumbInto(TDibGraphic* Graphic, const TTif* Loaded);
     // The record's list when it is a list of image records.
     TXOMClass* ImageList() const;
     // For a read-only published property.

@@ -227,6 +227,38 @@ TEST_F(ExifTest, EnumExifListsTagsSummaryAndThumbnail)
     EXPECT_TRUE(item->HasExifThumb());
 }
 
+TEST_F(ExifTest, EnumExifTellsWhetherItsReadingHeldExifAsHasExifDoes)
+{
+    const QString thumbFile = WriteBytes(Path("t.jpg"), JpegBytes(160, 120));
+    const QString withThumb = MakeTaggedJpeg(Path("w.jpg"), 320, 240, {"-Make=Velkin"});
+    SetTags(withThumb, {"-ThumbnailImage<=" + thumbFile});
+    const QString xmpOnly = MakeTaggedJpeg(Path("x.jpg"), 64, 48, {"-XMP-dc:Title=Only XMP"});
+    const QString iptcOnly = MakeTaggedJpeg(Path("i.jpg"), 64, 48, {"-IPTC:Keywords=only"});
+    const QString bare = WriteBytes(Path("b.jpg"), JpegBytes(64, 48));
+    const struct {
+        QString File;
+        bool Listed;
+        bool Exif;
+        QSize Thumb;
+    } cases[] = {
+        {withThumb, true, true, {160, 120}},
+        {xmpOnly, true, false, {}},
+        {iptcOnly, true, false, {}},
+        {bare, false, false, {}},
+    };
+    for (const auto& c : cases) {
+        auto item = RecordFor(c.File);
+        TStringList list, text;
+        TJpegGraphic thumb;
+        bool exif = !c.Exif;
+        EXPECT_EQ(item->EnumExif(&list, &text, &thumb, &exif), c.Listed) << c.File.toStdString();
+        EXPECT_EQ(exif, c.Exif) << c.File.toStdString();
+        EXPECT_EQ(item->HasExif(), c.Exif) << c.File.toStdString();
+        EXPECT_EQ(QSize(thumb.Width(), thumb.Height()), c.Thumb.isEmpty() ? QSize(0, 0) : c.Thumb)
+            << c.File.toStdString();
+    }
+}
+
 TEST_F(ExifTest, ExifThumbnailFromSideFileOrDocument)
 {
     const QString thumbFile = WriteBytes(Path("t.jpg"), JpegBytes(160, 120));

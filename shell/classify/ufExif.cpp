@@ -59,6 +59,8 @@ QTreeWidget* NewReport(QWidget* Parent, const char* Name)
     list->setColumnCount(2);
     list->setHeaderLabels({QStringLiteral("Exif Item"), QStringLiteral("Exif Value")});
     list->setRootIsDecorated(false);
+    // One line of text a row, bold or not: the view need not ask every row for its height.
+    list->setUniformRowHeights(true);
     list->setSelectionBehavior(QAbstractItemView::SelectRows);
     list->setEditTriggers(QAbstractItemView::NoEditTriggers);
     list->header()->setStretchLastSection(true);
@@ -246,71 +248,96 @@ bool TfraExif::MayWriteImages()
 
 bool TfraExif::IsEditableRow(const QString& Name) const
 {
-    static const QStringList editable = {QStringLiteral("User Comment"), QStringLiteral("Date Time"),
-                                         QStringLiteral("Date Time Original"), QStringLiteral("Orientation")};
-    return FCanUpdate && MayWriteImages() && editable.contains(Name, Qt::CaseInsensitive);
+    return FCanUpdate && MayWriteImages() && IsEditableName(Name);
 }
+
+namespace {
+
+// A line "name = value" split at the first separator and trimmed; false for the pseudo tags passed over.
+bool SplitExifLine(const QString& Line, QString& Name, QString& Value)
+{
+    Name = Line;
+    Value.clear();
+    if (const int at = Line.indexOf(QLatin1String(" = ")); at >= 0) {
+        Name = Line.left(at);
+        Value = Line.mid(at + 3);
+    }
+    Name = Name.trimmed();
+    Value = Value.trimmed();
+    return Name.compare(QLatin1String("QVOWav"), Qt::CaseInsensitive) != 0 &&
+           Name.compare(QLatin1String("QVOThumb"), Qt::CaseInsensitive) != 0;
+}
+
+}  // namespace
 
 void TfraExif::AddExifLine(QTreeWidget* List, const QString& Line)
 {
-    QString name = Line, value;
-    if (const int at = Line.indexOf(QLatin1String(" = ")); at >= 0) {
-        name = Line.left(at);
-        value = Line.mid(at + 3);
-    }
-    name = name.trimmed();
-    value = value.trimmed();
-    if (name.compare(QLatin1String("QVOWav"), Qt::CaseInsensitive) == 0 ||
-        name.compare(QLatin1String("QVOThumb"), Qt::CaseInsensitive) == 0)
-        return;
-    new QTreeWidgetItem(List, {name, value});
+    QString name, value;
+    if (SplitExifLine(Line, name, value)) new QTreeWidgetItem(List, {name, value});
 }
 
-void TfraExif::StyleRows(QTreeWidget* List)
+void TfraExif::FillRows(QTreeWidget* List, const TStrings* Lines)
 {
+    // The rows are made and styled away from the view and handed to it in one insertion: one layout of the
+    // view instead of one per row and per styled cell.
     const QPalette palette = List->palette();
-    for (int i = 0; i < List->topLevelItemCount(); ++i) {
-        QTreeWidgetItem* row = List->topLevelItem(i);
+    const QBrush stripe(StripeColor), base = palette.brush(QPalette::Base);
+    const QBrush stripeText = palette.brush(QPalette::ToolTipText), text = palette.brush(QPalette::Text);
+    QFont plain = List->font(), bold = plain;
+    plain.setBold(false);
+    bold.setBold(true);
+    const bool mayEdit = FCanUpdate && MayWriteImages();
+    QList<QTreeWidgetItem*> rows;
+    if (Lines) {
+        rows.reserve(Lines->Count());
+        QString name, value;
+        for (int i = 0; i < Lines->Count(); ++i)
+            if (SplitExifLine((*Lines)[i], name, value)) rows << new QTreeWidgetItem(QStringList{name, value});
+    }
+    for (int i = 0; i < rows.size(); ++i) {
+        QTreeWidgetItem* row = rows[i];
         const bool even = i % 2 == 0;
-        QFont font = List->font();
-        font.setBold(IsEditableRow(row->text(0)));
+        const QFont& font = mayEdit && IsEditableName(row->text(0)) ? bold : plain;
         for (int c = 0; c < 2; ++c) {
-            row->setBackground(c, even ? QBrush(StripeColor) : palette.brush(QPalette::Base));
-            row->setForeground(c, even ? palette.brush(QPalette::ToolTipText) : palette.brush(QPalette::Text));
+            row->setBackground(c, even ? stripe : base);
+            row->setForeground(c, even ? stripeText : text);
             row->setFont(c, font);
         }
     }
+    List->clear();
+    if (!rows.isEmpty()) List->addTopLevelItems(rows);
+}
+
+bool TfraExif::IsEditableName(const QString& Name)
+{
+    static const QStringList editable = {QStringLiteral("User Comment"), QStringLiteral("Date Time"),
+                                         QStringLiteral("Date Time Original"), QStringLiteral("Orientation")};
+    return editable.contains(Name, Qt::CaseInsensitive);
 }
 
 void TfraExif::RefreshExif()
 {
-    update();
     FCanUpdate = ImageItem && ImageItem->CanUpdateExif();
-    FHasExif = ImageItem && ImageItem->HasExif();
-    lvExif->setUpdatesEnabled(false);
-    lvSummary->setUpdatesEnabled(false);
-    lvExif->clear();
-    lvSummary->clear();
-    imgThumb->clear();
+    FHasExif = false;
+    TStringList full, summary;
+    TDibGraphic thumb;
+    bool listed = false;
     if (ImageItem) {
         try {
-            TStringList full, summary;
-            TDibGraphic thumb;
-            if (ImageItem->EnumExif(&full, &summary, &thumb)) {
-                for (int i = 0; i < full.Count(); ++i) AddExifLine(lvExif, full[i]);
-                for (int i = 0; i < summary.Count(); ++i) AddExifLine(lvSummary, summary[i]);
-                if (!thumb.IsEmpty() && thumb.Width() > 0)
-                    imgThumb->setPixmap(QPixmap::fromImage(thumb.ToQImage().scaled(
-                        160, 120, Qt::KeepAspectRatio, Qt::SmoothTransformation)));
-            }
+            bool hasExif = false;
+            listed = ImageItem->EnumExif(&full, &summary, &thumb, &hasExif);
+            FHasExif = hasExif && ImageItem->MediumLoaded();
         } catch (const Exception& e) {
             qCDebug(lcShell) << "EXIF not listed:" << e.Message();
         }
     }
-    StyleRows(lvExif);
-    StyleRows(lvSummary);
-    lvExif->setUpdatesEnabled(true);
-    lvSummary->setUpdatesEnabled(true);
+    FillRows(lvExif, listed ? &full : nullptr);
+    FillRows(lvSummary, listed ? &summary : nullptr);
+    if (listed && !thumb.IsEmpty() && thumb.Width() > 0)
+        imgThumb->setPixmap(
+            QPixmap::fromImage(thumb.ToQImage().scaled(160, 120, Qt::KeepAspectRatio, Qt::SmoothTransformation)));
+    else
+        imgThumb->clear();
     alExifUpdate();
 }
 

@@ -24,6 +24,7 @@ class QTreeWidget;
 namespace brs {
 
 class TImageItem;
+class TStrings;
 class TOpenDialog;
 class TSaveDialog;
 class TdlgSelectDate;
@@ -94,7 +95,9 @@ public:
 
 private:
     void BuildComponents();
-    void StyleRows(QTreeWidget* List);
+    // List's rows made anew from Lines ("name = value", null: none), striped and the editable ones bold.
+    void FillRows(QTreeWidget* List, const TStrings* Lines);
+    static bool IsEditableName(const QString& Name);
     void CopyRows(QTreeWidget* List);
     static QStringList RowLines(QTreeWidget* List);
     static bool MayWriteImages();

@@ -298,6 +298,57 @@ TEST_F(ClassifyTest, ExifPanelListsTheTagsWithTheEditableRowsBoldAndStriped)
     EXPECT_TRUE(panel.actSaveExif->isEnabled());
 }
 
+TEST_F(ClassifyTest, ExifPanelSwitchedToAnotherImageShowsOnlyThatImagesRowsAndThumbnail)
+{
+    const QString first = CameraJpeg(QStringLiteral("first.jpg"));
+    const QString thumbFile = WriteBytes(Files + QStringLiteral("/thumb.jpg"), JpegBytes(160, 120));
+    SetTags(first, {QStringLiteral("-ThumbnailImage<=") + thumbFile});
+    const QString second = MakeTaggedJpeg(Files + QStringLiteral("/second.jpg"), 64, 48,
+                                          {QStringLiteral("-Make=OtherCam"), QStringLiteral("-Model=Z9"),
+                                           QStringLiteral("-FNumber=4")});
+    TOwnedPtr<TImageItem> a = Record(first), b = Record(second);
+    TfraExif fresh;
+    fresh.ImageItem = b.get();
+    fresh.RefreshExif();
+
+    TfraExif panel;
+    panel.ImageItem = a.get();
+    panel.RefreshExif();
+    ASSERT_NE(Row(panel.lvExif, QStringLiteral("User Comment")), nullptr);
+    EXPECT_FALSE(panel.imgThumb->pixmap().isNull());
+    panel.ImageItem = b.get();
+    panel.RefreshExif();
+
+    EXPECT_TRUE(panel.HasExif());
+    for (QTreeWidget* list : {panel.lvExif, panel.lvSummary}) {
+        const QString all = Names(list).join(QLatin1Char('|'));
+        for (int i = 0; i < list->topLevelItemCount(); ++i) {
+            const QTreeWidgetItem* row = list->topLevelItem(i);
+            EXPECT_NE(row->text(1), QStringLiteral("TestCam")) << all.toStdString();
+            EXPECT_NE(row->text(1), QStringLiteral("T1")) << all.toStdString();
+            EXPECT_FALSE(row->font(0).bold()) << row->text(0).toStdString();
+            EXPECT_EQ(row->background(1).color() == QColor(0xDE, 0xEF, 0xF7), i % 2 == 0) << i;
+        }
+    }
+    EXPECT_EQ(Row(panel.lvExif, QStringLiteral("User Comment")), nullptr);
+    EXPECT_EQ(Names(panel.lvExif), Names(fresh.lvExif));
+    EXPECT_EQ(Names(panel.lvSummary), Names(fresh.lvSummary));
+    const auto withValue = [&](const QString& Value) {
+        for (int i = 0; i < panel.lvExif->topLevelItemCount(); ++i)
+            if (panel.lvExif->topLevelItem(i)->text(1) == Value) return true;
+        return false;
+    };
+    EXPECT_TRUE(withValue(QStringLiteral("OtherCam"))) << Names(panel.lvExif).join(QLatin1Char('|')).toStdString();
+    EXPECT_TRUE(withValue(QStringLiteral("Z9")));
+    EXPECT_TRUE(panel.imgThumb->pixmap().isNull());
+
+    panel.ImageItem = nullptr;
+    panel.RefreshExif();
+    EXPECT_EQ(panel.lvExif->topLevelItemCount(), 0);
+    EXPECT_EQ(panel.lvSummary->topLevelItemCount(), 0);
+    EXPECT_FALSE(panel.HasExif());
+}
+
 TEST_F(ClassifyTest, ExifPanelOfAReadOnlyFileShowsNoBoldRowsAndNoWriteCommands)
 {
     // A camera raw file whose metadata the program does not write (the TIFF-based kinds without the RAW
