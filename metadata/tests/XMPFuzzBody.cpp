@@ -6,6 +6,7 @@
 #include <QFile>
 #include <QTemporaryDir>
 #include <cstdlib>
+#include <sys/stat.h>
 
 namespace brs::sample {
 
@@ -54,6 +55,72 @@ void ExerciseXMPInput(QByteArrayView Input)
     }
 }
 
+namespace {
+
+// The JPEG as a file given a rating through SaveToImage. When the packet went over the old one in place (the
+// file keeps its inode), the file keeps its size and every byte outside the old packet; either way a save
+// that reports success reads back with the rating.
+void ExerciseInPlaceSave(const QByteArray& Jpeg)
+{
+    static QTemporaryDir dir;
+    const QString file = dir.filePath(QStringLiteral("fuzz.jpg"));
+    {
+        QFile f(file);
+        if (!f.open(QIODevice::WriteOnly | QIODevice::Truncate) || f.write(Jpeg) != Jpeg.size()) abort();
+    }
+    struct stat before {};
+    if (::stat(QFile::encodeName(file).constData(), &before) != 0) abort();
+    bool saved = false;
+    try {
+        TXMP x(true);
+        x.Silent = true;
+        x.StampSaves = false;
+        if (!x.LoadFromImage(file, false) || x.Incomplete()) return;
+        x.QuickSetProperty(XapURI, QStringLiteral("xap:Rating"), 4);
+        saved = x.SaveToImage(file, false);
+    } catch (const Exception&) {
+        return;  // refused with an error
+    }
+    QFile f(file);
+    if (!f.open(QIODevice::ReadOnly)) abort();
+    const QByteArray now = f.readAll();
+    struct stat after {};
+    if (::stat(QFile::encodeName(file).constData(), &after) != 0) abort();
+    if (after.st_ino == before.st_ino && now != Jpeg) {
+        if (now.size() != Jpeg.size()) {
+            qCritical("an in-place packet write changed the file's size from %lld to %lld", qlonglong(Jpeg.size()),
+                      qlonglong(now.size()));
+            abort();
+        }
+        qsizetype first = 0, last = now.size() - 1;
+        while (now[first] == Jpeg[first]) ++first;
+        while (now[last] == Jpeg[last]) --last;
+        const qsizetype begin = Jpeg.lastIndexOf("<?xpacket begin", first);
+        const qsizetype trailer = Jpeg.indexOf("<?xpacket end=", begin < 0 ? 0 : begin);
+        const qsizetype end = trailer < 0 ? -1 : Jpeg.indexOf("?>", trailer);
+        if (begin < 0 || end < 0 || last > end + 1) {
+            qCritical("an in-place packet write changed bytes %lld to %lld, outside the old packet", qlonglong(first),
+                      qlonglong(last));
+            abort();
+        }
+    }
+    if (!saved) return;
+    TXMP back(true);
+    back.Silent = true;
+    try {
+        back.LoadFromImage(file, false);
+    } catch (const Exception& e) {
+        qCritical("the saved file does not read: %s", qPrintable(e.Message()));
+        abort();
+    }
+    if (back.QuickGetProperty(XapURI, QStringLiteral("xap:Rating")).ToString() != QLatin1String("4")) {
+        qCritical("the saved file lost its rating");
+        abort();
+    }
+}
+
+}  // namespace
+
 void ExerciseXMPImageInput(QByteArrayView Input)
 {
     if (!XMPModel) {
@@ -63,6 +130,7 @@ void ExerciseXMPImageInput(QByteArrayView Input)
     static const char* const kinds[] = {"JPG", "TIF", "PSD"};
     const QString ext = QLatin1String(kinds[uchar(Input[0]) % std::size(kinds)]);
     QByteArray bytes = Input.sliced(1).toByteArray();
+    if (ext == QLatin1String("JPG")) ExerciseInPlaceSave(bytes);
     QBuffer in(&bytes);
     in.open(QIODevice::ReadOnly);
     TOwnedPtr<TTif> tif(NewObject<TTif>());
