@@ -76,7 +76,7 @@ void ExerciseInPlaceSave(const QByteArray& Jpeg)
         x.Silent = true;
         x.StampSaves = false;
         if (!x.LoadFromImage(file, false) || x.Incomplete()) return;
-        x.QuickSetProperty(XapURI, QStringLiteral("xap:Rating"), 4);
+        x.QuickSetProperty(test::XapURI, QStringLiteral("xap:Rating"), 4);
         saved = x.SaveToImage(file, false);
     } catch (const Exception&) {
         return;  // refused with an error
@@ -113,7 +113,7 @@ void ExerciseInPlaceSave(const QByteArray& Jpeg)
         qCritical("the saved file does not read: %s", qPrintable(e.Message()));
         abort();
     }
-    if (back.QuickGetProperty(XapURI, QStringLiteral("xap:Rating")).ToString() != QLatin1String("4")) {
+    if (back.QuickGetProperty(test::XapURI, QStringLiteral("xap:Rating")).ToString() != QLatin1String("4")) {
         qCritical("the saved file lost its rating");
         abort();
     }
