@@ -597,6 +597,11 @@ public:
                                   TCatalogVersionPlaceHolderType PlaceHolder);
     // Inserts or updates the item's row (Auto: 1 while cataloguing automatically).
     virtual void StoreItemToDataBase(TCatalogItem* Item, int Auto);
+    // Writes only the file's facts of the item's row (its time stamp, size and photo date) and leaves the rest
+    // as the row holds it, so that a writer holding an older copy of the row (a reader thread noticing a changed
+    // file) does not put back a rating or a name stored meanwhile. An item without a row of its own (a version)
+    // is stored whole.
+    void StoreItemFileFacts(TCatalogItem* Item);
     // Whether a version row names the item as its main item (false without an item); whether the item's
     // file has a version row.
     virtual bool ItemHasVersions(TCatalogItem* Item);

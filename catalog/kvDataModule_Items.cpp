@@ -159,6 +159,25 @@ void TKVDM::StoreItemToDataBase(TCatalogItem* Item, int Auto)
     operation.Commit();
 }
 
+void TKVDM::StoreItemFileFacts(TCatalogItem* Item)
+{
+    RequireCatalogue();
+    RequireObject(Item, "catalogue item");
+    if (FirstGUID(FDb->Named("dsFilesGUID").Bind("AGUID", Item->GUID())).isEmpty()) {
+        StoreItemToDataBase(Item, 0);
+        return;
+    }
+    TOperation operation(*this);
+    Statement& update = FDb->Named("Item.UpdateFileFacts");
+    update.Bind("AGUID", Item->GUID())
+        .Bind("ADateTimeStamp", Item->DateTimeStamp)
+        .Bind("AFileSize", qint64(Item->FileSize))
+        .Bind("AFileStamp", Item->FileStamp)
+        .Bind("ALastUpdate", Now());
+    update.Execute();
+    operation.Commit();
+}
+
 bool TKVDM::FindFileName(const TMediumKey& Key, TCatalogItem* Item)
 {
     RequireCatalogue();

@@ -421,6 +421,8 @@ const std::vector<TNamedStatement> Table = {
      " :AMediumType, :AMediumName, :AMediumSerial, :AImageName, :AImageDescription, :AUDF1, :AUDF2, :AUDF3, :AUDF4,"
      " :AUDF5, :ALastUpdate)"},
     {"Item.Update", "UPDATE kvCatalogItem SET " ITEM_VALUES " WHERE GUID = :AGUID"},
+    {"Item.UpdateFileFacts", "UPDATE kvCatalogItem SET DateTimeStamp = :ADateTimeStamp, FileSize = :AFileSize,"
+                             " FileStamp = :AFileStamp, LastUpdate = :ALastUpdate WHERE GUID = :AGUID"},
     {"Item.Delete", "DELETE FROM kvCatalogItem WHERE GUID = :AGUID"},
     {"Item.Total", "SELECT count(1) AS NrTotal FROM kvCatalogItem"},
     {"Item.Exists", "SELECT count(1) AS NrCount FROM kvCatalogItem WHERE GUID = :AGUID"},

@@ -295,7 +295,8 @@ void TReaderThread::ReadRequest(const TReaderItem& Request, const TReaderSetting
                 item->FileSize = image->FileSize;
                 image->SetPhotoDate(0);
                 item->DateTimeStamp = image->GetPhotoDate();
-                module->StoreItemToDataBase(item.get(), 0);
+                // Only the file's facts: the GUI thread may have stored a rating or a name since the row was read.
+                module->StoreItemFileFacts(item.get());
             }
             image->SetImageName(item->ImageName);
             if (Request.Details) {

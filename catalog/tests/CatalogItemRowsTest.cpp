@@ -167,6 +167,35 @@ TEST_F(CatalogRowsTest, AVersionGUIDGoesToTheVersionsAndWritesNoItemRow)
     EXPECT_EQ(module->TotalImages(), 0);
 }
 
+TEST_F(CatalogRowsTest, FileFactsFromAnOlderCopyOfTheRowKeepTheRatingAndNameStoredSinceItWasRead)
+{
+    TCatalogItem* item = NewItem(PutFile(QStringLiteral("a.jpg")));
+    item->ImageName = QStringLiteral("Harbour");
+    Module->StoreItemToDataBase(item, 0);
+    // A reader's copy of the row, taken before the rating and the new name were stored.
+    TCatalogItem* older = NewItem(item->FileName);
+    ASSERT_TRUE(Module->FindFileName(item->Key(), older));
+    item->Rating = 4;
+    item->ImageName = QStringLiteral("Quay");
+    Module->StoreItemToDataBase(item, 0);
+
+    older->FileStamp = 40000.5;
+    older->FileSize = 4321;
+    older->DateTimeStamp = 39000.25;
+    Module->StoreItemFileFacts(older);
+    EXPECT_EQ(Raw->Rows(QStringLiteral("SELECT Rating, ImageName, FileStamp, FileSize, DateTimeStamp FROM kvCatalogItem")),
+              QStringList{QStringLiteral("4|Quay|40000.5|4321|39000.25")});
+
+    // A version has no item row of its own: it is stored whole, through the versions.
+    Module.reset();
+    TOwnedPtr<TVersionedModule> module(NewObject<TVersionedModule>(nullptr, false));
+    module->VersionGUID = QStringLiteral("{22222222-0000-0000-0000-000000000002}");
+    TCatalogItem* version = NewItem(PutFile(QStringLiteral("v.jpg")), module->VersionGUID);
+    module->StoreItemFileFacts(version);
+    EXPECT_EQ(module->Updated, QStringList{module->VersionGUID});
+    EXPECT_EQ(module->TotalImages(), 1);
+}
+
 TEST_F(CatalogRowsTest, TheMarkerIsLinkedOnlyWithTheAutoFlagInAWatchedFolder)
 {
     const QString watched = Files + QStringLiteral("/watched");
