@@ -104,7 +104,8 @@ QByteArray XmpPacket(const QStringList& Lines);
 // the old one inside its segment when it fits there with the old packet's padding (the old packet writable,
 // end="w"), padded with blanks to the old length, and touches no other byte. False, with nothing written,
 // when the file does not allow it (no or several packet segments, extended XMP, a packet without its
-// processing instructions or marked read-only, too little room): UpdateTags is the way then. Raises
+// processing instructions or marked read-only, other bytes than blanks beside it in its segment, too little
+// room): UpdateTags is the way then. Raises
 // EWriteError when the write fails.
 bool WriteXMPPacketInPlace(const TTif& Doc);
 

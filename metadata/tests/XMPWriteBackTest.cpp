@@ -610,6 +610,11 @@ TEST_F(XMPWriteBackTest, APacketThatFitsItsRoomIsWrittenInPlace)
         {"room enough, single quotes", packetJpeg(2048, "'w'"), true, true},
         {"too little room", packetJpeg(0, "\"w\""), false, true},
         {"packet marked read-only", packetJpeg(2048, "\"r\""), false, true},
+        // The reader takes the segment's bytes after the packet for part of it and refuses the old packet, so
+        // the file is rewritten whole with the new property alone.
+        {"bytes after the packet in its segment",
+         JpegWith(Segment(0xFFE1, id + Padded(Packet(title), 2048, "\"w\"") + "\xFF\xE1 not blank") + comment), false,
+         false},
         {"no packet", JpegWith(comment), false, false},
         {"extended XMP", ExtendedJpeg(true, 4096), false, true},
     };
