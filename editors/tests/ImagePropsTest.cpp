@@ -151,16 +151,22 @@ protected:
     void TearDown() override
     {
         delete FFrame;
+        DropCatalogue();
+        MetadataEditorsTest::TearDown();
+    }
+    // The catalogue does not own its data module: it goes with it.
+    void DropCatalogue()
+    {
         if (FCatalog) {
             Free(FCatalog->DataModule());
             FCatalog->SetDataModule(nullptr);
         }
         FCatalog.reset();
-        MetadataEditorsTest::TearDown();
     }
     // The stand-in catalogue with a row for the file, rated so.
     TCatalogItem* Catalogue(const QString& FileName, int Rating)
     {
+        DropCatalogue();
         FCatalog.reset(NewObject<standin::TStandInCatalog>());
         FCatalog->SetDataModule(FCatalog->NewThreadDataModule());
         TCatalogItem* row = FCatalog->AddItem(TMediumKey{FileName, mtFixed, QString(), 0});
