@@ -230,7 +230,8 @@ TEST_F(ExifTest, EnumExifListsTagsSummaryAndThumbnail)
 TEST_F(ExifTest, EnumExifTellsWhetherItsReadingHeldExifAsHasExifDoes)
 {
     const QString thumbFile = WriteBytes(Path("t.jpg"), JpegBytes(160, 120));
-    const QString withThumb = MakeTaggedJpeg(Path("w.jpg"), 320, 240, {"-Make=Velkin"});
+    // An EXIF directory (FNumber) beside the main one's Make: only that counts as EXIF.
+    const QString withThumb = MakeTaggedJpeg(Path("w.jpg"), 320, 240, {"-Make=Velkin", "-FNumber=4"});
     SetTags(withThumb, {"-ThumbnailImage<=" + thumbFile});
     const QString xmpOnly = MakeTaggedJpeg(Path("x.jpg"), 64, 48, {"-XMP-dc:Title=Only XMP"});
     const QString iptcOnly = MakeTaggedJpeg(Path("i.jpg"), 64, 48, {"-IPTC:Keywords=only"});
@@ -242,8 +243,8 @@ TEST_F(ExifTest, EnumExifTellsWhetherItsReadingHeldExifAsHasExifDoes)
         QSize Thumb;
     } cases[] = {
         {withThumb, true, true, {160, 120}},
-        {xmpOnly, true, false, {}},
-        {iptcOnly, true, false, {}},
+        {xmpOnly, false, false, {}},
+        {iptcOnly, false, false, {}},
         {bare, false, false, {}},
     };
     for (const auto& c : cases) {
