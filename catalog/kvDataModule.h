@@ -601,7 +601,7 @@ public:
     // as the row holds it, so that a writer holding an older copy of the row (a reader thread noticing a changed
     // file) does not put back a rating or a name stored meanwhile. An item without a row of its own (a version)
     // is stored whole.
-    void StoreItemFileFacts(TCatalogItem* Item);
+    virtual void StoreItemFileFacts(TCatalogItem* Item);
     // Whether a version row names the item as its main item (false without an item); whether the item's
     // file has a version row.
     virtual bool ItemHasVersions(TCatalogItem* Item);

@@ -248,6 +248,19 @@ void TStandInDataModule::StoreItemToDataBase(TCatalogItem* Item, int Auto)
     row->Assign(Item);
 }
 
+void TStandInDataModule::StoreItemFileFacts(TCatalogItem* Item)
+{
+    FCatalog->Note(QStringLiteral("StoreItemFileFacts"));
+    TCatalogItem* row = Item ? FCatalog->LookupGUID(Item->GUID()) : nullptr;
+    if (!row) {
+        StoreItemToDataBase(Item, 0);
+        return;
+    }
+    row->FileStamp = Item->FileStamp;
+    row->FileSize = Item->FileSize;
+    row->DateTimeStamp = Item->DateTimeStamp;
+}
+
 bool TStandInDataModule::ItemHasVersions(TCatalogItem* Item)
 {
     FCatalog->Note(QStringLiteral("ItemHasVersions"));

@@ -99,6 +99,7 @@ public:
                           TCatalogVersionPlaceHolderType PlaceHolder) override;
     // Adds the item to the table, or updates the table's item with its GUID.
     void StoreItemToDataBase(TCatalogItem* Item, int Auto) override;
+    void StoreItemFileFacts(TCatalogItem* Item) override;
     bool ItemHasVersions(TCatalogItem* Item) override;
     bool ItemIsVersion(TCatalogItem* Item) override;
     bool IsItemPropped(TCatalogItem* Item) override;

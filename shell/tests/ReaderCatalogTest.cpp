@@ -61,7 +61,7 @@ TEST_F(ReaderCatalogTest, RowIsRefreshedUnlessStampSizeAndDateMatch)
         if (c.ZeroDate) row->DateTimeStamp = 0;
 
         ReadOne(image, false);
-        EXPECT_EQ(Catalog->Calls.contains(QStringLiteral("StoreItemToDataBase")), c.Refreshed) << c.Name;
+        EXPECT_EQ(Catalog->Calls.contains(QStringLiteral("StoreItemFileFacts")), c.Refreshed) << c.Name;
         EXPECT_EQ(Catalog->LookupGUID(row->GUID())->DateTimeStamp, photoDate) << c.Name;
         ASSERT_EQ(Delivered.size(), 1u) << c.Name;
         EXPECT_EQ(Delivered[0].GUID, image->GUID()) << c.Name;
