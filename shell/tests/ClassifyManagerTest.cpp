@@ -320,17 +320,22 @@ TEST_F(ClassifyTest, ExifPanelSwitchedToAnotherImageShowsOnlyThatImagesRowsAndTh
     panel.RefreshExif();
 
     EXPECT_TRUE(panel.HasExif());
-    for (QTreeWidget* list : {panel.lvExif, panel.lvSummary}) {
+    // The rows, their values, their bold (writable) state and their stripes are those of a panel that only ever
+    // showed the second picture.
+    const std::pair<QTreeWidget*, QTreeWidget*> lists[] = {{panel.lvExif, fresh.lvExif},
+                                                           {panel.lvSummary, fresh.lvSummary}};
+    for (const auto& [list, alone] : lists) {
         const QString all = Names(list).join(QLatin1Char('|'));
+        ASSERT_EQ(list->topLevelItemCount(), alone->topLevelItemCount()) << all.toStdString();
         for (int i = 0; i < list->topLevelItemCount(); ++i) {
             const QTreeWidgetItem* row = list->topLevelItem(i);
             EXPECT_NE(row->text(1), QStringLiteral("TestCam")) << all.toStdString();
             EXPECT_NE(row->text(1), QStringLiteral("T1")) << all.toStdString();
-            EXPECT_FALSE(row->font(0).bold()) << row->text(0).toStdString();
+            EXPECT_EQ(row->text(1), alone->topLevelItem(i)->text(1)) << row->text(0).toStdString();
+            EXPECT_EQ(row->font(0).bold(), alone->topLevelItem(i)->font(0).bold()) << row->text(0).toStdString();
             EXPECT_EQ(row->background(1).color() == QColor(0xDE, 0xEF, 0xF7), i % 2 == 0) << i;
         }
     }
-    EXPECT_EQ(Row(panel.lvExif, QStringLiteral("User Comment")), nullptr);
     EXPECT_EQ(Names(panel.lvExif), Names(fresh.lvExif));
     EXPECT_EQ(Names(panel.lvSummary), Names(fresh.lvSummary));
     const auto withValue = [&](const QString& Value) {
