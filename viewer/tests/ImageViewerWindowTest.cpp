@@ -37,7 +37,16 @@ namespace {
 // The image properties part as the window sees it: a plain widget that records what it is told.
 class TStandInPropsPart : public IImagePropsPart {
 public:
-    explicit TStandInPropsPart(QWidget* Parent) : FWidget(new QWidget(Parent)) { Made = this; }
+    // As the real part, it goes with its widget.
+    explicit TStandInPropsPart(QWidget* Parent) : FWidget(new QWidget(Parent))
+    {
+        Made = this;
+        QObject::connect(FWidget, &QObject::destroyed, [this] { delete this; });
+    }
+    ~TStandInPropsPart() override
+    {
+        if (Made == this) Made = nullptr;
+    }
     QWidget* Widget() override { return FWidget; }
     void SetModel(TImageModel* Model) override { LastModel = Model; }
     void SetCatalog(TCatalog* Catalog) override { FCatalog = Catalog; }
