@@ -34,6 +34,7 @@
 #include <QVBoxLayout>
 
 #include <cmath>
+#include <functional>
 
 namespace brs {
 
@@ -183,7 +184,11 @@ void TfraImageViewer::BuildEditing()
         const auto run = command;
         connect(Action(QString::fromLatin1(name)), &QAction::triggered, this, [this, run] {
             try {
-                (FAudio->*run)();
+                // Called through std::invoke, not as (FAudio->*run)(): GCC 12 with -fsanitize=vptr
+                // evaluates the object of a member-function-pointer call written on a member inside a
+                // lambda only on the virtual-function branch, so for these plain members it reads an
+                // uninitialised pointer.
+                std::invoke(run, FAudio);
             } catch (const Exception& e) {
                 MessageDlg(e.Message(), mtError, {mbOK});
             }
