@@ -655,12 +655,13 @@ bool WriteXMPPacketInPlace(const TTif& Doc)
     const qsizetype id = JpgMarkerIdentifier(jaXmpApp).size();
     const QByteArrayView payload(segment->Data);
     const qsizetype begin = payload.indexOf(QByteArrayView("<?xpacket begin"), id);
-    const qsizetype trailer = payload.lastIndexOf(QByteArrayView("<?xpacket end="));
+    const qsizetype trailer = payload.indexOf(QByteArrayView("<?xpacket end="), begin);
     if (begin != id || trailer <= begin || payload.indexOf(QByteArrayView("<?xpacket begin"), begin + 1) >= 0) return false;
     const qsizetype close = payload.indexOf(QByteArrayView("?>"), trailer);
     if (close < 0) return false;
-    // Only blanks (or NULs) may follow the packet in its segment: whatever else lies there is read with the packet and
-    // spoils it, and the whole rewrite is what leaves a clean segment.
+    // Only blanks (or NULs) may follow the packet's first closing instruction in its segment: whatever else lies
+    // there (another closing instruction too) is read with the packet and spoils it, and the whole rewrite is
+    // what leaves a clean segment.
     for (qsizetype i = close + 2; i < payload.size(); ++i)
         if (!QByteArrayView(" \t\r\n\0", 5).contains(payload[i])) return false;
     const QByteArrayView mode = payload.sliced(trailer + 14, close - trailer - 14).trimmed();

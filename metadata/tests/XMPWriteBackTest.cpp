@@ -615,6 +615,9 @@ TEST_F(XMPWriteBackTest, APacketThatFitsItsRoomIsWrittenInPlace)
         {"bytes after the packet in its segment",
          JpegWith(Segment(0xFFE1, id + Padded(Packet(title), 2048, "\"w\"") + "\xFF\xE1 not blank") + comment), false,
          false},
+        {"a second closing instruction after the packet",
+         JpegWith(Segment(0xFFE1, id + Padded(Packet(title), 2048, "\"w\"") + " <?xpacket end=\"w\"?>") + comment), false,
+         true},
         {"no packet", JpegWith(comment), false, false},
         {"extended XMP", ExtendedJpeg(true, 4096), false, true},
     };
