@@ -1,5 +1,6 @@
 // The idle thread priority, looked at from outside the lowered thread.
 #include "foundation/planning/ThreadPriority.h"
+#include "testing/ThreadNice.h"
 
 #include <cerrno>
 #include <future>
@@ -12,13 +13,7 @@
 namespace brs {
 namespace {
 
-// The nice value of a thread of this process (by its task id); -100 when it cannot be read.
-int NiceOf(pid_t Tid)
-{
-    errno = 0;
-    const int nice = getpriority(PRIO_PROCESS, static_cast<id_t>(Tid));
-    return errno == 0 ? nice : -100;
-}
+using test::NiceOf;
 
 // The idle priority is the lowest of the normal time-sharing class, not the scheduler's idle class (which a busy
 // machine never serves), and it goes to the calling thread alone.

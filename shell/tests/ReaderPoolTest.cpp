@@ -1,6 +1,7 @@
 // The reader pool's protocol: the thread count and priority, round-robin queuing, queue edits around the request
 // in work, cancel and clear with late results dropped, two-pass and hot reading, waiting, setters, destruction.
 #include "ShellTestSupport.h"
+#include "testing/ThreadNice.h"
 
 #include <QTimer>
 #include <atomic>
@@ -27,14 +28,6 @@ TEST_F(ReaderPoolTest, CountIsClampedToOneToSixteen)
         EXPECT_EQ(pool.Count(), c.Expected) << "count " << c.Count;
         EXPECT_TRUE(pool.AllIdle()) << "count " << c.Count;
     }
-}
-
-// The nice value of a thread of this process (by its task id).
-int NiceOf(pid_t Tid)
-{
-    errno = 0;
-    const int nice = getpriority(PRIO_PROCESS, static_cast<id_t>(Tid));
-    return errno == 0 ? nice : -100;
 }
 
 // A pool made with the idle priority reads at the lowest priority of the normal time-sharing class (nice 19 for
