@@ -379,6 +379,13 @@ protected:
     }
 
     // A new batch, for the next case: the changed batch is not saved.
+    // A batch with no steps asks nothing: New Batch empties it for the next case.
+    static void NewBatchWithoutSteps()
+    {
+        ASSERT_TRUE(WaitFor([] { return Frame()->actNewBatch->isEnabled(); }, 5000));
+        Click(ToolButton(Frame()->actNewBatch));
+        EXPECT_TRUE(WaitFor([] { return Frame()->Batch()->Collection()->SubFolders()->Count() == 0; }, 5000));
+    }
     static void NewBatchUnsaved()
     {
         TModalAnswers answers;
@@ -1342,8 +1349,7 @@ TEST_F(EndToEnd, TheLargePreviewOfAPhotoShowsItsMagnifier)
     QTest::mouseClick(preview->Image1, Qt::LeftButton, {}, at);
     EXPECT_TRUE(WaitFor([&] { return !preview->isVisible(); }, 5000));
     // A batch with no steps asks nothing: New Batch empties it for the next case.
-    Click(ToolButton(Frame()->actNewBatch));
-    EXPECT_TRUE(WaitFor([] { return Frame()->Batch()->Collection()->SubFolders()->Count() == 0; }, 5000));
+    NewBatchWithoutSteps();
 }
 
 }  // namespace
@@ -1801,9 +1807,7 @@ TEST_F(EndToEnd, ADoubleClickedPhotoOpensInTheViewerWindowWithItsPanels)
     EXPECT_EQ(Sha256Of(file), original) << "the photo is left as it was";
 
     // A batch with no steps asks nothing: New Batch empties it for the next case.
-    ASSERT_TRUE(WaitFor([] { return Frame()->actNewBatch->isEnabled(); }, 5000));
-    Click(ToolButton(Frame()->actNewBatch));
-    EXPECT_TRUE(WaitFor([] { return Frame()->Batch()->Collection()->SubFolders()->Count() == 0; }, 5000));
+    NewBatchWithoutSteps();
 }
 
 }  // namespace
@@ -1847,9 +1851,7 @@ TEST_F(EndToEnd, AnAnnotatedTiffOpenedInTheViewerWindowShowsItsMarksReadOnly)
     });
     EXPECT_EQ(Sha256Of(file), original) << "the file is left as it was";
 
-    ASSERT_TRUE(WaitFor([] { return Frame()->actNewBatch->isEnabled(); }, 5000));
-    Click(ToolButton(Frame()->actNewBatch));
-    EXPECT_TRUE(WaitFor([] { return Frame()->Batch()->Collection()->SubFolders()->Count() == 0; }, 5000));
+    NewBatchWithoutSteps();
 }
 
 
@@ -2531,9 +2533,7 @@ TEST_F(EndToEnd, APortraitTurnedCroppedAndFreedOfARedEyeInTheViewerWindowIsSaved
     EXPECT_GE(Psnr(expected, outside), 35.0);
 
     // The main window takes the mouse again: New Batch empties the batch.
-    ASSERT_TRUE(WaitFor([] { return Frame()->actNewBatch->isEnabled(); }, 5000));
-    Click(ToolButton(Frame()->actNewBatch));
-    EXPECT_TRUE(WaitFor([] { return Frame()->Batch()->Collection()->SubFolders()->Count() == 0; }, 5000));
+    NewBatchWithoutSteps();
 }
 
 }  // namespace
