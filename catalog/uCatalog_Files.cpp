@@ -123,13 +123,26 @@ bool TCatalog::FindOrAddImageItem(TImageItem* Image, TCatalogItem* Item, bool Ke
     if (FindVersion(key, Item)) return false;
     if (!FindFileName(key, Item, false)) {
         if (!MayWriteCatalogue()) return false;
-        Item->SetGUID(TOMService::NewGUID());
-        Item->PopFromImage(Image, true);
+        // Looked up again under the write lock: a thumbnail reader's connection may be adding the file's row
+        // this moment, and two rows for one file would each take half of what is stored for it.
         Transaction adding(module.Db());
-        module.StoreItemToDataBase(Item, 0);
-        if (module.MustCatalog(Item->FileName)) {
-            module.ResetToUnpropped(Item);
-            module.SetAutoCataloged(Item, 1);
+        if (FindVersion(key, Item)) return false;
+        if (!FindFileName(key, Item, false)) {
+            // A new row starts blank: a caller stepping through files with one item would otherwise give it the
+            // last file's rating, and a rating equal to that one would look stored already.
+            Item->Rating = 0;
+            Item->PlaceHolders = TCatalogVersionPlaceHolderTypes{phtNone};
+            Item->ThumbFile.clear();
+            Item->SmallFile.clear();
+            Item->MediumFile.clear();
+            Item->ThumbStream.clear();
+            Item->SetGUID(TOMService::NewGUID());
+            Item->PopFromImage(Image, true);
+            module.StoreItemToDataBase(Item, 0);
+            if (module.MustCatalog(Item->FileName)) {
+                module.ResetToUnpropped(Item);
+                module.SetAutoCataloged(Item, 1);
+            }
         }
         adding.Commit();
     }

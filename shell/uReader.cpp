@@ -286,7 +286,23 @@ void TReaderThread::ReadRequest(const TReaderItem& Request, const TReaderSetting
     if (Settings.ReadCatalog) {
         TKVDM* module = DataModule(Settings);
         item.reset(NewObject<TCatalogItem>(nullptr));
-        if (module->FindItemCombined(TMediumKey::Of(image.get()), item.get(), false, phtNone)) {
+        const TMediumKey key = TMediumKey::Of(image.get());
+        bool found = module->FindItemCombined(key, item.get(), false, phtNone);
+        if (!found && Settings.BufferToCatalog) {
+            // Looked up again under the write lock: the GUI thread may be adding the file's row this moment
+            // (rating or labelling it), and two rows for one file would each take half of what is stored.
+            TCatalogBatch adding(*module);
+            found = module->FindItemCombined(key, item.get(), false, phtNone);
+            if (!found) {
+                item->Rating = 0;
+                item->PopFromImage(image.get(), false);
+                item->SetGUID(NewGUID());
+                module->StoreItemToDataBase(item.get(), module->MustCatalog(image->FileName) ? 1 : 0);
+                inCatalog = true;
+            }
+            adding.Commit();
+        }
+        if (found) {
             inCatalog = true;
             const bool rowCurrent = item->FileStamp == image->FileStamp && item->FileSize == image->FileSize &&
                                     image->GetPhotoDate() == item->DateTimeStamp && item->DateTimeStamp != 0;
@@ -312,12 +328,6 @@ void TReaderThread::ReadRequest(const TReaderItem& Request, const TReaderSetting
                 }
                 if (image->HasThumb()) current = JpegLargerSide(image->ThumbStream) == Settings.ThumbSize;
             }
-        } else if (Settings.BufferToCatalog) {
-            item->Rating = 0;
-            item->PopFromImage(image.get(), false);
-            item->SetGUID(NewGUID());
-            module->StoreItemToDataBase(item.get(), module->MustCatalog(image->FileName) ? 1 : 0);
-            inCatalog = true;
         }
     }
 

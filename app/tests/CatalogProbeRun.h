@@ -32,7 +32,7 @@ inline void WriteProbePictures(const QString& Folder, int Count)
 // Starts the probe with Args and kills it once it printed Lines lines, wherever it is then. Returns every line
 // it printed, those still in the pipe after the kill included (it wrote them before). A probe that does not
 // start, or ends by itself before the kill, fails the test (check HasFailure()).
-inline QStringList RunCatalogProbeKilledAfter(const QStringList& Args, int Lines)
+inline QStringList RunCatalogProbeKilledAfter(const QStringList& Args, int Lines, QString* Errors = nullptr)
 {
     QProcess child;
     child.start(QStringLiteral(BRS_APP_CATALOG_PROBE), Args);
@@ -62,6 +62,7 @@ inline QStringList RunCatalogProbeKilledAfter(const QStringList& Args, int Lines
     ::kill(pid_t(child.processId()), SIGKILL);
     child.waitForFinished(10000);
     take();
+    if (Errors) *Errors = QString::fromUtf8(child.readAllStandardError());
     return lines;
 }
 

@@ -23,7 +23,9 @@ TEST_F(RatingCrash, RatingTwoThousandMarkedPicturesKilledMidWayKeepsEveryReporte
     Catalog.reset();
     Module.reset();
 
-    const QStringList lines = RunCatalogProbeKilledAfter({QStringLiteral("rating"), CatalogDir, folder}, 25);
+    QString errors;
+    const QStringList lines = RunCatalogProbeKilledAfter({QStringLiteral("rating"), CatalogDir, folder}, 25, &errors);
+    SCOPED_TRACE("the probe's messages: " + errors.toStdString());
     ASSERT_FALSE(HasFailure());
     QStringList rated;
     for (const QString& line : lines) {

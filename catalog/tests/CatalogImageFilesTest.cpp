@@ -276,5 +276,24 @@ TEST_F(CatalogFilesTest, RatingsAndMediaNamesOfFiles)
     EXPECT_FALSE(detached->StoreItemToDataBase(item, false));
 }
 
+// Commands that rate or label marked files step through them with one item: a file not catalogued yet gets a
+// blank row, not the rating of the file before it (equal to the new rating, it would look stored already
+// and the file would never be written).
+TEST_F(CatalogFilesTest, AFileAddedThroughAnItemOfAnotherFileStartsUnrated)
+{
+    TCatalogItem* item = Added(Jpeg(QStringLiteral("first.jpg")));
+    item->Rating = 4;
+    ASSERT_TRUE(Catalog->StoreItemToDataBase(item, false));
+    const QString first = item->GUID();
+
+    const QString second = Jpeg(QStringLiteral("second.jpg"));
+    ASSERT_TRUE(Catalog->FindOrAddImageItem(Record(second).get(), item, false));
+    EXPECT_NE(item->GUID(), first);
+    EXPECT_EQ(item->FileName, second);
+    EXPECT_EQ(item->Rating, 0);
+    EXPECT_EQ(Raw->Rows(QStringLiteral("SELECT ImageName, Rating FROM kvCatalogItem ORDER BY ImageName")),
+              (QStringList{QStringLiteral("first.jpg|4"), QStringLiteral("second.jpg|0")}));
+}
+
 }  // namespace
 }  // namespace brs::test
