@@ -444,7 +444,8 @@ private:
             if (!group) continue;
             TMacroParam* param = NewProperty(*group, group->Param->SubParams(), nullptr, a.Uri, a.Prefix, a.Local,
                                              ptVariable);
-            if (!param) return;
+            if (FStopped) return;
+            if (!param) continue;  // left out; the description's other properties still count
             param->ParamContent = FX.TextToValue(param, a.Value);
         }
         for (const TXMPNode& child : Description.Children) {
@@ -485,6 +486,12 @@ private:
     TMacroParam* NewProperty(const TGroup& Group, TMacroParams* List, TMacroParam* NsHolder, const QString& Uri,
                              const QString& DocPrefix, const QString& Local, TMacroParamType Kind)
     {
+        // A name the writer could not put back (the XML reader lets a NUL through in a name): left out on
+        // reading, so that what is shown and kept is what a save writes.
+        if (!IsNCName(Local)) {
+            qCInfo(lcMetadata) << "XMP property" << Local << "of" << Uri << "skipped: its name is no XML name";
+            return nullptr;
+        }
         const QString prefix = PrefixFor(Uri, DocPrefix, Group, NsHolder);
         if (prefix.isEmpty()) {
             qCInfo(lcMetadata) << "XMP property" << Local << "of" << Uri << "skipped: its prefix is taken";

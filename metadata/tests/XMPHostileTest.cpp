@@ -105,6 +105,31 @@ TEST_F(XMPHostile, PaddedPacketsAreReadOrRefusedAsWithoutPadding)
     }
 }
 
+// An attribute name with a character XML does not allow in names (the XML reader lets a NUL through there) is
+// left out on reading, and only it: a save could not write it back, and the description's other properties read.
+TEST_F(XMPHostile, PropertyNamesThatCannotBeWrittenAreLeftOutOnReading)
+{
+    const QString nul(QChar(0));
+    TXMP x(true);
+    x.KeepUnknown = true;
+    x.LoadFromStrings({RdfOpen.chopped(1) + QStringLiteral(" xmlns:xmpNote=\"http://ns.adobe.com/xmp/note/\" xmpNote:HasExte") +
+                       nul + QStringLiteral("dedXMP=\"10F4\" dc:format=\"kept\"><dc:source>also kept</dc:source>") + RdfClose});
+    ASSERT_TRUE(x.LastError.isEmpty()) << x.LastError.toStdString();
+    EXPECT_EQ(x.QuickGetProperty(DcURI, QStringLiteral("dc:format")).ToString(), QStringLiteral("kept"));
+    EXPECT_EQ(x.QuickGetProperty(DcURI, QStringLiteral("dc:source")).ToString(), QStringLiteral("also kept"));
+    const TMacroParams* groups = x.XMPDesign()->Params();
+    for (int g = 0; g < groups->Count(); ++g)
+        for (int i = 0; groups->Items(g)->SubParamsIfAny() && i < groups->Items(g)->SubParams()->Count(); ++i)
+            EXPECT_FALSE(groups->Items(g)->SubParams()->Items(i)->ParamCommand.contains(nul));
+    QStringList built;
+    x.SaveToStrings(built);
+    EXPECT_FALSE(built.join(QLatin1Char('\n')).contains(nul));
+    TXMP back(true);
+    back.LoadFromStrings(built);
+    EXPECT_EQ(back.QuickGetProperty(DcURI, QStringLiteral("dc:format")).ToString(), QStringLiteral("kept"));
+    EXPECT_EQ(back.QuickGetProperty(DcURI, QStringLiteral("dc:source")).ToString(), QStringLiteral("also kept"));
+}
+
 TEST_F(XMPHostile, DeepNestingAndHugeArraysStopAtTheCaps)
 {
     {
