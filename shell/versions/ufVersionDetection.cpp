@@ -67,7 +67,7 @@ std::optional<QString> DigitizedDateOf(const QString& ExifFileName)
     try {
         TOwnedPtr<TTif> tif(NewObject<TTif>(nullptr));
         tif->FileName = ExifFileName;
-        tif->Load(true);
+        tif->Load(true, true);  // the main and EXIF directories hold the date: no thumbnail, IPTC or XMP read
         if (!tif->IFDs() || tif->IFDs()->Count() == 0 || !tif->FindTag(36868, AllIFDTypes)) return std::nullopt;
         return tif->TagValueRaw(36868, AllIFDTypes).ToString();
     } catch (const Exception& e) {
