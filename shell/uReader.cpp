@@ -19,6 +19,7 @@
 #include <QTimer>
 #include <algorithm>
 #include <chrono>
+#include <optional>
 
 namespace brs {
 
@@ -291,7 +292,8 @@ void TReaderThread::ReadRequest(const TReaderItem& Request, const TReaderSetting
         if (!found && Settings.BufferToCatalog) {
             // Looked up again under the write lock: the GUI thread may be adding the file's row this moment
             // (rating or labelling it), and two rows for one file would each take half of what is stored.
-            TCatalogBatch adding(*module);
+            std::optional<TCatalogBatch> adding;
+            if (module->Connected()) adding.emplace(*module);
             found = module->FindItemCombined(key, item.get(), false, phtNone);
             if (!found) {
                 item->Rating = 0;
@@ -300,7 +302,7 @@ void TReaderThread::ReadRequest(const TReaderItem& Request, const TReaderSetting
                 module->StoreItemToDataBase(item.get(), module->MustCatalog(image->FileName) ? 1 : 0);
                 inCatalog = true;
             }
-            adding.Commit();
+            if (adding) adding->Commit();
         }
         if (found) {
             inCatalog = true;
