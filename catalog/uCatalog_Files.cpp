@@ -123,8 +123,8 @@ bool TCatalog::FindOrAddImageItem(TImageItem* Image, TCatalogItem* Item, bool Ke
     if (FindVersion(key, Item)) return false;
     if (!FindFileName(key, Item, false)) {
         if (!MayWriteCatalogue()) return false;
-        // Looked up again under the write lock: a thumbnail reader's connection may be adding the file's row
-        // this moment, and two rows for one file would each take half of what is stored for it.
+        // Looked up again under the write lock: a thumbnail reader's connection may have added the file's row
+        // since, and storing a new one by the same name would overwrite what the reader stored.
         Transaction adding(module.Db());
         if (FindVersion(key, Item)) return false;
         if (!FindFileName(key, Item, false)) {

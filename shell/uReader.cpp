@@ -290,8 +290,8 @@ void TReaderThread::ReadRequest(const TReaderItem& Request, const TReaderSetting
         const TMediumKey key = TMediumKey::Of(image.get());
         bool found = module->FindItemCombined(key, item.get(), false, phtNone);
         if (!found && Settings.BufferToCatalog) {
-            // Looked up again under the write lock: the GUI thread may be adding the file's row this moment
-            // (rating or labelling it), and two rows for one file would each take half of what is stored.
+            // Looked up again under the write lock: the GUI thread may be adding the file's row and rating or
+            // labelling it this moment, and a row stored from the first look-up would put its values back.
             std::optional<TCatalogBatch> adding;
             if (module->Connected()) adding.emplace(*module);
             found = module->FindItemCombined(key, item.get(), false, phtNone);
