@@ -1,7 +1,8 @@
 // The classify manager's Exif window following the current image through camera JPEGs (EXIF with GPS and a
 // thumbnail, IPTC and XMP): each image made current, the window's refresh step run at once (RefreshExif: both
 // lists and the thumbnail) and its lists painted, next to one `exiv2 -pa` run printing every tag of the same
-// files. Target: at most 1.2 x exiv2's time.
+// files. Target: at most 1.2 x exiv2's time. As in a series from one camera, the files differ in some values:
+// each has its own capture time, and every other one other exposure settings.
 //
 //   brs_bench_exif_panel [--count N] [--repeats R]
 #include "BenchSummary.h"
@@ -28,6 +29,10 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <ctime>
+
+#include <fcntl.h>
+#include <sys/stat.h>
 
 using namespace brs;
 
@@ -53,6 +58,33 @@ double TimeOurs(TfraClassifyManager& Manager, int& Rows)
     return clock.nsecsElapsed() / 1e6;
 }
 
+// Each file its own capture time (the date's text patched in place, same length), and every other file other
+// exposure settings (one exiftool run).
+bool VarySeries(const QStringList& Files)
+{
+    const QByteArray date("2024:05:06 07:08:09");
+    for (int i = 0; i < Files.size(); ++i) {
+        QFile file(Files[i]);
+        if (!file.open(QIODevice::ReadWrite)) return false;
+        QByteArray bytes = file.readAll();
+        const QByteArray own = QStringLiteral("2024:05:06 %1:%2:%3")
+                                   .arg(7 + i / 3600, 2, 10, QLatin1Char('0'))
+                                   .arg(i / 60 % 60, 2, 10, QLatin1Char('0'))
+                                   .arg(i % 60, 2, 10, QLatin1Char('0'))
+                                   .toLatin1();
+        if (bytes.indexOf(date) < 0) return false;
+        bytes.replace(date, own);
+        if (!file.seek(0) || file.write(bytes) != bytes.size()) return false;
+    }
+    QStringList every2nd;
+    for (int i = 1; i < Files.size(); i += 2) every2nd << Files[i];
+    if (every2nd.isEmpty()) return true;
+    return bench::RunTool(QStringLiteral("exiftool"), QStringList{QStringLiteral("-q"), QStringLiteral("-overwrite_original"),
+                                                                  QStringLiteral("-ExposureTime=0.008"),
+                                                                  QStringLiteral("-FNumber=4"), QStringLiteral("-ISO=400")} +
+                                                          every2nd);
+}
+
 }  // namespace
 
 int main(int argc, char** argv)
@@ -73,6 +105,16 @@ int main(int argc, char** argv)
     QTemporaryDir dir;
     const QStringList files = bench::MakeCameraJpegs(dir.path(), count);
     if (files.isEmpty()) return 1;
+    if (!VarySeries(files)) {
+        std::fprintf(stderr, "the files' values could not be varied\n");
+        return 1;
+    }
+    // A series is looked through some time after its folder was filled: the folder's time is set a minute back.
+    const timespec aMinuteAgo[2] = {{time(nullptr) - 60, 0}, {time(nullptr) - 60, 0}};
+    if (::utimensat(AT_FDCWD, QFile::encodeName(dir.path()).constData(), aMinuteAgo, 0) != 0) {
+        std::fprintf(stderr, "the folder's time could not be set\n");
+        return 1;
+    }
 
     // The manager as a user has it with its Exif window open; its film strip is left without the collection, so
     // that no thumbnail reader runs beside the timing.

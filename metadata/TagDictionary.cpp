@@ -3,6 +3,9 @@
 #include "TagTables.h"
 #include "ukvTif.h"
 
+#include <QHash>
+#include <unordered_map>
+
 namespace brs {
 
 TTagEntry TTagEntry::FromRow(const TTagRow& Row)
@@ -45,7 +48,22 @@ bool FindRow(const TTagTable& table, TTagEntry& entry, Matches matches)
 
 bool FindTagEntry(const TTagTable& Table, int64_t Number, TTagEntry& Entry)
 {
-    return FindRow(Table, Entry, [Number](const TTagRow& r) { return uint16_t(r.Number) == Number; });
+    if (Number < 0 || Number > 0xFFFF) return false;  // no row's number matches
+    // Each table's rows by number (the first row of a number wins, as in a walk of the rows), made once:
+    // formatting a file's tags looks up every tag, and a row's texts need not be converted each time.
+    const std::lock_guard lock(DictionaryLock());
+    static std::unordered_map<const TTagTable*, QHash<int, TTagEntry>> indexes;
+    auto [at, made] = indexes.try_emplace(&Table);
+    QHash<int, TTagEntry>& rows = at->second;
+    if (made)
+        for (int i = 0; i < Table.Count; ++i) {
+            const int key = uint16_t(Table.Rows[i].Number);
+            if (!rows.contains(key)) rows.insert(key, TTagEntry::FromRow(Table.Rows[i]));
+        }
+    const auto found = rows.constFind(int(Number));
+    if (found == rows.cend()) return false;
+    Entry = *found;
+    return true;
 }
 
 bool FindTagEntryByName(const TTagTable& Table, const QString& Name, TTagEntry& Entry)

@@ -6,6 +6,7 @@
 #include "TagDictionary.h"
 #include "TagTables.h"
 #include "TifRead.h"
+#include "foundation/system/FileFacts.h"
 #include "foundation/system/omPublic_File.h"
 #include "foundation/helpers/omPublic_Text.h"
 
@@ -193,11 +194,11 @@ QString TTif::ShortExifString(const QString& Separator, bool WithLabels) const
 
 QString TTif::LongExifString() const
 {
-    const QFileInfo info(FileName);
+    const TFileFacts facts = ReadFileFacts(FileName);  // size and date from one look at the file
     const std::pair<const char*, QString> lines[] = {
-        {"File Name", info.fileName()},
-        {"File Size", GetSizeString(info.exists() ? info.size() : 0, 0, true)},
-        {"File Date", DateTimeToStr(FileStamp(FileName))},
+        {"File Name", QFileInfo(FileName).fileName()},
+        {"File Size", GetSizeString(facts.FileBytes, 0, true)},
+        {"File Date", DateTimeToStr(facts.Stamp)},
         {"Photo Date", PhotoDate()},
         {"Maker", CameraMake()},
         {"Model", CameraModel()},

@@ -20,6 +20,11 @@
 #include <algorithm>
 #include <cmath>
 #include <filesystem>
+#include <memory>
+#include <mutex>
+
+#include <sys/stat.h>
+#include <time.h>
 
 namespace brs {
 
@@ -250,36 +255,146 @@ QByteArray EncodeJpeg(TDibGraphic* Graphic, int Quality)
 
 namespace {
 
-// The files of each folder listed within a TSideFileLookupScope: by name with the part after its last dot
-// in lower case, the names as they are.
-struct TSideFileListings {
-    QHash<QString, QHash<QString, QStringList>> Folders;
+// A folder's files by name with the part after its last dot in lower case, the names as they are.
+using TFolderNames = QHash<QString, QStringList>;
 
-    const QHash<QString, QStringList>& Of(const QString& Folder)
+TFolderNames ListFolder(const QString& Folder)
+{
+    TFolderNames files;
+    std::error_code error;
+    for (std::filesystem::directory_iterator it(std::filesystem::path(QFile::encodeName(Folder).toStdString()), error), end;
+         !error && it != end; it.increment(error)) {
+        std::error_code kind;
+        if (!it->is_regular_file(kind)) continue;  // as QFileInfo::isFile: links followed, regular files only
+        const QString name = QFile::decodeName(QByteArray::fromStdString(it->path().filename().string()));
+        const qsizetype dot = name.lastIndexOf(QLatin1Char('.'));
+        files[name.left(dot + 1) + name.mid(dot + 1).toLower()] << name;
+    }
+    return files;
+}
+
+// The folders listed within a TSideFileLookupScope.
+struct TSideFileListings {
+    bool ListFolders = true;
+    QHash<QString, TFolderNames> Folders;
+    // Without listings: the answers looked up, by file name and extension.
+    QHash<std::pair<QString, QString>, QString> Answers;
+
+    const TFolderNames& Of(const QString& Folder)
     {
         auto known = Folders.find(Folder);
         if (known != Folders.end()) return *known;
-        QHash<QString, QStringList> files;
-        std::error_code error;
-        for (std::filesystem::directory_iterator it(std::filesystem::path(QFile::encodeName(Folder).toStdString()), error), end;
-             !error && it != end; it.increment(error)) {
-            std::error_code kind;
-            if (!it->is_regular_file(kind)) continue;  // as QFileInfo::isFile: links followed, regular files only
-            const QString name = QFile::decodeName(QByteArray::fromStdString(it->path().filename().string()));
-            const qsizetype dot = name.lastIndexOf(QLatin1Char('.'));
-            files[name.left(dot + 1) + name.mid(dot + 1).toLower()] << name;
-        }
-        return *Folders.insert(Folder, files);
+        return *Folders.insert(Folder, ListFolder(Folder));
     }
 };
 
 thread_local TSideFileListings* SideFileListings = nullptr;
 
+// Listings of the folders looked in lately, kept across look-ups and threads. A listing answers while its
+// folder's modification time is the one it had when listed: adding, removing or renaming a file changes it.
+// A folder changed in the last seconds is not listed, since a second change within the same tick of its
+// file system's clock (up to two seconds on a memory card) would leave the time as it was.
+class TKeptListings {
+public:
+    static TKeptListings& Instance()
+    {
+        static TKeptListings kept;
+        return kept;
+    }
+
+    // The listing of Folder, or null when the folder is not there, changed lately or changed while listed.
+    std::shared_ptr<const TFolderNames> Of(const QString& Folder)
+    {
+        const QByteArray path = QFile::encodeName(Folder);
+        struct stat before {};
+        if (::stat(path.constData(), &before) != 0 || !S_ISDIR(before.st_mode)) return nullptr;
+        timespec now {};
+        ::clock_gettime(CLOCK_REALTIME, &now);
+        if (now.tv_sec - before.st_mtim.tv_sec < SettleSeconds) return nullptr;
+        {
+            const std::lock_guard lock(FLock);
+            const auto known = FFolders.find(Folder);
+            if (known != FFolders.end() && known->Seconds == before.st_mtim.tv_sec &&
+                known->Nanoseconds == before.st_mtim.tv_nsec) {
+                known->Used = ++FUses;
+                return known->Names;
+            }
+        }
+        auto names = std::make_shared<const TFolderNames>(ListFolder(Folder));
+        struct stat after {};
+        if (::stat(path.constData(), &after) != 0 || after.st_mtim.tv_sec != before.st_mtim.tv_sec ||
+            after.st_mtim.tv_nsec != before.st_mtim.tv_nsec)
+            return nullptr;
+        if (names->size() > MaxKeptNames) return names;  // answers this look-up, too large to keep
+        const std::lock_guard lock(FLock);
+        if (FFolders.size() >= MaxKeptFolders && !FFolders.contains(Folder)) {
+            auto oldest = FFolders.begin();
+            for (auto it = FFolders.begin(); it != FFolders.end(); ++it)
+                if (it->Used < oldest->Used) oldest = it;
+            FFolders.erase(oldest);
+        }
+        FFolders.insert(Folder, {before.st_mtim.tv_sec, before.st_mtim.tv_nsec, names, ++FUses});
+        return names;
+    }
+
+private:
+    static constexpr int SettleSeconds = 3;
+    static constexpr int MaxKeptFolders = 16;
+    static constexpr qsizetype MaxKeptNames = 50000;
+    struct TKept {
+        int64_t Seconds;
+        long Nanoseconds;
+        std::shared_ptr<const TFolderNames> Names;
+        quint64 Used;
+    };
+    std::mutex FLock;
+    QHash<QString, TKept> FFolders;
+    quint64 FUses = 0;
+};
+
+// The side file of FileName named Base plus the extension Upper in any spelling: every spelling tried, a few
+// lookups instead of listing the folder.
+QString SpelledSideFile(const QString& FileName, const QString& Base, const QString& Upper)
+{
+    for (int mask = 0; mask < (1 << Upper.size()); ++mask) {
+        QString candidate = Base;
+        for (qsizetype i = 0; i < Upper.size(); ++i) candidate += (mask & (1 << i)) ? Upper[i].toLower() : Upper[i];
+        if (candidate != FileName && QFileInfo(candidate).isFile()) return candidate;
+    }
+    return QString();
+}
+
+// The same side file found in a listing of its folder: the spelling SpelledSideFile would find first, the one
+// whose letters are upper case the most often from the first letter on.
+QString ListedSideFile(const TFolderNames& Names, const QString& FileName, const QString& Stem, const QString& Base,
+                       const QString& Upper)
+{
+    QString found;
+    qsizetype best = -1;
+    for (const QString& side : Names.value(Stem + QLatin1Char('.') + Upper.toLower())) {
+        qsizetype mask = 0;
+        bool spelt = side.size() == Stem.size() + 1 + Upper.size();
+        for (qsizetype i = 0; spelt && i < Upper.size(); ++i) {
+            const QChar c = side[Stem.size() + 1 + i];
+            if (c != Upper[i]) mask |= qsizetype(1) << i;
+            spelt = c == Upper[i] || c == Upper[i].toLower();
+        }
+        const QString path = Base + side.mid(Stem.size() + 1);
+        if (spelt && path != FileName && (best < 0 || mask < best)) {
+            best = mask;
+            found = path;
+        }
+    }
+    return found;
+}
+
 }  // namespace
 
-TSideFileLookupScope::TSideFileLookupScope() : FOwner(!SideFileListings)
+TSideFileLookupScope::TSideFileLookupScope(TKind Kind) : FOwner(!SideFileListings)
 {
-    if (FOwner) SideFileListings = new TSideFileListings;
+    if (!FOwner) return;
+    SideFileListings = new TSideFileListings;
+    SideFileListings->ListFolders = Kind == ListFolders;
 }
 
 TSideFileLookupScope::~TSideFileLookupScope()
@@ -292,44 +407,32 @@ TSideFileLookupScope::~TSideFileLookupScope()
 QString TImageItem::SideFileOf(const QString& FileName, const QString& Extension)
 {
     if (FileName.isEmpty() || Extension.isEmpty() || Extension.size() > 8) return QString();
+    const bool remember = SideFileListings && !SideFileListings->ListFolders;
+    if (remember) {
+        const auto known = SideFileListings->Answers.constFind(std::pair(FileName, Extension));
+        if (known != SideFileListings->Answers.cend()) return *known;
+    }
     const QFileInfo info(FileName);
     const QString name = info.fileName();
     const qsizetype dot = name.lastIndexOf(QLatin1Char('.'));
-    const QString base = info.dir().filePath(dot > 0 ? name.left(dot) : name) + QLatin1Char('.');
+    const QString stem = dot > 0 ? name.left(dot) : name;
+    const QString base = info.dir().filePath(stem) + QLatin1Char('.');
     const QString upper = Extension.toUpper();
     const bool plain = std::all_of(Extension.begin(), Extension.end(),
                                    [](QChar c) { return c.unicode() < 128 && c != QLatin1Char('.') && c != QLatin1Char('/'); });
-    if (SideFileListings && plain) {
-        // The spelling the look-ups below would find first: the one whose letters are upper case the most
-        // often from the first letter on.
-        const QString stem = dot > 0 ? name.left(dot) : name;
-        const QStringList& names =
-            SideFileListings->Of(info.path()).value(stem + QLatin1Char('.') + Extension.toLower());
-        QString found;
-        qsizetype best = -1;
-        for (const QString& side : names) {
-            qsizetype mask = 0;
-            bool spelt = side.size() == stem.size() + 1 + upper.size();
-            for (qsizetype i = 0; spelt && i < upper.size(); ++i) {
-                const QChar c = side[stem.size() + 1 + i];
-                if (c != upper[i]) mask |= qsizetype(1) << i;
-                spelt = c == upper[i] || c == upper[i].toLower();
-            }
-            const QString path = base + side.mid(stem.size() + 1);
-            if (spelt && path != FileName && (best < 0 || mask < best)) {
-                best = mask;
-                found = path;
-            }
-        }
-        return found;
+    if (SideFileListings && SideFileListings->ListFolders && plain)
+        return ListedSideFile(SideFileListings->Of(info.path()), FileName, stem, base, upper);
+    QString found;
+    const std::shared_ptr<const TFolderNames> kept = plain ? TKeptListings::Instance().Of(info.path()) : nullptr;
+    if (kept) {
+        // A name the listing holds is looked at once more: a link may have lost its target meanwhile.
+        found = ListedSideFile(*kept, FileName, stem, base, upper);
+        if (!found.isEmpty() && !QFileInfo(found).isFile()) found = SpelledSideFile(FileName, base, upper);
+    } else {
+        found = SpelledSideFile(FileName, base, upper);
     }
-    // Every spelling tried: a few lookups instead of listing the folder.
-    for (int mask = 0; mask < (1 << upper.size()); ++mask) {
-        QString candidate = base;
-        for (qsizetype i = 0; i < upper.size(); ++i) candidate += (mask & (1 << i)) ? upper[i].toLower() : upper[i];
-        if (candidate != FileName && QFileInfo(candidate).isFile()) return candidate;
-    }
-    return QString();
+    if (remember) SideFileListings->Answers.insert(std::pair(FileName, Extension), found);
+    return found;
 }
 
 QString TImageItem::ThmFileOf(const QString& FileName) { return SideFileOf(FileName, QStringLiteral("THM")); }
@@ -430,6 +533,8 @@ bool TImageItem::EnumExif(TStrings* ExifList, TStrings* Text, TDibGraphic* Thumb
 {
     if (HasExifBlock) *HasExifBlock = false;
     if (!ExifList || !Text) return false;
+    // The document and the thumbnail both ask for the side file: looked up once.
+    const TSideFileLookupScope sides(TSideFileLookupScope::Remember);
     try {
         TExifDocument tif(*this, NoLimit);
         if (HasExifBlock) *HasExifBlock = tif->HasExif();

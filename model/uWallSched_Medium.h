@@ -52,10 +52,12 @@ private:
 // While one lives, TImageItem::SideFileOf on its thread answers from one listing of each folder it is asked
 // about instead of looking up every spelling of the side file's extension, so that a scan of many files
 // asks the file system once per folder. For scans whose folders do not change meanwhile; scopes nest, the
-// outermost one forgets.
+// outermost one forgets. A scope of kind Remember lists no folder: it keeps each answer looked up, for a
+// step that asks about the same file several times.
 class TSideFileLookupScope {
 public:
-    TSideFileLookupScope();
+    enum TKind { ListFolders, Remember };
+    explicit TSideFileLookupScope(TKind Kind = ListFolders);
     ~TSideFileLookupScope();
     TSideFileLookupScope(const TSideFileLookupScope&) = delete;
     TSideFileLookupScope& operator=(const TSideFileLookupScope&) = delete;

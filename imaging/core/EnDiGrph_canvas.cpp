@@ -110,6 +110,27 @@ QImage TDibGraphic::ToQImage() const
     // Four bytes a pixel: a small palette image may still need far more than its own memory.
     if (int64_t(w) * h * 4 > MaxImageBytes)
         throw EVavuvuroError(QStringLiteral("The image of %1 x %2 pixels is too large to copy").arg(w).arg(h));
+    // Rows of bytes or bits are converted by Qt through a view of them; the palette's every entry is taken, as
+    // the row reader does, so that an index past the used entries gives the same colour either way.
+    if (FImageFormat == ifTrueColor || FImageFormat == ifBlackWhite || FImageFormat == ifGray256 ||
+        FImageFormat == ifColor256) {
+        QImage view;
+        if (FImageFormat == ifTrueColor) {
+            view = QImage(FBits.get(), w, h, FScanLineSize, QImage::Format_BGR888);
+        } else {
+            const bool mono = FImageFormat == ifBlackWhite;
+            view = QImage(FBits.get(), w, h, FScanLineSize, mono ? QImage::Format_Mono : QImage::Format_Indexed8);
+            QList<QRgb> table(mono ? 2 : 256);
+            for (int i = 0; i < table.size(); ++i) {
+                const TPaletteEntry& e = FPalette.palPalEntry[i];
+                table[i] = qRgb(e.peRed, e.peGreen, e.peBlue);
+            }
+            view.setColorTable(table);
+        }
+        QImage image = view.convertToFormat(QImage::Format_RGB32);
+        if (image.isNull()) throw Exception(QStringLiteral("Out of resources"));
+        return image;
+    }
     QImage image(w, h, QImage::Format_RGB32);
     if (image.isNull()) throw Exception(QStringLiteral("Out of resources"));
     std::vector<TRgb> line(static_cast<size_t>(w));

@@ -186,6 +186,40 @@ TEST(DibDraw, ToQImageShowsThePalette)
     EXPECT_TRUE(TDibGraphic().ToQImage().isNull());
 }
 
+// The true-colour copy holds every pixel as the pixel accessors read it, in every format: rows padded to
+// four bytes, the channels of 24-bit rows in their order, palette indices past the palette's used entries.
+TEST(DibDraw, ToQImageHoldsEveryPixelOfEachFormat)
+{
+    for (TImageFormat f : {ifBlackWhite, ifGray16, ifColor16, ifGray256, ifColor256, ifTrueColor}) {
+        auto g = MakeImage(f, 7, 3);
+        for (int y = 0; y < 3; ++y)
+            for (int x = 0; x < 7; ++x) {
+                if (f == ifTrueColor) g->SetRGB(x, y, MakeRgb(uint8_t(30 * x), uint8_t(80 * y), uint8_t(200 - 20 * x)));
+                else g->SetPaletteIndex(x, y, (x + 3 * y) % (f == ifBlackWhite ? 2 : f == ifGray16 || f == ifColor16 ? 16 : 256));
+            }
+        const QImage image = g->ToQImage();
+        ASSERT_EQ(image.format(), QImage::Format_RGB32) << ImageFormatStr(f).toStdString();
+        ASSERT_EQ(image.size(), QSize(7, 3));
+        for (int y = 0; y < 3; ++y)
+            for (int x = 0; x < 7; ++x) {
+                const TRgb c = g->GetRGB(x, y);
+                EXPECT_EQ(image.pixel(x, y), qRgb(c.Red, c.Green, c.Blue)) << ImageFormatStr(f).toStdString() << " " << x << "," << y;
+            }
+        if (f == ifTrueColor) EXPECT_EQ(image.pixel(2, 1), qRgb(60, 80, 160));
+    }
+    // A palette of three entries: an index past them shows what the palette record holds there, black.
+    TMaxLogPalette three{};
+    three.palNumEntries = 3;
+    three.palPalEntry[2] = {10, 20, 30, 0};
+    TDibGraphic g;
+    g.NewImage(5, 2, ifColor256, &three, 0, 0);
+    g.SetPaletteIndex(0, 0, 2);
+    g.SetPaletteIndex(1, 0, 200);
+    const QImage image = g.ToQImage();
+    EXPECT_EQ(image.pixel(0, 0), qRgb(10, 20, 30));
+    EXPECT_EQ(image.pixel(1, 0), qRgb(0, 0, 0));
+}
+
 TEST(DibCanvas, HugePaletteImagesRefuseTheirTrueColourCopy)
 {
     // 225 MB of 1-bit pixels would need 7.2 GB as a true-colour copy.

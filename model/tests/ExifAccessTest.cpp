@@ -9,6 +9,14 @@
 
 #include <QDir>
 
+#include <atomic>
+#include <thread>
+#include <vector>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <ctime>
+
 namespace brs::test {
 
 // ---- Orientation tables ------------------------------------------------------------------------------------
@@ -128,6 +136,79 @@ TEST_F(ExifTest, SideFilesFromAFolderListingAreTheLookupsAnswers)
             EXPECT_EQ(looked.at(5), Path("sides/g.tar.THM"));
         }
     }
+}
+
+namespace {
+
+void SetFolderTime(const QString& Folder, time_t Seconds)
+{
+    const timespec times[2] = {{Seconds, 0}, {Seconds, 0}};
+    ASSERT_EQ(::utimensat(AT_FDCWD, QFile::encodeName(Folder).constData(), times, 0), 0) << Folder.toStdString();
+}
+
+}  // namespace
+
+// A folder left alone for a while is listed once, and its listing answers while the folder's time stays what
+// it was: a side file added or removed changes that time and is seen at once, a folder changed a moment ago
+// is looked up spelling by spelling, and a name the listing holds is not taken once its link lost its target.
+TEST_F(ExifTest, SideFilesOfAFolderLeftAloneComeFromItsListing)
+{
+    const QString dir = Path("kept");
+    QDir().mkpath(dir);
+    const QString image = WriteBytes(dir + QStringLiteral("/IMG_1.jpg"), "x");
+    const time_t past = time(nullptr) - 3600;
+    SetFolderTime(dir, past);
+    EXPECT_TRUE(TImageItem::ThmFileOf(image).isEmpty());
+    const QString lower = WriteBytes(dir + QStringLiteral("/IMG_1.thm"), "t");
+    EXPECT_EQ(TImageItem::ThmFileOf(image), lower);  // changed a moment ago
+    const QString upper = WriteBytes(dir + QStringLiteral("/IMG_1.THM"), "t");
+    SetFolderTime(dir, past + 10);
+    EXPECT_EQ(TImageItem::ThmFileOf(image), upper);  // listed: the spelling the look-ups take first
+    ASSERT_TRUE(QFile::remove(upper) && QFile::remove(lower));
+    SetFolderTime(dir, past + 20);
+    EXPECT_TRUE(TImageItem::ThmFileOf(image).isEmpty());
+    // The listing is what answers: a side file added behind it, with the folder's time put back, is not seen.
+    WriteBytes(dir + QStringLiteral("/IMG_1.thm"), "t");
+    SetFolderTime(dir, past + 20);
+    EXPECT_TRUE(TImageItem::ThmFileOf(image).isEmpty());
+    ASSERT_TRUE(QFile::remove(dir + QStringLiteral("/IMG_1.thm")));
+
+    const QString target = WriteBytes(Path("target.bin"), "t");
+    ASSERT_TRUE(QFile::link(target, dir + QStringLiteral("/IMG_1.Thm")));
+    SetFolderTime(dir, past + 30);
+    EXPECT_EQ(TImageItem::ThmFileOf(image), dir + QStringLiteral("/IMG_1.Thm"));
+    ASSERT_TRUE(QFile::remove(target));
+    EXPECT_TRUE(TImageItem::ThmFileOf(image).isEmpty());
+
+    // Threads looking in the same folder at once get the same answers.
+    const QString other = WriteBytes(dir + QStringLiteral("/IMG_2.jpg"), "x");
+    const QString side = WriteBytes(dir + QStringLiteral("/IMG_2.THM"), "t");
+    SetFolderTime(dir, past + 40);
+    std::vector<std::thread> threads;
+    std::atomic<int> wrong{0};
+    for (int t = 0; t < 4; ++t)
+        threads.emplace_back([&] {
+            for (int i = 0; i < 200; ++i)
+                if (TImageItem::ThmFileOf(other) != side || !TImageItem::ThmFileOf(image).isEmpty()) ++wrong;
+        });
+    for (std::thread& t : threads) t.join();
+    EXPECT_EQ(wrong.load(), 0);
+}
+
+// Within a scope that remembers, the same file's side file is looked up once: later questions get the first
+// answer, and after the scope the file system answers again.
+TEST_F(ExifTest, ARememberingScopeAnswersEachFileOnce)
+{
+    QDir().mkpath(Path("once"));
+    const QString image = WriteBytes(Path("once/IMG_1.jpg"), "x");
+    {
+        const TSideFileLookupScope once(TSideFileLookupScope::Remember);
+        EXPECT_TRUE(TImageItem::ThmFileOf(image).isEmpty());
+        WriteBytes(Path("once/IMG_1.THM"), "t");
+        EXPECT_TRUE(TImageItem::ThmFileOf(image).isEmpty());
+        EXPECT_TRUE(TImageItem::SideFileOf(image, QStringLiteral("xmp")).isEmpty());
+    }
+    EXPECT_EQ(TImageItem::ThmFileOf(image), Path("once/IMG_1.THM"));
 }
 
 TEST_F(ExifTest, WhichFilesMayBeUpdated)

@@ -24,6 +24,7 @@
 #include <QFileInfo>
 #include <QHeaderView>
 #include <QLabel>
+#include <QSignalBlocker>
 #include <QMenu>
 #include <QTabWidget>
 #include <QToolBar>
@@ -192,7 +193,11 @@ void TfraExif::BuildComponents()
     imgThumb = new QLabel(pnlThumb);
     imgThumb->setObjectName(QStringLiteral("imgThumb"));
     imgThumb->setAlignment(Qt::AlignCenter);
-    imgThumb->setMinimumHeight(120);
+    // The box of the largest thumbnail shown (they are scaled into it). Being of fixed size, a new picture in
+    // it does not lay the window out again.
+    imgThumb->setFixedSize(160, 120);
+    // It fills its own background, so that a new picture repaints the box alone, not the windows behind it.
+    imgThumb->setAutoFillBackground(true);
     imgThumb->setContextMenuPolicy(Qt::CustomContextMenu);
     connect(imgThumb, &QLabel::customContextMenuRequested, this,
             [this](const QPoint& At) { pmThumb->popup(imgThumb->mapToGlobal(At)); });
@@ -202,7 +207,7 @@ void TfraExif::BuildComponents()
     auto* thumb = new QVBoxLayout(pnlThumb);
     thumb->setContentsMargins(0, 0, 0, 0);
     thumb->addLayout(caption);
-    thumb->addWidget(imgThumb, 1);
+    thumb->addWidget(imgThumb, 1, Qt::AlignHCenter);
 
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
@@ -278,8 +283,11 @@ void TfraExif::AddExifLine(QTreeWidget* List, const QString& Line)
 
 void TfraExif::FillRows(QTreeWidget* List, const TStrings* Lines)
 {
-    // The rows are made and styled away from the view and handed to it in one insertion: one layout of the
-    // view instead of one per row and per styled cell.
+    // The rows the list already has take the new lines in place, and only what differs is set: a cell whose
+    // text, font and colours stay as they were is not repainted. Stepping through pictures of one camera, most
+    // rows keep their text, so most of the list is not drawn again. Rows beyond the new lines go, missing ones
+    // are made away from the view and handed to it in one insertion. Selection and scrolling start afresh, as
+    // for a list made anew.
     const QPalette palette = List->palette();
     const QBrush stripe(StripeColor), base = palette.brush(QPalette::Base);
     const QBrush stripeText = palette.brush(QPalette::ToolTipText), text = palette.brush(QPalette::Text);
@@ -287,25 +295,51 @@ void TfraExif::FillRows(QTreeWidget* List, const TStrings* Lines)
     plain.setBold(false);
     bold.setBold(true);
     const bool mayEdit = FCanUpdate && MayWriteImages();
-    QList<QTreeWidgetItem*> rows;
+    QList<std::pair<QString, QString>> lines;
     if (Lines) {
-        rows.reserve(Lines->Count());
+        lines.reserve(Lines->Count());
         QString name, value;
         for (int i = 0; i < Lines->Count(); ++i)
-            if (SplitExifLine((*Lines)[i], name, value)) rows << new QTreeWidgetItem(QStringList{name, value});
+            if (SplitExifLine((*Lines)[i], name, value)) lines.append({name, value});
     }
-    for (int i = 0; i < rows.size(); ++i) {
-        QTreeWidgetItem* row = rows[i];
+    List->clearSelection();
+    List->setCurrentItem(nullptr);
+    while (List->topLevelItemCount() > lines.size()) delete List->takeTopLevelItem(List->topLevelItemCount() - 1);
+    const int kept = List->topLevelItemCount();
+    // A list on the hidden page is drawn from its items when its page is shown: the new texts of its rows
+    // need not be announced to its view (which would measure the first row again at each new file name).
+    // Rows that come or go and other fonts are announced.
+    const bool hidden = !List->isVisible();
+    // The rows' look (stripes and bold) as this panel last set it: a kept row whose look stays is not
+    // styled again while the list's palette and font are those it was styled with.
+    TRowLooks& looks = List == lvExif ? FExifLooks : FSummaryLooks;
+    const bool sameLook = looks.PaletteKey == palette.cacheKey() && looks.Font == List->font();
+    QList<bool> bolds(lines.size());
+    for (int i = 0; i < lines.size(); ++i) bolds[i] = mayEdit && IsEditableName(lines[i].first);
+    QList<QTreeWidgetItem*> added;
+    for (int i = 0; i < lines.size(); ++i) {
+        QTreeWidgetItem* row = i < kept ? List->topLevelItem(i) : new QTreeWidgetItem;
         const bool even = i % 2 == 0;
-        const QFont& font = mayEdit && IsEditableName(row->text(0)) ? bold : plain;
-        for (int c = 0; c < 2; ++c) {
-            row->setBackground(c, even ? stripe : base);
-            row->setForeground(c, even ? stripeText : text);
-            row->setFont(c, font);
-        }
+        const bool isBold = bolds[i];
+        const QString* texts[2] = {&lines[i].first, &lines[i].second};
+        for (int c = 0; c < 2; ++c)
+            if (row->text(c) != *texts[c]) {
+                const QSignalBlocker quiet(hidden && i < kept ? List->model() : nullptr);
+                row->setText(c, *texts[c]);
+            }
+        if (i >= kept || !sameLook || i >= looks.Bold.size() || looks.Bold[i] != isBold)
+            for (int c = 0; c < 2; ++c) {
+                row->setBackground(c, even ? stripe : base);
+                row->setForeground(c, even ? stripeText : text);
+                row->setFont(c, isBold ? bold : plain);
+            }
+        if (i >= kept) added << row;
     }
-    List->clear();
-    if (!rows.isEmpty()) List->addTopLevelItems(rows);
+    looks.PaletteKey = palette.cacheKey();
+    looks.Font = List->font();
+    looks.Bold = bolds;
+    if (!added.isEmpty()) List->addTopLevelItems(added);
+    List->scrollToTop();
 }
 
 bool TfraExif::IsEditableName(const QString& Name)

@@ -8,6 +8,8 @@
 
 #include "foundation/objects/TypInfo.h"
 
+#include <QFont>
+#include <QList>
 #include <QWidget>
 
 #include <functional>
@@ -95,7 +97,8 @@ public:
 
 private:
     void BuildComponents();
-    // List's rows made anew from Lines ("name = value", null: none), striped and the editable ones bold.
+    // List's rows set to Lines ("name = value", null: none), striped and the editable ones bold; rows kept
+    // take the new texts in place.
     void FillRows(QTreeWidget* List, const TStrings* Lines);
     static bool IsEditableName(const QString& Name);
     void CopyRows(QTreeWidget* List);
@@ -106,6 +109,13 @@ private:
     TOwnedPtr<TOpenDialog> FOpenDialogExif;
     bool FCanUpdate = false;
     bool FHasExif = false;
+    // How FillRows last styled a list's rows.
+    struct TRowLooks {
+        qint64 PaletteKey = -1;
+        QFont Font;
+        QList<bool> Bold;
+    };
+    TRowLooks FExifLooks, FSummaryLooks;
 };
 
 }  // namespace brs

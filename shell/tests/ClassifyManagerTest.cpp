@@ -48,6 +48,7 @@
 #include <QSplitter>
 #include <QTest>
 #include <QTimeEdit>
+#include <QScrollBar>
 #include <QTreeWidget>
 #include <algorithm>
 
@@ -352,6 +353,48 @@ TEST_F(ClassifyTest, ExifPanelSwitchedToAnotherImageShowsOnlyThatImagesRowsAndTh
     EXPECT_EQ(panel.lvExif->topLevelItemCount(), 0);
     EXPECT_EQ(panel.lvSummary->topLevelItemCount(), 0);
     EXPECT_FALSE(panel.HasExif());
+}
+
+// Stepping from one picture to the next, the rows take the new values in place: selection and scrolling start
+// afresh as for a list made anew, and the list of the hidden page, whose new texts its view is not told of,
+// draws exactly as a panel that only ever showed the second picture.
+TEST_F(ClassifyTest, ExifPanelSteppedToAnotherImageDrawsAsAPanelMadeForIt)
+{
+    const QString first = CameraJpeg(QStringLiteral("first.jpg"));
+    const QString second = MakeTaggedJpeg(Files + QStringLiteral("/second.jpg"), 64, 48,
+                                          {QStringLiteral("-Make=OtherCam"), QStringLiteral("-Model=Z9"),
+                                           QStringLiteral("-FNumber=4"), QStringLiteral("-UserComment=Other")});
+    TOwnedPtr<TImageItem> a = Record(first), b = Record(second);
+    TfraExif stepped, fresh;
+    for (TfraExif* panel : {&stepped, &fresh}) {
+        panel->resize(420, 700);
+        panel->PageControl1->setCurrentIndex(0);
+        panel->show();
+    }
+    stepped.ImageItem = a.get();
+    stepped.RefreshExif();
+    QCoreApplication::processEvents();
+    ASSERT_GT(stepped.lvExif->topLevelItemCount(), 3);
+    stepped.lvExif->setCurrentItem(stepped.lvExif->topLevelItem(3));
+    stepped.lvExif->scrollToBottom();
+    stepped.ImageItem = b.get();
+    stepped.RefreshExif();
+    fresh.ImageItem = b.get();
+    fresh.RefreshExif();
+    EXPECT_TRUE(stepped.lvExif->selectedItems().isEmpty());
+    EXPECT_EQ(stepped.lvExif->currentItem(), nullptr);
+    EXPECT_EQ(stepped.lvExif->verticalScrollBar()->value(), 0);
+
+    for (TfraExif* panel : {&stepped, &fresh}) panel->PageControl1->setCurrentIndex(1);
+    QCoreApplication::processEvents();
+    ASSERT_EQ(Names(stepped.lvSummary), Names(fresh.lvSummary));
+    const QImage drawn = stepped.lvSummary->viewport()->grab().toImage();
+    const QImage expected = fresh.lvSummary->viewport()->grab().toImage();
+    ASSERT_FALSE(expected.isNull());
+    EXPECT_TRUE(drawn == expected) << "the summary page of the stepped panel draws other rows";
+    for (TfraExif* panel : {&stepped, &fresh}) panel->PageControl1->setCurrentIndex(0);
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(stepped.lvExif->viewport()->grab().toImage() == fresh.lvExif->viewport()->grab().toImage());
 }
 
 TEST_F(ClassifyTest, ExifPanelOfAReadOnlyFileShowsNoBoldRowsAndNoWriteCommands)
