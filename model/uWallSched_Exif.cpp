@@ -298,8 +298,9 @@ class TKeptListings {
 public:
     static TKeptListings& Instance()
     {
-        static TKeptListings kept;
-        return kept;
+        // Never destroyed: reader threads may still look up side files while the program ends.
+        static TKeptListings* const kept = new TKeptListings;
+        return *kept;
     }
 
     // The listing of Folder, or null when the folder is not there, changed lately or changed while listed.
@@ -310,7 +311,8 @@ public:
         if (::stat(path.constData(), &before) != 0 || !S_ISDIR(before.st_mode)) return nullptr;
         timespec now {};
         ::clock_gettime(CLOCK_REALTIME, &now);
-        if (now.tv_sec - before.st_mtim.tv_sec < SettleSeconds) return nullptr;
+        // A time of zero is a file system that keeps no times for folders: its listings would never be renewed.
+        if (before.st_mtim.tv_sec <= 0 || now.tv_sec - before.st_mtim.tv_sec < SettleSeconds) return nullptr;
         {
             const std::lock_guard lock(FLock);
             const auto known = FFolders.find(Folder);
