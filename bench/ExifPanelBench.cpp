@@ -32,6 +32,7 @@
 #include <ctime>
 
 #include <fcntl.h>
+#include <sched.h>
 #include <sys/stat.h>
 
 using namespace brs;
@@ -89,6 +90,15 @@ bool VarySeries(const QStringList& Files)
 
 int main(int argc, char** argv)
 {
+    // Ours runs in this process, the peer in child processes, which inherit this one's processor: both sides
+    // run on the processor this one started on (the processors of a virtual machine need not be equally fast).
+    const int processor = sched_getcpu();
+    if (processor >= 0) {
+        cpu_set_t one;
+        CPU_ZERO(&one);
+        CPU_SET(processor, &one);
+        if (sched_setaffinity(0, sizeof one, &one) != 0) std::fprintf(stderr, "not held to one processor\n");
+    }
     bench::TOffscreenSettings offscreen;
     QApplication app(argc, argv);
     QCommandLineParser parser;
@@ -147,7 +157,8 @@ int main(int argc, char** argv)
     }
     bench::PrintLoadAverage("after");
     const bool oursOk = ours < 1e300, peerOk = peer < 1e300;
-    std::printf("%d camera JPEGs of %lld bytes, best of %d passes in turns\n", count, QFile(files[0]).size(), repeats);
+    std::printf("%d camera JPEGs of %lld bytes, best of %d passes in turns, both sides on processor %d\n", count,
+                QFile(files[0]).size(), repeats, processor);
     std::printf("%-44s %10s %12s\n", "reader", "total ms", "ms per file");
     bench::PrintWriterRow("ours: the Exif window following the image", oursOk ? ours : -1, count);
     bench::PrintWriterRow("exiv2 -pa (one run)", peerOk ? peer : -1, count);
