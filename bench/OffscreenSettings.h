@@ -3,6 +3,8 @@
 #pragma once
 
 #include <QByteArray>
+#include <QString>
+#include <QtGlobal>
 #include <QTemporaryDir>
 
 namespace brs::bench {
@@ -14,9 +16,20 @@ public:
     {
         qputenv("QT_QPA_PLATFORM", "offscreen");
         qputenv("XDG_CONFIG_HOME", FFolder.path().toLocal8Bit());
+        // The offscreen platform warns at every call it lacks (raise(), among others), which a desktop platform
+        // carries out: those lines would be written to the log once per step of a benchmark.
+        Previous() = qInstallMessageHandler([](QtMsgType Type, const QMessageLogContext& Context, const QString& Text) {
+            if (Type == QtWarningMsg && Text.startsWith(QLatin1String("This plugin does not support"))) return;
+            if (Previous()) Previous()(Type, Context, Text);
+        });
     }
 
 private:
+    static QtMessageHandler& Previous()
+    {
+        static QtMessageHandler previous = nullptr;
+        return previous;
+    }
     QTemporaryDir FFolder;
 };
 
