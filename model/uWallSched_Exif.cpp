@@ -258,18 +258,21 @@ namespace {
 // A folder's files by name with the part after its last dot in lower case, the names as they are.
 using TFolderNames = QHash<QString, QStringList>;
 
-TFolderNames ListFolder(const QString& Folder)
+// Complete, when given, tells whether every entry was read (false for a folder that cannot be listed, which
+// may still let its files be looked up by name).
+TFolderNames ListFolder(const QString& Folder, bool* Complete = nullptr)
 {
     TFolderNames files;
     std::error_code error;
-    for (std::filesystem::directory_iterator it(std::filesystem::path(QFile::encodeName(Folder).toStdString()), error), end;
-         !error && it != end; it.increment(error)) {
+    std::filesystem::directory_iterator it(std::filesystem::path(QFile::encodeName(Folder).toStdString()), error), end;
+    for (; !error && it != end; it.increment(error)) {
         std::error_code kind;
         if (!it->is_regular_file(kind)) continue;  // as QFileInfo::isFile: links followed, regular files only
         const QString name = QFile::decodeName(QByteArray::fromStdString(it->path().filename().string()));
         const qsizetype dot = name.lastIndexOf(QLatin1Char('.'));
         files[name.left(dot + 1) + name.mid(dot + 1).toLower()] << name;
     }
+    if (Complete) *Complete = !error;
     return files;
 }
 
@@ -303,7 +306,8 @@ public:
         return *kept;
     }
 
-    // The listing of Folder, or null when the folder is not there, changed lately or changed while listed.
+    // The listing of Folder (an absolute path), or null when the folder is not there, changed lately, changed
+    // while listed, cannot be listed or holds too many files to keep.
     std::shared_ptr<const TFolderNames> Of(const QString& Folder)
     {
         const QByteArray path = QFile::encodeName(Folder);
@@ -319,15 +323,17 @@ public:
             if (known != FFolders.end() && known->Seconds == before.st_mtim.tv_sec &&
                 known->Nanoseconds == before.st_mtim.tv_nsec) {
                 known->Used = ++FUses;
-                return known->Names;
+                return known->Names;  // null for a folder too large to keep: looked up by name
             }
         }
-        auto names = std::make_shared<const TFolderNames>(ListFolder(Folder));
+        bool complete = false;
+        auto names = std::make_shared<const TFolderNames>(ListFolder(Folder, &complete));
         struct stat after {};
-        if (::stat(path.constData(), &after) != 0 || after.st_mtim.tv_sec != before.st_mtim.tv_sec ||
+        if (!complete || ::stat(path.constData(), &after) != 0 || after.st_mtim.tv_sec != before.st_mtim.tv_sec ||
             after.st_mtim.tv_nsec != before.st_mtim.tv_nsec)
             return nullptr;
-        if (names->size() > MaxKeptNames) return names;  // answers this look-up, too large to keep
+        // A folder of very many files is kept without its names, so that it is not listed again until it changes.
+        if (names->size() > MaxKeptNames) names.reset();
         const std::lock_guard lock(FLock);
         if (FFolders.size() >= MaxKeptFolders && !FFolders.contains(Folder)) {
             auto oldest = FFolders.begin();
@@ -425,7 +431,7 @@ QString TImageItem::SideFileOf(const QString& FileName, const QString& Extension
     if (SideFileListings && SideFileListings->ListFolders && plain)
         return ListedSideFile(SideFileListings->Of(info.path()), FileName, stem, base, upper);
     QString found;
-    const std::shared_ptr<const TFolderNames> kept = plain ? TKeptListings::Instance().Of(info.path()) : nullptr;
+    const std::shared_ptr<const TFolderNames> kept = plain ? TKeptListings::Instance().Of(info.absolutePath()) : nullptr;
     if (kept) {
         // A name the listing holds is looked at once more: a link may have lost its target meanwhile.
         found = ListedSideFile(*kept, FileName, stem, base, upper);
