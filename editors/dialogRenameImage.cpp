@@ -208,24 +208,24 @@ void TdlgRenameImage::timRefreshTimer()
     if (length == 0) length = count > 0 ? static_cast<int>(QString::number(count).size()) : 1;
     try {
         const QString expanded = Expander(*record, dfNewName->text(), offset, length, FSettings->CacheVars());
-        dfExample->setText(Target(record->FileName, expanded));
+        dfExample->setText(Target(record->FileName, expanded, dfNewName->text()));
     } catch (const Exception& e) {
         dfExample->setText(e.Message());
     }
 }
 
-QString TdlgRenameImage::RenameExample(const QString& FileName, const QString& Expanded)
+QString TdlgRenameImage::RenameExample(const QString& FileName, const QString& Expanded, const QString& Mask)
 {
-    return QFileInfo(RenameTargetName(FileName, Expanded)).fileName();
+    return QFileInfo(RenameTargetName(FileName, Expanded, Mask)).fileName();
 }
 
-QString TdlgRenameImage::SaveExample(const QString& FileName, const QString& Expanded)
+QString TdlgRenameImage::SaveExample(const QString& FileName, const QString& Expanded, const QString& Mask)
 {
     // The extension typed stays here; the save settings that follow may change it.
     const QString last = Expanded.section(QRegularExpression(QStringLiteral("[/\\\\]")), -1);
     const qsizetype dot = last.lastIndexOf(QLatin1Char('.'));
-    const QString extension = dot >= 0 ? last.mid(dot) : QString();
-    const QString target = SaveTargetName(FileName, Expanded, extension);
+    const QString extension = dot >= 0 && MaskNamesExtension(Mask) ? last.mid(dot) : QString();
+    const QString target = SaveTargetName(FileName, Expanded, extension, Mask);
     return target.mid(FileName.lastIndexOf(QLatin1Char('/')) + 1);
 }
 

@@ -53,10 +53,11 @@ public:
     // What a run writes for a record (its file name) and an expanded mask, shown as the example: the file
     // name of a rename (RenameExample), or a name with its folders below the image's folder for the save
     // step (SaveExample). Raises when the run refuses the name.
-    using TExampleTarget = std::function<QString(const QString& FileName, const QString& Expanded)>;
+    using TExampleTarget =
+        std::function<QString(const QString& FileName, const QString& Expanded, const QString& Mask)>;
     TExampleTarget Target;
-    static QString RenameExample(const QString& FileName, const QString& Expanded);
-    static QString SaveExample(const QString& FileName, const QString& Expanded);
+    static QString RenameExample(const QString& FileName, const QString& Expanded, const QString& Mask);
+    static QString SaveExample(const QString& FileName, const QString& Expanded, const QString& Mask);
 
     // The showing step: the caption with the image count, the controls take the settings and the example is
     // scheduled.

@@ -125,14 +125,23 @@ void ResetEffectCatalogCalls();
 
 // ---- Names the file commands make ------------------------------------------------------------------------
 
+// Whether a mask itself can give the name it makes an extension: a "." written in its last part, outside the
+// script blocks. A value's dots ("DMC-FZ1000 Ver.1.0", "St. Moritz") never make an extension; an unknown
+// mask (empty) is taken to give one.
+bool MaskNamesExtension(const QString& Mask);
+
 // The file a rename mask's expansion names: its last part ("/" and "\" separate), which must be a file name
 // (not empty, "." or ".."; IsValidFileName), in the folder of FileName, with FileName's extension when it has
-// none. Raises an Exception for any other part.
-QString RenameTargetName(const QString& FileName, const QString& Expanded);
+// none. Raises an Exception for any other part. A name's last "." gives its extension only where Mask (the
+// text that was expanded) writes a "." in its last part, or where it is FileName's own extension: dots that
+// come from values do not (an empty Mask: every last "." does).
+QString RenameTargetName(const QString& FileName, const QString& Expanded, const QString& Mask = {});
 // The file a save mask's expansion names below the folder of FileName: one leading separator dropped, every
 // part a file name as above (so the result never leaves that folder), the last one with OutputFormat's
-// extension (FileName's when that is empty). Raises an Exception otherwise.
-QString SaveTargetName(const QString& FileName, const QString& Expanded, const QString& OutputFormat);
+// extension (FileName's when that is empty), which replaces an extension the name has by the rule above and
+// is added otherwise. Raises an Exception otherwise.
+QString SaveTargetName(const QString& FileName, const QString& Expanded, const QString& OutputFormat,
+                       const QString& Mask = {});
 
 // ---- Named values of the operations ---------------------------------------------------------------------
 

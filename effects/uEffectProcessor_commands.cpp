@@ -13,6 +13,7 @@
 
 #include <QDir>
 #include <QFileInfo>
+#include <QRegularExpression>
 
 #include <cmath>
 
@@ -43,13 +44,24 @@ QString ChangePartExtension(const QString& Part, const QString& Extension)
     return (dot >= 0 ? Part.left(dot) : Part) + Extension;
 }
 
-// A part without an extension (or with a lone dot) gets the extension of the file FileName.
-QString WithExtensionOf(QString Part, const QString& FileName)
+// The extension Part ends with, when it counts as one: written by the mask, or the very extension wanted
+// (Wanted, such as the file's own or the output format, already there).
+QString CountedExtension(const QString& Part, const QString& Mask, const QString& Wanted)
 {
     const QString extension = PartExtension(Part);
+    if (extension.isEmpty()) return {};
+    if (MaskNamesExtension(Mask) || extension.compare(Wanted, Qt::CaseInsensitive) == 0) return extension;
+    return {};
+}
+
+// A part without an extension (or with a lone dot) gets the extension of the file FileName.
+QString WithExtensionOf(QString Part, const QString& FileName, const QString& Mask)
+{
+    const QString own = PartExtension(QFileInfo(FileName).fileName());
+    const QString extension = CountedExtension(Part, Mask, own);
     if (!extension.isEmpty() && extension != QLatin1String(".")) return Part;
     if (extension == QLatin1String(".")) Part.chop(1);
-    return Part + PartExtension(QFileInfo(FileName).fileName());
+    return Part + own;
 }
 
 // One folder or file name of a target: a name that stays where it is put ("." and ".." move, an empty part
@@ -75,22 +87,39 @@ QString FolderOf(const QString& FileName)
 
 }  // namespace
 
-QString RenameTargetName(const QString& FileName, const QString& Expanded)
+bool MaskNamesExtension(const QString& Mask)
+{
+    if (Mask.isEmpty()) return true;
+    static const QRegularExpression code(QStringLiteral("%code.*?(%/code|$)"),
+                                         QRegularExpression::CaseInsensitiveOption |
+                                             QRegularExpression::DotMatchesEverythingOption);
+    QString text = Mask;
+    text.remove(code);
+    return NameParts(text).last().contains(QLatin1Char('.'));
+}
+
+QString RenameTargetName(const QString& FileName, const QString& Expanded, const QString& Mask)
 {
     const QString part = NameParts(Expanded).last();
     if (!IsPlainPart(part)) RaiseBadTarget(Expanded);
-    return FolderOf(FileName) + WithExtensionOf(part, FileName);
+    return FolderOf(FileName) + WithExtensionOf(part, FileName, Mask);
 }
 
-QString SaveTargetName(const QString& FileName, const QString& Expanded, const QString& OutputFormat)
+QString SaveTargetName(const QString& FileName, const QString& Expanded, const QString& OutputFormat,
+                       const QString& Mask)
 {
     QStringList parts = NameParts(Expanded);
     if (parts.size() > 1 && parts.first().isEmpty()) parts.removeFirst();
     for (const QString& part : parts)
         if (!IsPlainPart(part)) RaiseBadTarget(Expanded);
     QString& name = parts.last();
-    if (PartExtension(name).compare(OutputFormat, Qt::CaseInsensitive) != 0) name = ChangePartExtension(name, OutputFormat);
-    name = WithExtensionOf(name, FileName);
+    const QString counted = CountedExtension(name, Mask, OutputFormat);
+    if (counted.isEmpty()) {
+        name += OutputFormat;
+    } else if (counted.compare(OutputFormat, Qt::CaseInsensitive) != 0) {
+        name = ChangePartExtension(name, OutputFormat);
+    }
+    name = WithExtensionOf(name, FileName, Mask);
     if (!IsPlainPart(name)) RaiseBadTarget(Expanded);
     return FolderOf(FileName) + parts.join(QLatin1Char('/'));
 }
@@ -174,7 +203,7 @@ void TEffectProcessor::CommandRename(TImageItem* Item, TRenameSettings* Settings
     if (!Item || !Settings) return;
     const QString expanded = Item->ParseMask(Settings->Mask, FOptions.get(), Settings->NumberOffset(),
                                              Settings->NumberLength, Settings->CacheVars(), nullptr, true);
-    QString target = RenameTargetName(Item->FileName, expanded);
+    QString target = RenameTargetName(Item->FileName, expanded, Settings->Mask);
     const QString oldName = Item->FileName;
     if (target == oldName) return;
     if (Settings->Unique) target = UniqueFileName(target);
@@ -318,7 +347,7 @@ void TEffectProcessor::CommandSave(TImageItem* Item, TSaveSettings* Settings, TR
     if (!Item || !Settings || !RenameSettings) return;
     const QString expanded = Item->ParseMask(RenameSettings->Mask, FOptions.get(), RenameSettings->NumberOffset(),
                                              RenameSettings->NumberLength, nullptr, nullptr, true);
-    QString target = SaveTargetName(Item->FileName, expanded, Settings->OutputFormat);
+    QString target = SaveTargetName(Item->FileName, expanded, Settings->OutputFormat, RenameSettings->Mask);
     const QString folder = QFileInfo(target).path();
     if (!QDir().mkpath(folder))
         throw Exception(Format(TranslateText(QStringLiteral("Can not create output folder %s")), {folder}));

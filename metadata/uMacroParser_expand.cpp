@@ -468,6 +468,11 @@ QString TMacroParser::FileNameSafe(const QString& Value)
     QString result = Value;
     for (QChar& c : result)
         if (c == u'/' || c == u'\\' || c.unicode() < 32 || c.unicode() == 127) c = u'_';
+    // A value never makes a name hidden: its leading dots become "_" as well.
+    for (QChar& c : result) {
+        if (c != u'.') break;
+        c = u'_';
+    }
     return result;
 }
 

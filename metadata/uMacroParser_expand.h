@@ -226,7 +226,8 @@ public:
     static QString WidthFromDim(const QString& Dimension);
     static QString HeightFromDim(const QString& Dimension);
 
-    // A value made one file-name part: "/", "\" and control characters become "_", "." and ".." become "_".
+    // A value made one file-name part: "/", "\" and control characters become "_", "." and ".." become "_",
+    // and so do its leading dots (a value never makes a hidden name).
     static QString FileNameSafe(const QString& Value);
     // The clock of "#system:" and "%Today" (tests set one; empty restores the system clock).
     static void SetClock(std::function<TDateTime()> Clock);

@@ -374,6 +374,18 @@ void PresetRedate(TRedateSettings& Settings, TImageItem& Record)
     Settings.FileTime = std::fabs(Record.FileStamp - Settings.FileDate);
     Settings.ExifDateTime = Record.GetPhotoDate();
 }
+
+// A new step offers no date of 1899-12-30: a date the sample cannot give (no sample, a photo without a date,
+// a step reset to nothing) is the settings' own, the clock's.
+void FillUnsetDates(TRedateSettings& Settings)
+{
+    TOwnedPtr<TRedateSettings> fresh(NewObject<TRedateSettings>());
+    if (Settings.FileDate == 0) {
+        Settings.FileDate = fresh->FileDate;
+        if (Settings.FileTime == 0) Settings.FileTime = fresh->FileTime;
+    }
+    if (Settings.ExifDateTime == 0) Settings.ExifDateTime = fresh->ExifDateTime;
+}
 }  // namespace
 
 bool AskRedate(TEffectObject& Effect, const TAskContext& Context)
@@ -384,12 +396,16 @@ bool AskRedate(TEffectObject& Effect, const TAskContext& Context)
     copy->Assign(Effect.RedateSettings());
     const bool preset = Context.New && Context.Record;
     if (preset) PresetRedate(*copy, *Context.Record);
+    if (Context.New) FillUnsetDates(*copy);
     const TEditorAnswer answer = EffectEditors().EditRedate(*copy, Context.Place());
     if (answer == eaOK) {
         Effect.RedateSettings()->Assign(copy.get());
         return true;
     }
-    if (answer == eaCancel && preset) PresetRedate(*Effect.RedateSettings(), *Context.Record);
+    if (answer == eaCancel && Context.New) {
+        if (preset) PresetRedate(*Effect.RedateSettings(), *Context.Record);
+        FillUnsetDates(*Effect.RedateSettings());
+    }
     return false;
 }
 

@@ -399,11 +399,15 @@ void TFramers::Frame(TGraphic* Source, TDibGraphic* Target, TFramingStyle Style,
         Items(j)->Frame(&picture, &current, frAdditive, Method, smartColour);
     }
     progress(95);
+    // Kept within the original's size means exactly that size: a proportional resize of the grown picture
+    // into W0 x H0 would leave one side a few pixels off whenever the frame grew the sides unevenly.
     if (Style == frFit && !current.IsEmpty() && (current.Width() != W0 || current.Height() != H0)) {
         TOwnedPtr<TResizeSettings> settings(NewObject<TResizeSettings>(nullptr));
         settings->Width = W0;
         settings->Height = H0;
-        settings->Proportional = true;
+        settings->Proportional = false;
+        settings->MaintainRatio = false;
+        settings->EnlargeSmallImages = true;
         ResizeGraphic(&current, *settings);
     }
     progress(100);

@@ -43,6 +43,11 @@ BRS_PUBLISHED(TSaveSettings,
     prop("AllowOverwrite", &Self::AllowOverwrite).Default(false),
     prop("TifCompression", &Self::TifCompression).Default(tcLZW))
 
+namespace {
+// New settings save as ".JPG": a format emptied since is written, so that it reads back empty.
+[[maybe_unused]] const bool OutputFormatDeclared = DeclareTextDefault("TSaveSettings", "OutputFormat");
+}  // namespace
+
 TSaveSettings::TSaveSettings(TCollection* Collection)
     : TXOMObject(Collection), FICMSettings(NewObject<TICSSettings>(nullptr))
 {
@@ -165,6 +170,11 @@ BRS_PUBLISHED(TRenameSettings,
     prop("Unique", &Self::Unique).Default(false),
     prop("NumberOffset", &Self::NumberOffset, &Self::SetNumberOffset).Default(1),
     prop("NumberLength", &Self::NumberLength).Default(0))
+
+namespace {
+// New settings keep the file's name: a mask emptied since is written, so that it reads back empty.
+[[maybe_unused]] const bool MaskDeclared = DeclareTextDefault("TRenameSettings", "Mask");
+}  // namespace
 
 TRenameSettings::TRenameSettings(TCollection* Collection)
     : TXOMObject(Collection), FCacheVars(NewObject<TStringList>())

@@ -6,8 +6,10 @@
 #include "foundation/helpers/omPublic_Color.h"
 #include "setup/uPublic.h"
 #include "imaging/formats/gif/GIFImage.h"
+#include "imaging/formats/png/EnPngGr.h"
 #include "imaging/transforms/EnTransf.h"
 
+#include <QBuffer>
 #include <QFontMetrics>
 
 #include <QLoggingCategory>
@@ -94,6 +96,70 @@ std::optional<TColor> GifTransparentColor(TGraphic* Picture)
     return map->ColorAt(index);
 }
 
+// A PNG's colours composited onto black (OverBlack) and onto white (OverWhite) from the same file: where
+// the two agree the picture is opaque, where they differ by 255 it is transparent, so the pair carries the
+// alpha that the bitmaps cannot hold. Empty when the picture has no transparency or cannot be read.
+struct TAlphaPair {
+    TDibGraphic OverBlack, OverWhite;
+    bool Valid = false;
+    bool Empty() const { return !Valid; }
+};
+
+void ReadAlphaPair(const QByteArray& Data, TAlphaPair& pair)
+{
+    const auto load = [&](TDibGraphic& Into, TRgb Ground) {
+        TPngGraphic png;
+        png.SetOverwriteFileBackground(true);
+        png.SetBackgroundColor(Ground);
+        QByteArray bytes(Data);
+        QBuffer buffer(&bytes);
+        buffer.open(QIODevice::ReadOnly);
+        png.LoadFromStream(buffer);
+        Into.Assign(&png);
+        if (Into.ImageFormat() != ifTrueColor) {
+            TImageFormatTransform convert;
+            convert.TargetFormat = ifTrueColor;
+            convert.Apply(&Into);
+        }
+    };
+    try {
+        load(pair.OverBlack, CBlackRgb);
+        load(pair.OverWhite, CWhiteRgb);
+    } catch (const Exception& e) {
+        qCWarning(lcModel) << "Watermark: the PNG's transparency could not be read:" << e.Message();
+        return;
+    }
+    pair.Valid = pair.OverBlack.Width() == pair.OverWhite.Width() && pair.OverBlack.Height() == pair.OverWhite.Height() &&
+                 !pair.OverBlack.IsEmpty() && pair.OverBlack.DibBits() != pair.OverWhite.DibBits();
+}
+
+bool IsPng(const QByteArray& Data) { return Data.startsWith(QByteArray("\x89PNG\r\n\x1a\n", 8)); }
+
+// Draws the picture held by Pair onto Graphic at (X, Y) by its alpha: each channel becomes
+// OverBlack + ground x (OverWhite - OverBlack) / 255, the ground where the picture is transparent.
+void DrawByAlpha(TDibGraphic* Graphic, const TAlphaPair& Pair, int X, int Y)
+{
+    if (Graphic->ImageFormat() != ifTrueColor) {
+        TImageFormatTransform convert;
+        convert.TargetFormat = ifTrueColor;
+        convert.Apply(Graphic);
+    }
+    const TDibGraphic& black = Pair.OverBlack;
+    const TDibGraphic& white = Pair.OverWhite;
+    const int64_t x0 = std::max<int64_t>(0, -int64_t(X)), y0 = std::max<int64_t>(0, -int64_t(Y));
+    const int64_t x1 = std::min<int64_t>(black.Width(), int64_t(Graphic->Width()) - X);
+    const int64_t y1 = std::min<int64_t>(black.Height(), int64_t(Graphic->Height()) - Y);
+    for (int64_t y = y0; y < y1; ++y) {
+        const uint8_t* b = black.ScanLine(int(y)) + 3 * x0;
+        const uint8_t* w = white.ScanLine(int(y)) + 3 * x0;
+        uint8_t* to = Graphic->ScanLine(int(Y + y)) + 3 * (X + x0);
+        for (int64_t i = 0; i < 3 * (x1 - x0); ++i) {
+            const int through = std::max(0, int(w[i]) - int(b[i]));
+            to[i] = uint8_t(std::min(255, int(b[i]) + (int(to[i]) * through + 127) / 255));
+        }
+    }
+}
+
 }  // namespace
 
 // ---- TImageWatermark ------------------------------------------------------------------------------------
@@ -124,20 +190,54 @@ void TImageWatermark::ApplyTo(TDibGraphic* Graphic)
 
     TDibGraphic placed;
     PictureBitmap(shown, placed);
+    // A PNG with transparency travels as its two composites, turned and sized alike; the corners a turn
+    // adds are transparent (black under black, white under white).
+    TAlphaPair alpha;
+    if (IsPng(FResource->Data())) ReadAlphaPair(FResource->Data(), alpha);
     const double rotation = EffectiveRotation();
-    if (rotation != 0) RotateGraphic(&placed, rotation, clWhite);
+    if (rotation != 0) {
+        if (alpha.Empty()) {
+            RotateGraphic(&placed, rotation, clWhite);
+        } else {
+            RotateGraphic(&alpha.OverBlack, rotation, clBlack);
+            RotateGraphic(&alpha.OverWhite, rotation, clWhite);
+        }
+    }
+    const TDibGraphic& sized = alpha.Empty() ? placed : alpha.OverBlack;
     if (RelativeSizes) {
         TResizeSettings settings(nullptr);
-        settings.Width = ScaleVertical(canvas, placed.Width());
-        settings.Height = ScaleAverage(canvas, placed.Height());
+        settings.Width = ScaleVertical(canvas, sized.Width());
+        settings.Height = ScaleAverage(canvas, sized.Height());
+        // A relative size stays inside the picture: scaled for a canvas of another shape, a logo could
+        // otherwise cover more than the whole image.
+        if (settings.Width > canvas.width() || settings.Height > canvas.height()) {
+            const double fit = std::min(double(canvas.width()) / std::max(1, int(settings.Width)),
+                                        double(canvas.height()) / std::max(1, int(settings.Height)));
+            settings.Width = std::max(1, int(settings.Width * fit));
+            settings.Height = std::max(1, int(settings.Height * fit));
+        }
         settings.Proportional = false;
         settings.MaintainRatio = true;
         settings.Interpolated = true;
-        settings.Filter = placed.Width() < settings.Width || placed.Height() < settings.Height ? ifBSpline : ifLanczos3;
-        ResizeGraphic(&placed, settings);
+        settings.Filter = sized.Width() < settings.Width || sized.Height() < settings.Height ? ifBSpline : ifLanczos3;
+        if (alpha.Empty()) {
+            ResizeGraphic(&placed, settings);
+        } else {
+            const int width = settings.Width, height = settings.Height;
+            ResizeGraphic(&alpha.OverBlack, settings);
+            settings.Width = width, settings.Height = height;
+            ResizeGraphic(&alpha.OverWhite, settings);
+        }
     }
-    const TGeometryRect place = PlaceRect(canvas, placed.Width(), placed.Height());
+    const TGeometryRect place = PlaceRect(canvas, sized.Width(), sized.Height());
 
+    if (!alpha.Empty()) {
+        // Screen-blending the picture composited onto black leaves the image as it was wherever the picture
+        // is transparent; drawn over, the image shows through by the alpha.
+        if (Watermarked) ScreenOnto(Graphic, alpha.OverBlack, place.Left, place.Top, FOpacity);
+        else DrawByAlpha(Graphic, alpha, place.Left, place.Top);
+        return;
+    }
     if (Watermarked) {
         ScreenOnto(Graphic, placed, place.Left, place.Top, FOpacity);
         return;

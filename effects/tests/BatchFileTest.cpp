@@ -6,8 +6,10 @@
 
 #include "effects/uEffectProcessor_batch.h"
 #include "model/uWallSched_Model.h"
+#include "foundation/objects/TextDefaults.h"
 
 #include <QRandomGenerator>
+#include <functional>
 
 namespace brs::test {
 
@@ -257,6 +259,49 @@ TEST_F(BatchFile, ADamagedFileRaisesAndChangesNothing)
         }
     }
     EXPECT_GT(failed, 0);
+}
+
+// A text that new steps hold other than empty (a rename mask, an output format) is written when the user
+// empties it, so that it reads back empty instead of as the default. Every such text of a step declares it.
+TEST_F(BatchFile, AnEmptiedTextReadsBackEmpty)
+{
+    auto batch = NewBatch();
+    TEffectObject* rename = batch->Effects()->Add();
+    rename->SetEffect(efRename);
+    rename->RenameSettings()->Mask.clear();
+    TEffectObject* convert = batch->Effects()->Add();
+    convert->SetEffect(efConvertFile);
+    convert->SaveSettings()->OutputFormat.clear();
+    const QString file = File("emptied.vskbatch");
+    batch->Save(file, false);
+    auto loaded = NewBatch();
+    loaded->Load(file, false);
+    ASSERT_EQ(loaded->Effects()->Count(), 2);
+    EXPECT_EQ(loaded->Effects()->Items(0)->RenameSettings()->Mask, QString());
+    EXPECT_EQ(loaded->Effects()->Items(1)->SaveSettings()->OutputFormat, QString());
+
+    // Every text of a step and of the settings it holds, walked from a new step.
+    QStringList undeclared;
+    std::function<void(TPersistent&, const QString&)> walk = [&](TPersistent& Object, const QString& Path) {
+        const TClassInfo& c = Object.ClassType();
+        for (const TPropInfo* prop : c.Properties()) {
+            const TTypeKind kind = prop->Kind();
+            if (kind == tkClass && prop->GetObj) {
+                if (TPersistent* inner = prop->GetObj(Object)) walk(*inner, Path + prop->Name + QLatin1Char('.'));
+                continue;
+            }
+            // A GUID is each object's own, never a default; the profiles of colour settings are the installed
+            // sRGB profile where the machine has one (an empty default elsewhere, so not declared).
+            if ((kind != tkString && kind != tkLString && kind != tkWString) || !prop->GetStr || !prop->HasWrite() ||
+                prop->Name == QLatin1String("GUID") || prop->Name.endsWith(QLatin1String("ICSFile")))
+                continue;
+            if (!prop->IsStored(Object) || prop->GetStr(Object).isEmpty()) continue;
+            if (!IsTextDefaultDeclared(c, *prop)) undeclared << Path + prop->Name;
+        }
+    };
+    TOwnedPtr<TEffectObject> fresh(NewObject<TEffectObject>(nullptr));
+    walk(*fresh, QString());
+    EXPECT_TRUE(undeclared.isEmpty()) << undeclared.join(QStringLiteral(", ")).toStdString();
 }
 
 }  // namespace brs::test

@@ -383,6 +383,41 @@ TEST_F(Commands, MetadataInTheMaskNeverLeavesTheFolder)
     EXPECT_EQ(QFileInfo(item->FileName).absolutePath(), Folder);
     EXPECT_TRUE(QFileInfo::exists(item->FileName));
     EXPECT_TRUE(outside() == before) << Names(outside()).toStdString();
+    // Nor does it make a hidden file, and the photo keeps its extension.
+    EXPECT_EQ(QFileInfo(item->FileName).fileName(), QStringLiteral("___.._x.jpg"));
+    for (const auto& entry : Tree(Folder))
+        EXPECT_FALSE(QFileInfo(entry.first).fileName().startsWith(QLatin1Char('.'))) << entry.first.toStdString();
+}
+
+// Where a name's extension comes from: a "." the mask writes, or the extension wanted already there; the
+// dots of a value ("Ver.1.0") are part of the name.
+TEST(CommandNames, DotsOfValuesMakeNoExtension)
+{
+    const QString image = QStringLiteral("/pics/IMG_1.jpg");
+    struct TCase {
+        const char* Mask;
+        const char* Expanded;
+        const char* Renamed;
+        const char* Saved;  // with the output format ".JPG"
+    };
+    const TCase cases[] = {
+        {"%exif:Model", "DMC-FZ1000 Ver.1.0", "DMC-FZ1000 Ver.1.0.jpg", "DMC-FZ1000 Ver.1.0.JPG"},
+        {"%FileName", "my.trip", "my.trip.jpg", "my.trip.JPG"},
+        {"%FileName.%FileExtension", "IMG_1.jpg", "IMG_1.jpg", "IMG_1.jpg"},
+        {"%FileName.png", "IMG_1.png", "IMG_1.png", "IMG_1.JPG"},
+        {"%ImageName", "IMG_1.jpg", "IMG_1.jpg", "IMG_1.jpg"},
+        {"%FileName-%exif:Model", "IMG_1-St. Moritz", "IMG_1-St. Moritz.jpg", "IMG_1-St. Moritz.JPG"},
+        {"out/%exif:Model", "out/Ver.2", "Ver.2.jpg", "out/Ver.2.JPG"},
+        {"%code Result := 'a/b'; %/code", "x.y", "x.y.jpg", "x.y.JPG"},
+        {"", "a.png", "a.png", "a.JPG"},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.Mask);
+        EXPECT_EQ(RenameTargetName(image, QString::fromUtf8(c.Expanded), QString::fromUtf8(c.Mask)),
+                  QStringLiteral("/pics/") + QString::fromUtf8(c.Renamed));
+        EXPECT_EQ(SaveTargetName(image, QString::fromUtf8(c.Expanded), QStringLiteral(".JPG"), QString::fromUtf8(c.Mask)),
+                  QStringLiteral("/pics/") + QString::fromUtf8(c.Saved));
+    }
 }
 
 // The child of ASaveFailingMidwayKeepsEveryFile: its exit code names the first check that failed (0: all held).

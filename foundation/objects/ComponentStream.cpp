@@ -1,5 +1,6 @@
 // The component-stream writer: values by tag, and objects by their property tables.
 #include "ComponentStream.h"
+#include "TextDefaults.h"
 
 #include "foundation/base/Extended80.h"
 #include "foundation/base/Win1252.h"
@@ -58,6 +59,8 @@ bool HasTextDefault(const TClassInfo& Class, const TPropInfo& Prop)
 }
 
 }  // namespace
+
+bool IsTextDefaultDeclared(const TClassInfo& Class, const TPropInfo& Prop) { return HasTextDefault(Class, Prop); }
 
 bool DeclareTextDefault(const char* ClassName, const char* Property)
 {

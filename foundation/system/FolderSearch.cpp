@@ -26,23 +26,43 @@ namespace {
 
 QString WithSlash(const QString& Folder) { return Folder.endsWith(QLatin1Char('/')) ? Folder : Folder + QLatin1Char('/'); }
 
-// The order of QString::compare without case, with plain ASCII compared here letter by letter: the part both
-// names share exactly is skipped, and from the first other character on the rest goes to Qt (what lies
-// before folds alike either way; a surrogate pair is not split).
-int CompareWithoutCase(QStringView A, QStringView B)
+bool IsDigit(QChar C) { return C.unicode() >= '0' && C.unicode() <= '9'; }
+bool IsDigit(char C) { return C >= '0' && C <= '9'; }
+bool IsZero(QChar C) { return C.unicode() == '0'; }
+bool IsZero(char C) { return C == '0'; }
+// Runs of text: Qt's order without case (a surrogate pair is never split), or bytes already lowered.
+int CompareText(QStringView A, QStringView B) { return A.compare(B, Qt::CaseInsensitive); }
+int CompareText(std::string_view A, std::string_view B) { return A.compare(B) < 0 ? -1 : A == B ? 0 : 1; }
+QStringView Part(QStringView V, size_t Pos, size_t N) { return V.mid(qsizetype(Pos), qsizetype(N)); }
+std::string_view Part(std::string_view V, size_t Pos, size_t N) { return V.substr(Pos, N); }
+
+// The order people expect of file names: the runs of text without case, the runs of digits by their value,
+// so that img2 comes before img10 (equal values, such as 01 and 1, tie: the caller breaks ties). Works on
+// names and on ASCII names lowered beforehand.
+template <class View>
+int CompareNaturally(View A, View B)
 {
-    const qsizetype common = std::min(A.size(), B.size());
-    qsizetype i = 0;
-    while (i < common && A[i] == B[i]) ++i;
-    if (i > 0 && A[i - 1].isHighSurrogate()) --i;
-    for (; i < common; ++i) {
-        char16_t a = A[i].unicode(), b = B[i].unicode();
-        if (a >= 0x80 || b >= 0x80) return A.mid(i).compare(B.mid(i), Qt::CaseInsensitive);
-        if (a >= 'A' && a <= 'Z') a += 'a' - 'A';
-        if (b >= 'A' && b <= 'Z') b += 'a' - 'A';
-        if (a != b) return a < b ? -1 : 1;
+    size_t i = 0, j = 0;
+    const size_t na = size_t(A.size()), nb = size_t(B.size());
+    while (i < na && j < nb) {
+        size_t ei = i, ej = j;
+        if (IsDigit(A[i]) && IsDigit(B[j])) {
+            while (i < na && IsZero(A[i])) ++i;
+            while (j < nb && IsZero(B[j])) ++j;
+            ei = i, ej = j;
+            while (ei < na && IsDigit(A[ei])) ++ei;
+            while (ej < nb && IsDigit(B[ej])) ++ej;
+            if (ei - i != ej - j) return ei - i < ej - j ? -1 : 1;
+        } else {
+            while (ei < na && !IsDigit(A[ei])) ++ei;
+            while (ej < nb && !IsDigit(B[ej])) ++ej;
+            // A run of text against a number: their first characters decide, as they would in plain order.
+            if (ei == i || ej == j) return CompareText(Part(A, i, 1), Part(B, j, 1));
+        }
+        if (const int order = CompareText(Part(A, i, ei - i), Part(B, j, ej - j)); order != 0) return order;
+        i = ei, j = ej;
     }
-    return A.size() == B.size() ? 0 : A.size() < B.size() ? -1 : 1;
+    return i < na ? 1 : j < nb ? -1 : 0;
 }
 
 struct TEntry {
@@ -110,7 +130,7 @@ public:
         if (allAscii) SortAscii();
         else
             std::sort(FEntries.begin(), FEntries.end(), [](const TEntry& a, const TEntry& b) {
-                const int order = CompareWithoutCase(a.Name, b.Name);
+                const int order = CompareNaturally(a.Name, b.Name);
                 return order != 0 ? order < 0 : a.Name.compare(b.Name) < 0;
             });
     }
@@ -139,50 +159,20 @@ public:
     }
 
 private:
-    // The same order for a folder of ASCII names only, compared as bytes: each name lowered once instead of
-    // letter by letter in every comparison (names of a camera folder share long beginnings). The first 16
-    // lowered bytes of each name, zero-padded, are compared as two numbers; only names alike in those go on to
-    // their whole bytes (a name holds no zero byte, so a shorter name sorts first as it should).
+    // The same order for a folder of ASCII names only: each name lowered once instead of letter by letter in
+    // every comparison, then compared naturally as bytes, ties broken by the names as they are.
     void SortAscii()
     {
         std::string lowered = FRawNames;
         for (char& c : lowered)
             if (c >= 'A' && c <= 'Z') c = char(c + ('a' - 'A'));
-        struct TKeyed {
-            uint64_t High, Low;
-            const TEntry* Entry;
+        const auto view = [&](const std::string& Names, const TEntry& Entry) {
+            return std::string_view(Names.data() + Entry.RawName, size_t(Entry.Name.size()));
         };
-        const auto bigEndian = [](const char* Bytes, size_t Length) {
-            uint64_t value = 0;
-            for (size_t i = 0; i < 8; ++i) value = (value << 8) | (i < Length ? uint8_t(Bytes[i]) : 0);
-            return value;
-        };
-        std::vector<TKeyed> keyed;
-        keyed.reserve(FEntries.size());
-        for (const TEntry& entry : FEntries) {
-            const char* name = lowered.data() + entry.RawName;
-            const size_t length = size_t(entry.Name.size());
-            keyed.push_back({bigEndian(name, length), bigEndian(name + std::min<size_t>(length, 8),
-                                                                length > 8 ? length - 8 : 0),
-                             &entry});
-        }
-        const auto compare = [](const char* a, size_t la, const char* b, size_t lb) {
-            const int order = std::memcmp(a, b, std::min(la, lb));
-            return order != 0 ? order : la == lb ? 0 : la < lb ? -1 : 1;
-        };
-        std::sort(keyed.begin(), keyed.end(), [&](const TKeyed& x, const TKeyed& y) {
-            if (x.High != y.High) return x.High < y.High;
-            if (x.Low != y.Low) return x.Low < y.Low;
-            const TEntry& a = *x.Entry;
-            const TEntry& b = *y.Entry;
-            const size_t la = size_t(a.Name.size()), lb = size_t(b.Name.size());
-            const int order = compare(lowered.data() + a.RawName, la, lowered.data() + b.RawName, lb);
-            return order != 0 ? order < 0 : compare(FRawNames.data() + a.RawName, la, FRawNames.data() + b.RawName, lb) < 0;
+        std::sort(FEntries.begin(), FEntries.end(), [&](const TEntry& a, const TEntry& b) {
+            const int order = CompareNaturally(view(lowered, a), view(lowered, b));
+            return order != 0 ? order < 0 : view(FRawNames, a) < view(FRawNames, b);
         });
-        std::vector<TEntry> sorted;
-        sorted.reserve(FEntries.size());
-        for (const TKeyed& k : keyed) sorted.push_back(*k.Entry);
-        FEntries = std::move(sorted);
     }
 
     DIR* FDir;

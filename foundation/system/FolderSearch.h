@@ -20,7 +20,7 @@ using TSearchFolderCallback = std::function<void(TStrings& List, const QString& 
 // on a case-sensitive one, so IMG_0001.JPG and img_0001.jpg are both listed, without case on one that
 // ignores case) the files of Folder that match
 // Masks (comma text; ".tif" stands for "*.tif"; case is ignored) and, when Recursive, those of all its
-// sub-folders, in name order. MinDate > 0 keeps only files written at or after it; MaxCount != -1 ends
+// sub-folders, in natural name order (without case, runs of digits by their value: img2 before img10). MinDate > 0 keeps only files written at or after it; MaxCount != -1 ends
 // the search once the list holds that many names. Each added name goes to Callback; with a Progress sink
 // a non-empty ProgressFormat shows Format(ProgressFormat, [name relative to Folder]) and Cancel is read
 // after every step. False when the callback or Cancel stopped the search, true otherwise. A folder that

@@ -5,6 +5,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QRegularExpression>
 #include <QScopeGuard>
 #include <algorithm>
 #include <fcntl.h>
@@ -143,6 +144,45 @@ TEST_F(FolderSearchTest, CallbackAndCancelStopTheSearch)
     EXPECT_EQ(quiet.Texts, QStringList{"1.jpg"});
 }
 
+// The order the search promises, written out plainly: the names cut into runs of digits and runs of other
+// characters; runs of text in Qt's order without case, runs of digits by their value; a run of text against
+// a run of digits by their first characters.
+int NaturalOrder(const QString& A, const QString& B)
+{
+    static const QRegularExpression runs(QStringLiteral("\\d+|\\D+"));
+    QStringList a, b;
+    for (auto it = runs.globalMatch(A); it.hasNext();) a << it.next().captured();
+    for (auto it = runs.globalMatch(B); it.hasNext();) b << it.next().captured();
+    for (qsizetype k = 0; k < std::min(a.size(), b.size()); ++k) {
+        const bool da = a[k][0].isDigit() && a[k][0].unicode() < 0x80, db = b[k][0].isDigit() && b[k][0].unicode() < 0x80;
+        if (da && db) {
+            QString x = a[k], y = b[k];
+            while (x.startsWith(QLatin1Char('0'))) x.remove(0, 1);
+            while (y.startsWith(QLatin1Char('0'))) y.remove(0, 1);
+            if (x.size() != y.size()) return x.size() < y.size() ? -1 : 1;
+            if (const int order = x.compare(y); order != 0) return order;
+        } else if (da != db) {
+            return a[k].left(1).compare(b[k].left(1), Qt::CaseInsensitive);
+        } else if (const int order = a[k].compare(b[k], Qt::CaseInsensitive); order != 0) {
+            return order;
+        }
+    }
+    return a.size() == b.size() ? 0 : a.size() < b.size() ? -1 : 1;
+}
+
+TEST_F(FolderSearchTest, NamesComeInNaturalOrder)
+{
+    const QStringList names = {"img10.jpg", "IMG2.jpg", "img1.jpg", "img02b.jpg", "img2a.jpg", "a100", "a20", "a3",
+                               "photo 9 (2).jpg", "photo 9 (10).jpg", "x0010", "x9"};
+    for (const QString& name : names) Make(name, "");
+    TStringList list;
+    SearchFolder(Root(), "*", list, 0, false, -1);
+    QStringList found;
+    for (const QString& name : list.List()) found << QFileInfo(name).fileName();
+    EXPECT_EQ(found, (QStringList{"a3", "a20", "a100", "img1.jpg", "IMG2.jpg", "img2a.jpg", "img02b.jpg",
+                                  "img10.jpg", "photo 9 (2).jpg", "photo 9 (10).jpg", "x9", "x0010"}));
+}
+
 TEST_F(FolderSearchTest, NameOrderIsQtsOrderWithoutCaseForAnyName)
 {
     // Plain ASCII, names differing only in case, accented and Cyrillic letters (with their capitals), names
@@ -180,7 +220,7 @@ TEST_F(FolderSearchTest, NameOrderIsQtsOrderWithoutCaseForAnyName)
             expected << QFile::decodeName(name);
         }
         std::sort(expected.begin(), expected.end(), [](const QString& a, const QString& b) {
-            const int order = a.compare(b, Qt::CaseInsensitive);
+            const int order = NaturalOrder(a, b);
             return order != 0 ? order < 0 : a < b;
         });
         TStringList list;

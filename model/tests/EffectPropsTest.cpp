@@ -638,6 +638,28 @@ TEST_F(EffectProps, RedatePresetsFillOnlyANewStep)
     EXPECT_FALSE(entered->RedateSettings()->ChangeFileDate);  // the OK took the dialog's change
 }
 
+// A new step never offers 1899-12-30: where the sample has no photo date, or there is no sample, the date
+// is today's.
+TEST_F(EffectProps, ANewRedateStepWithoutSampleDatesStartsToday)
+{
+    auto undated = Record(false);
+    undated->FileStamp = 45000.75;
+    undated->SetPhotoDate(0);
+    for (TImageItem* sample : {undated.get(), static_cast<TImageItem*>(nullptr)}) {
+        SCOPED_TRACE(sample ? "a photo without a date" : "no sample");
+        Fake.Calls.clear();
+        Fake.Answers = {eaCancel};
+        TEffectObject* redate = NewStep(efRedate);
+        ResetEffect(redate);
+        EXPECT_FALSE(redate->AskEffectProps(sample, true));
+        const TDateTime now = ModelNow();
+        EXPECT_NEAR(redate->RedateSettings()->ExifDateTime, now, 1.0 / 24);
+        EXPECT_EQ(redate->RedateSettings()->FileDate, sample ? 45000 : std::trunc(now));
+        ASSERT_EQ(Fake.Calls.size(), 1u);
+        EXPECT_NE(Fake.Calls[0].Received, "0.0000");
+    }
+}
+
 // A sample stamped before 1899-12-30 presets its day and its time of day, the time counted away from zero.
 TEST_F(EffectProps, RedatePresetsOfASampleBefore1900)
 {

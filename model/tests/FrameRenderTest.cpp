@@ -519,7 +519,7 @@ TEST_F(FrameRender, ColorKeyAndMaskedCopy)
             EXPECT_EQ(target.GetRGB(x, y), marks.At(x, y) ? source->GetRGB(x, y) : MakeRgb(0, 0, 0)) << x << "," << y;
 }
 
-// Designs: each layer frames the result of the layers before; frFit resizes back proportionally; progress;
+// Designs: each layer frames the result of the layers before; frFit resizes back to the picture's size; progress;
 // captions and watermarks after the layers; layer effects that are no image effects are skipped.
 TEST_F(FrameRender, Designs)
 {
@@ -541,11 +541,12 @@ TEST_F(FrameRender, Designs)
     EXPECT_TRUE(SameArea(framed, {15, 15}, *source, QRect(0, 0, 300, 200)));
     EXPECT_EQ(progress, (std::vector<int>{0, 30, 60, 90, 95, 100}));
 
-    // frFit: back to the picture's width (the height follows the framed ratio); a frame that keeps the
-    // picture's ratio ends at the picture's size.
+    // frFit: back to the picture's own size, also when the frame grew the sides unevenly (330 x 230 is not
+    // the picture's ratio); the frame is still there, squeezed with the picture.
     design->FramingStyle = frFit;
     design->Frame(source.get(), &framed, nullptr, nullptr);
-    EXPECT_EQ(QSize(framed.Width(), framed.Height()), QSize(300, Round(230 * 300 / 330.0)));
+    EXPECT_EQ(QSize(framed.Width(), framed.Height()), QSize(300, 200));
+    EXPECT_EQ(framed.GetRGB(2, 100), Rgb(AccentRGB));
     design->FramingMethod = fmRatio;
     design->Framers()->Clear();
     design->Framers()->Add()->Assign(PixelLayer(30).get());

@@ -5,10 +5,13 @@
 
 #include "transforms/BlendModes.h"
 #include "foundation/base/Extended80.h"
+#include "testing/PeerTool.h"
 
 #include <QBuffer>
 #include <QFontMetrics>
+#include <QFile>
 #include <QImage>
+#include <QTemporaryDir>
 
 namespace brs::test {
 
@@ -185,6 +188,97 @@ TEST_F(Watermarks, AGifKeepsTheGroundWhereItIsTransparent)
             EXPECT_EQ(picture->GetRGB(389, 10), CWhiteRgb);
         }
     }
+}
+
+// A logo with a transparent ground as ImageMagick writes it (with a white bKGD chunk, as most tools do): a
+// 60 x 40 picture, transparent but for an opaque red square at (20, 10) - (40, 30) and a half-transparent
+// blue band in its last ten rows.
+QByteArray TransparentLogo()
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("logo.png"));
+    RunPeerTool(QStringLiteral("convert"),
+                {"-size", "60x40", "xc:none", "-fill", "red", "-draw", "rectangle 20,10 39,29", "-fill",
+                 "rgba(0,0,255,0.5)", "-draw", "rectangle 0,30 59,39", "-background", "white", path});
+    QFile file(path);
+    EXPECT_TRUE(file.open(QIODevice::ReadOnly)) << "ImageMagick wrote no logo";
+    return file.readAll();
+}
+
+TEST_F(Watermarks, APngKeepsTheGroundWhereItIsTransparent)
+{
+    const QByteArray logo = TransparentLogo();
+    ASSERT_FALSE(logo.isEmpty());
+    const auto before = Picture();
+    // Upper right, offsets 10, on 400 x 300: the logo at (330, 10) - (390, 50).
+    const QPoint at(330, 10);
+    struct TCase {
+        const char* Name;
+        bool Watermarked;
+        double Rotation;
+    };
+    for (const TCase c : {TCase{"screen-blended", true, 0}, TCase{"drawn over", false, 0},
+                          TCase{"screen-blended, turned", true, 180}, TCase{"drawn over, turned", false, 180}}) {
+        SCOPED_TRACE(c.Name);
+        auto w = Watermark(logo);
+        w->Watermarked = c.Watermarked;
+        w->Rotation = c.Rotation;
+        auto picture = Picture();
+        w->ApplyTo(picture.get());
+        const bool turned = c.Rotation != 0;
+        // The transparent ground: rows 0-9 of the logo, and columns 0-19 of rows 10-29 (mirrored when turned).
+        for (int y = 0; y < 10; ++y)
+            for (int x = 0; x < 60; ++x) {
+                const QPoint p = at + (turned ? QPoint(59 - x, 39 - y) : QPoint(x, y));
+                ASSERT_EQ(picture->GetRGB(p.x(), p.y()), before->GetRGB(p.x(), p.y())) << x << ", " << y;
+            }
+        for (int y = 10; y < 30; ++y)
+            for (int x = 0; x < 20; ++x) {
+                const QPoint p = at + (turned ? QPoint(59 - x, 39 - y) : QPoint(x, y));
+                ASSERT_EQ(picture->GetRGB(p.x(), p.y()), before->GetRGB(p.x(), p.y())) << x << ", " << y;
+            }
+        // The red square: red over the picture (screen: red full, the rest kept up to the screen mode's one
+        // level of rounding; drawn: red itself).
+        const QPoint mid = at + (turned ? QPoint(59 - 30, 39 - 20) : QPoint(30, 20));
+        const TRgb under = before->GetRGB(mid.x(), mid.y());
+        const TRgb red = picture->GetRGB(mid.x(), mid.y());
+        EXPECT_EQ(red.Red, 255);
+        EXPECT_NEAR(red.Green, c.Watermarked ? under.Green : 0, 1);
+        EXPECT_NEAR(red.Blue, c.Watermarked ? under.Blue : 0, 1);
+        // The half-transparent blue band: drawn over, between the picture and blue (nearer the blue in the
+        // light-linear mix the PNG reader composites in); screen-blended, bluer and otherwise as it was.
+        const QPoint band = at + (turned ? QPoint(59 - 5, 39 - 35) : QPoint(5, 35));
+        const TRgb b = picture->GetRGB(band.x(), band.y()), g = before->GetRGB(band.x(), band.y());
+        ASSERT_GT(g.Red, 40);
+        EXPECT_GT(b.Blue, g.Blue);
+        if (!c.Watermarked) {
+            EXPECT_LT(b.Red, g.Red - 10);
+            EXPECT_GT(b.Red, g.Red / 4);
+        } else {
+            EXPECT_NEAR(b.Red, g.Red, 1);
+        }
+        for (const QPoint& p : Changed(*before, *picture))
+            ASSERT_TRUE(QRect(at, QSize(60, 40)).contains(p)) << p.x() << ", " << p.y();
+    }
+}
+
+TEST_F(Watermarks, ARelativeSizeStaysInsideThePicture)
+{
+    // A 600 x 200 logo on a 200 x 600 portrait picture, sized against 640 x 480: by the relative rule alone
+    // it would be 563 pixels wide, far wider than the picture. It is kept inside, with its ratio.
+    auto w = Watermark(Png(600, 200, Qt::white));
+    w->RelativeSizes = true;
+    w->CaptionOffsetX = 0;
+    w->CaptionOffsetY = 0;
+    const auto before = Picture(200, 600);
+    auto picture = Picture(200, 600);
+    w->ApplyTo(picture.get());
+    QRect changed;
+    for (const QPoint& p : Changed(*before, *picture)) changed |= QRect(p, QSize(1, 1));
+    ASSERT_FALSE(changed.isEmpty());
+    EXPECT_LE(changed.width(), 200);
+    EXPECT_LE(changed.height(), 600);
+    EXPECT_NEAR(changed.width(), 3 * changed.height(), 3);
 }
 
 TEST_F(Watermarks, ABlackOverlayLeavesTheBase)
