@@ -631,14 +631,26 @@ private:
         ResultName.clear();
     }
 
-    // New Name: an object of a class the script declares, or of the host's class (its Create).
+    // New Name[(arguments)]: an object of a class the script declares, or of the host's class (its Create,
+    // which takes the arguments: New Exception("boom")).
     TFrag ParseNew()
     {
         const TBasicToken& at = Next();
         const TBasicToken& name = ExpectIdent();
+        const bool parens = Peek().Kind == BTok::LParen;
+        if (parens) Next();
+        const std::vector<TFrag> args = parens ? ParseArgList(BTok::RParen) : std::vector<TFrag>{};
         TFrag f;
-        if (ClassScans.contains(name.Text.toLower())) f.T = {Id(NewRoutineOf(name.Text), name), Tk(Tok::LParen, at), Tk(Tok::RParen, at)};
+        if (ClassScans.contains(name.Text.toLower())) f.T = {Id(NewRoutineOf(name.Text), name)};
         else f.T = {Id(name.Text, name), Tk(Tok::Dot, at), Id(QStringLiteral("Create"), at)};
+        if (!args.empty() || ClassScans.contains(name.Text.toLower())) {
+            f.T.push_back(Tk(Tok::LParen, at));
+            for (size_t k = 0; k < args.size(); ++k) {
+                if (k > 0) f.T.push_back(Tk(Tok::Comma, at));
+                f.T.insert(f.T.end(), args[k].T.begin(), args[k].T.end());
+            }
+            f.T.push_back(Tk(Tok::RParen, at));
+        }
         return f;
     }
 

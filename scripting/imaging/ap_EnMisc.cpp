@@ -144,7 +144,8 @@ void DefineRoutines(TatLibrary& lib)
     r("BoundInteger", &BoundInteger);
     r("IncWrap", &IncWrap);
     r("DecWrap", &DecWrap);
-    r("SwapIntegers", &SwapIntegers, {0, 1});
+    // A constant where a variable belongs is refused when the result is written back, after the call.
+    r("SwapIntegers", &SwapIntegers, {0, 1}).ByRefCheckedAfterCall = true;
     r("SafeTrunc", &SafeTruncV);
     r("IsOdd", &IsOdd);
     r("AreFlagsSet", &AreFlagsSet);
@@ -173,6 +174,7 @@ void DefineRoutines(TatLibrary& lib)
         call.ArgRef(2) = Variant(exitCode);
     });
     exec.ByRefMask = binding::MaskOfIndexes({2});
+    exec.ByRefCheckedAfterCall = true;
     exec.ResultKind = QStringLiteral("variant");
 }
 

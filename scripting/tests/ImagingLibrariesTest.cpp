@@ -502,7 +502,9 @@ TEST_F(ImagingLibraries, MiscRoutinesAnswerAsTheImageLibrarysRoutines)
         {"result := ExtractFilePath(GetTempFileName('brs', '.png')) + ' ' + ExtractFileExt(GetTempFileName('brs', '.png'))",
          QFileInfo(tempName).absolutePath() + QStringLiteral("/ .png")},
         {"a := 1; b := 2; SwapIntegers(a, b); result := IntToStr(a) + IntToStr(b)", "21"},
-        {"a := 1; SwapIntegers(a, 2)", "error: "},
+        // A constant in a by-reference place: the routine runs, the write-back is refused.
+        {"a := 1; SwapIntegers(a, 2)", "error: Method expects argument 1 as variable reference"},
+        {"a := 1; try SwapIntegers(a, 2) except end; result := IntToStr(a)", "1"},
         {"result := (CInchesPerMeter = 1 / 0.0254) and (CInchesPerMeter <> 39.37)", "True"},
         {"result := FloatToStr(CCentimetersPerInch) + ' ' + FloatToStr(CMetersPerInch)", "2.54 0.0254"},
         {"result := IntToStr(ifBlackWhite) + IntToStr(ifGray16) + IntToStr(ifGray256) + IntToStr(ifColor16) + "
@@ -543,9 +545,14 @@ TEST_F(ImagingLibraries, ExecWaitRunsTheProgramWithoutAShellAndWritesItsExitCode
          "True 3"},
         {"c := 5; r := ExecWait('/no/such/program', False, c); result := BoolToStr(r, True) + ' ' + IntToStr(c)", "False 5"},
         {"c := 5; r := ExecWait('sh -c \"kill -9 $$\"', False, c); result := BoolToStr(r, True) + ' ' + IntToStr(c)", "False 5"},
-        {"r := ExecWait('true', False, 4)", "error: "},
+        {"r := ExecWait('true', False, 4)", "error: Method expects argument 2 as variable reference"},
     });
     EXPECT_TRUE(QFileInfo::exists(marker));
+    // With a constant for the exit code the program still runs; the write-back is what is refused.
+    const QString second = Path(QStringLiteral("ran-too"));
+    ExpectRows(S, {{QStringLiteral("ExecWait('touch %1', False, 4)").arg(second),
+                    "error: Method expects argument 2 as variable reference"}});
+    EXPECT_TRUE(QFileInfo::exists(second));
 }
 
 // The run's end (here its time limit) ends the wait; the program goes on and is not waited for.

@@ -754,6 +754,10 @@ TEST(BasicSyntax, ClassesDeclaredInTheScriptMakeObjectsWithNew)
         {"a member of another class", "Dim o\nSet o = New Other\no.Tag = 1\nResult = o.Owner",
          "error 41:12: Object doesn't support this property or method: 'Other.Owner'"},
         {"New of the host's class", "Dim l\nSet l = New TStringList\nl.Add \"x\"\nResult = l.Count", "1"},
+        {"New of the host's class with arguments, thrown",
+         "Try\n  Throw New Exception(\"boom\")\nCatch e\n  Result = e.ClassName & \" \" & e.Message\nEnd Try",
+         "Exception boom"},
+        {"New with arguments in an expression", "Dim e\nSet e = New EConvertError(\"bad\")\nResult = e.Message", "bad"},
     };
     ExpectResults(cases, account);
     // Private members are the class's own: its routines reach them by name and through Me, other code
