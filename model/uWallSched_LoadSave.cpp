@@ -576,9 +576,16 @@ void TImageItem::LoadImageFile(uint8_t QuickRead, uint8_t FastLoad, bool ApplyRo
                                            : ReadFromRegistry(QString(), QStringLiteral("AutoRotateOnOpen"), 1);
             return rotate.ToInt() == 1;
         };
+        // Only a picture whose EXIF orientation turns it (read quickly, before the picture) is.
+        const auto turnsUpright = [this] {
+            TOwnedPtr<TTif> tif;
+            InitExif(tif, 5120, true);
+            return UprightTurnOf(*tif) != 0;
+        };
         if (auto* jpeg = dynamic_cast<TJpegGraphic*>(FGraphic.get())) {
             jpeg->SetLoadScaleBox(LoadScaleBox);
-            jpeg->SetLoadResize(LoadResize && !(ApplyRotation && turnsOnOpening()) ? LoadResize : nullptr);
+            const bool turned = LoadResize && ApplyRotation && turnsOnOpening() && turnsUpright();
+            jpeg->SetLoadResize(LoadResize && !turned ? LoadResize : nullptr);
         }
         QString message;
         const bool loaded = LoadGraphic(FGraphic.get(), FileName, LoadAttempts, &message);

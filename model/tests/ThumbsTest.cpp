@@ -8,6 +8,7 @@
 #include "setup/uResources.h"
 #include "imaging/formats/tiff/EnTifGr.h"
 #include "imaging/tests/LayeredFileBuilders.h"
+#include "foundation/settings/omPublic.h"
 
 #include <QDir>
 
@@ -425,7 +426,10 @@ TEST_F(ExifTest, AutoRotationInMemoryTurnsTheLoadedPicture)
     const QString file = MakeTaggedJpeg(Path("m.jpg"), 64, 48, {"-Orientation=6", "-FNumber=4"});
     const QByteArray before = ReadBytes(file);
     auto item = RecordFor(file);
+    // Opened in the stored view (the user turned the open-time rotation off).
+    WriteToRegistry(QString(), QStringLiteral("AutoRotateOnOpen"), 0);
     item->Load(0, 0);
+    DeleteFromRegistry(QString(), QStringLiteral("AutoRotateOnOpen"));
     ASSERT_EQ(item->Graphic()->Width(), 64);
     item->AutoRotateOnExif(false, -1, false, true);
     EXPECT_EQ(QSize(item->Graphic()->Width(), item->Graphic()->Height()), QSize(48, 64));
