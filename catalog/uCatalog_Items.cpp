@@ -7,6 +7,7 @@
 #include "foundation/system/omPublic_File.h"
 #include "imaging/formats/jpeg/EnJpgGr.h"
 #include "metadata/ukvTif.h"
+#include "model/uImageSave.h"
 #include "model/uWallSched_Thumbs.h"
 
 #include <QBuffer>
@@ -188,7 +189,7 @@ bool TCatalogItem::SaveSmallToFile(const QByteArray& Stream, const QString& File
                 image->SyncToTif(thumb.get());
                 thumb->RemoveThumbnail();
                 QString reason;
-                if (!thumb->UpdateTags(&reason))
+                if (!UpdateImageTags(*thumb, &reason))
                     qCWarning(lcCatalog).noquote() << "The metadata of" << this->FileName << "was not copied into"
                                                    << name << ":" << reason;
             }

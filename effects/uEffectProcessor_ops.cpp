@@ -3,6 +3,7 @@
 // undo step with its hint, the processor's progress event and OnAfterEffect.
 #include "uEffectProcessor.h"
 
+#include "model/uImageSave.h"
 #include "model/uWallSched_Effects.h"
 #include "model/uWallSched_Exif.h"
 
@@ -279,6 +280,7 @@ void TEffectProcessor::EffectFlip(TImageItem* Item, bool Horizontal, bool Vertic
 {
     BeginEffect(Item, Horizontal ? efFlipHorizontal : efFlipVertical);
     FlipGraphic(Item->Graphic(), Horizontal, Vertical, OnProgress);
+    if (Horizontal || Vertical) MarkPixelsTurned(*Item);
     AfterEffect(Item);
 }
 
@@ -313,6 +315,7 @@ void TEffectProcessor::EffectRotate(TImageItem* Item, bool Lossless, double Angl
         TUnloadAtEnd unload{Item, load};
         BeginEffect(Item, efRotateFree);
         RotateGraphic(Item->Graphic(), angle, Background, OnProgress);
+        if (angle != 0) MarkPixelsTurned(*Item);
     }
     AfterEffect(Item);
 }

@@ -121,6 +121,11 @@ bool IsAscii(const QByteArray& Bytes);
 bool IsValidUtf8(const QByteArray& Bytes);
 // Text bytes of a file as text: UTF-8 when they are valid UTF-8, else Windows-1252.
 QString TextFromAsciiBytes(const QByteArray& Bytes);
+// The descriptive tags of a main directory (ImageDescription, Make, Model, DateTime, Artist, Copyright, the
+// rating and the Windows XP texts): EXIF data where a file has no Exif sub-directory, carried by a transfer
+// as they are; never the layout of the pixels.
+inline constexpr int DescriptiveMainTags[] = {270, 271, 272, 306, 315, 33432, 18246, 18249,
+                                              40091, 40092, 40093, 40094, 40095};
 // The identifier that begins a JPEG segment of extended XMP; a 32-digit GUID, the full length and the offset
 // (32 bits each, big-endian) of the part follow it.
 inline constexpr char XMPExtensionIdentifier[] = "http://ns.adobe.com/xmp/extension/";  // and its zero byte

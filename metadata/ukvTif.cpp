@@ -1,6 +1,7 @@
 #include "ukvTif.h"
 
 #include "TagDictionary.h"
+#include "TifRead.h"
 
 #include <QBuffer>
 #include <QFileInfo>
@@ -408,7 +409,29 @@ TTifTag* TTif::FindValue(const QString& Text) const
 }
 
 bool TTif::HasMetaData() const { return FIFDs->Count() > 0 || HasExif(); }
-bool TTif::HasExif() const { return FindTag(cExifTag, AllIFDTypes) != nullptr; }
+bool TTif::HasExif() const
+{
+    // EXIF in any shape: an Exif or GPS sub-directory, or (as editing tools and some phones write it) a
+    // main directory alone whose descriptive tags are the EXIF data.
+    if (FindTag(cExifTag, AllIFDTypes) || FindTag(cGpsTag, AllIFDTypes)) return true;
+    // A sub-directory's tags, but for the other blocks' tags kept there (IPTC, XMP, the colour profile).
+    const auto holdsExif = [](const TTifIFD* Ifd) {
+        for (int i = 0; i < Ifd->Tags()->Count(); ++i) {
+            const int number = Ifd->Tags()->Items(i)->TagNumber;
+            if (number != cIptcTag && number != cXMPTag && number != cICCTag) return true;
+        }
+        return false;
+    };
+    if (holdsExif(FExifIFD) || holdsExif(FGpsIFD)) return true;
+    // Its descriptive tags and an Orientation other than the stored view; never the layout of the pixels (a
+    // TIFF's own tags, with Orientation 1) or the writer's Software tag.
+    if (FIFDs->Count() == 0) return false;
+    const TTifIFD* main = FIFDs->Items(0);
+    for (const int number : DescriptiveMainTags)
+        if (main->FindTag(number)) return true;
+    const TTifTag* orientation = main->FindTag(274);
+    return orientation && orientation->Value().ToInt() != 1;
+}
 bool TTif::HasIPTC() const { return FindTag(cIptcTag, AllIFDTypes) || FIPTCIFD->Tags()->Count() > 0; }
 bool TTif::HasXMP() const { return FXMPData->Count() > 0; }
 

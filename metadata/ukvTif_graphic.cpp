@@ -124,7 +124,9 @@ QString TTif::WriteGraphicFile(TDibGraphic* Graphic, const QString& Name, bool U
                 for (int number : {40962, 40963}) tif.RemoveTag(number, TTifIFDTypes{itExif});
                 return;
             }
-            TTifIFD* exif = tif.HasExif() ? tif.ExifIFD() : nullptr;
+            // Into the Exif sub-directory when there is one; a main directory alone gets none made for them.
+            const bool subDirectory = tif.FindTag(cExifTag, AllIFDTypes) || tif.ExifIFD()->Tags()->Count() > 0;
+            TTifIFD* exif = subDirectory ? tif.ExifIFD() : nullptr;
             const std::pair<int, int> exifSizes[] = {{40962, Graphic->Width()}, {40963, Graphic->Height()}};
             for (const auto& [number, value] : exifSizes)
                 if (TTifTag* tag = TagFor(tif, number, exif, tdfUnsignedLong)) tag->SetValue(value);
@@ -134,7 +136,7 @@ QString TTif::WriteGraphicFile(TDibGraphic* Graphic, const QString& Name, bool U
 
     // The metadata goes into the encoded bytes, as WriteToFile would put it into the written file.
     QByteArray result = encoded;
-    if (HasExif() || HasIPTC() || HasEmbeddedColorProfile()) {
+    if (HasExif() || HasIPTC() || HasXMP() || HasEmbeddedColorProfile()) {
         QBuffer in(&encoded);
         in.open(QIODevice::ReadOnly);
         QBuffer out(&result);

@@ -7,6 +7,8 @@
 #include <QBuffer>
 #include <QFileDevice>
 #include <QFileInfo>
+#include <iterator>
+#include <vector>
 
 namespace brs {
 
@@ -143,7 +145,9 @@ void TTif::SyncToTif(TTif* Target)
         const_cast<QByteArray*>(targetThumb)->clear();
     }
 
-    for (int number : {270, 271, 272, 274, 306, 33432, cICCTag})
+    std::vector<int> carried(std::begin(DescriptiveMainTags), std::end(DescriptiveMainTags));
+    carried.insert(carried.end(), {274, cICCTag});
+    for (const int number : carried)
         if (TTifTag* tag = FIFDs->FindTag(number)) {
             while (Target->RemoveTag(number, MainIFDs)) {}
             PutCopy(*ifd0(), *tag);

@@ -1,6 +1,7 @@
 // The image record's EXIF access: every operation opens a metadata document of its own on the calling
 // thread and frees it before returning; questions never raise, writes report whether they wrote.
 #include "uWallSched_Exif.h"
+#include "uImageSave.h"
 #include "uWallSched_Geometry.h"
 #include "uWallSched_Medium.h"
 #include "uWallSched_Options.h"
@@ -75,7 +76,7 @@ void LoadSilently(TTif& Tif, bool Quick = false)
 bool WriteBack(TTif& Tif)
 {
     QString reason;
-    if (Tif.UpdateTags(&reason)) return true;
+    if (UpdateImageTags(Tif, &reason)) return true;
     qCInfo(lcModel) << "metadata of" << Tif.FileName << "not written:" << reason;
     return false;
 }
@@ -782,7 +783,8 @@ bool TImageItem::WriteExifComment(const QString& Text)
     if (!CanUpdateExif()) return false;
     try {
         TExifDocument tif(*this, NoLimit);
-        if (!tif->HasExif()) return false;
+        // The comment belongs in an Exif sub-directory: EXIF of a main directory alone gets none.
+        if (!tif->FindTag(cExifTag, AllIFDTypes) && tif->ExifIFD()->Tags()->Count() == 0) return false;
         TTifTag* tag = tif->FindTag(cUserCommentTag, AllIFDTypes);
         if (!tag) return false;
         const QString text = Text.size() >= 256 ? Text.left(255) : Text;

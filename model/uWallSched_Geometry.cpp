@@ -1,4 +1,5 @@
 #include "uWallSched_Geometry.h"
+#include "uImageSave.h"
 
 #include "foundation/base/SysUtils.h"
 #include "foundation/system/omPublic_File.h"
@@ -195,6 +196,7 @@ void RotateJpegFileLossless(const QString& FileName, int Angle)
     if (!jpeg.HasData()) throw EJPEG(QStringLiteral("Invalid JPG file."));
     jpeg.TransformLossless(index);
     WriteFileAtomically(FileName, [&](QIODevice& Target) { jpeg.SaveToStream(Target); });
+    RecordImageWrite(TImageWriteKind::LosslessTurn, FileName, FileName);
 }
 
 void RotateGraphic(TDibGraphic* Graphic, double Angle, TColor Background, const TVavuvuroProgressEvent& OnProgress)

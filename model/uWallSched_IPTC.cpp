@@ -1,6 +1,7 @@
 // IPTC tag lists (reading a file's datasets, changing values with their mapped twins, writing them back
 // with the XMP packet in line) and the image details with their model file.
 #include "uWallSched_IPTC.h"
+#include "uImageSave.h"
 #include "uWallSched_Exif.h"
 
 #include "foundation/system/FileVersionUtils.h"
@@ -361,7 +362,7 @@ bool TIPTCTags::WriteToFile(const QString& FileName)
     }
 
     QString reason;
-    if (!tif.UpdateTags(&reason)) {
+    if (!UpdateImageTags(tif, &reason)) {
         qCWarning(lcModel) << "IPTC of" << target << "not written:" << reason;
         return false;
     }

@@ -1,5 +1,6 @@
 // The image record's medium information and the operations on its file and side files.
 #include "uWallSched_Geometry.h"
+#include "uImageSave.h"
 #include "uWallSched_ImageItem.h"
 #include "uWallSched_Medium.h"
 #include "uWallSched_Settings.h"
@@ -182,6 +183,7 @@ bool TImageItem::MoveFile(const QString& TargetFileName, bool Silent)
 bool TImageItem::CopyFile(const QString& TargetFileName, bool Silent, bool ThroughShell)
 {
     if (!MediumLoaded() || !kvCopyFile(FileName, TargetFileName, Silent || !ThroughShell)) return false;
+    RecordImageWrite(TImageWriteKind::Copy, TargetFileName, FileName);
     TransferSideFiles(FileName, TargetFileName, [](const QString& s, const QString& t) { return kvCopyFile(s, t, true); });
     return true;
 }

@@ -1,4 +1,5 @@
 #include "uWallSched_ImageItem.h"
+#include "uImageSave.h"
 
 #include "uWallSched_Collections.h"
 #include "uWallSched_Exif.h"
@@ -97,6 +98,7 @@ TImageItem::TImageItem(TCollection* Collection)
 
 TImageItem::~TImageItem()
 {
+    ForgetPixelsTurned(*this);
     Free(FSchedule.load());
     Free(FImageDescription.load());
     delete FSeldom.load();
@@ -129,6 +131,7 @@ const TImageItem::TSeldomState& TImageItem::SeldomOrEmpty() const
 
 void TImageItem::ForgetLoadState()
 {
+    ForgetPixelsTurned(*this);
     if (TSeldomState* state = FSeldom.load(std::memory_order_acquire)) state->LoadState = {};
 }
 

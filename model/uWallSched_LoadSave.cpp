@@ -3,6 +3,7 @@
 // with the source's EXIF, IPTC and XMP carried over or dropped (SaveGraphic, SaveBase, Save, ConvertTo).
 // A save is one atomic replacement of the target, picture and metadata (with the colour space and profile
 // asked for) written together: a failure leaves an existing file as it was.
+#include "uImageSave.h"
 #include "uWallSched_Exif.h"
 #include "uWallSched_ImageItem.h"
 #include "uWallSched_Options.h"
@@ -267,6 +268,13 @@ void SetColorSpaceAndProfile(TTif& Tif, const QString& ICCProfileFile, QStringLi
     EmbedProfileFile(Tif, ICCProfileFile, Warnings);
 }
 
+// Whether the document holds metadata the save keeps: EXIF, IPTC, or an XMP packet (which goes with
+// either: its camera part with the EXIF data, the rest with the IPTC data).
+bool KeepsMetadata(const TTif& Tif, bool KeepExif, bool KeepIPTC)
+{
+    return (KeepExif && Tif.HasExif()) || (KeepIPTC && Tif.HasIPTC()) || ((KeepExif || KeepIPTC) && Tif.HasXMP());
+}
+
 // Whether the graphic's format carries metadata written by the document (JPEG and TIFF).
 bool WritesMetadata(TGraphic* Graphic)
 {
@@ -488,6 +496,7 @@ void TImageItem::MoveGraphicTo(TImageItem& Target)
         Target.Seldom().LoadState = std::exchange(state->LoadState, TLoadState{});
     else
         Target.ForgetLoadState();
+    MovePixelsTurned(*this, Target);
 }
 
 void TImageItem::MarkExifTurn(int Angle)
@@ -564,12 +573,19 @@ void TImageItem::LoadImageFile(uint8_t QuickRead, uint8_t FastLoad, bool ApplyRo
         // A picture turned on opening is resized after the turn, from the whole picture.
         const auto turnsOnOpening = [this] {
             const Variant rotate = IsRaw() ? ReadFromRegistry(QStringLiteral("Raw"), QStringLiteral("AutoRotateOnOpen"), 1)
-                                           : ReadFromRegistry(QString(), QStringLiteral("AutoRotateOnOpen"), 0);
+                                           : ReadFromRegistry(QString(), QStringLiteral("AutoRotateOnOpen"), 1);
             return rotate.ToInt() == 1;
+        };
+        // Only a picture whose EXIF orientation turns it (read quickly, before the picture) is.
+        const auto turnsUpright = [this] {
+            TOwnedPtr<TTif> tif;
+            InitExif(tif, 5120, true);
+            return UprightTurnOf(*tif) != 0;
         };
         if (auto* jpeg = dynamic_cast<TJpegGraphic*>(FGraphic.get())) {
             jpeg->SetLoadScaleBox(LoadScaleBox);
-            jpeg->SetLoadResize(LoadResize && !(ApplyRotation && turnsOnOpening()) ? LoadResize : nullptr);
+            const bool turned = LoadResize && ApplyRotation && turnsOnOpening() && turnsUpright();
+            jpeg->SetLoadResize(LoadResize && !turned ? LoadResize : nullptr);
         }
         QString message;
         const bool loaded = LoadGraphic(FGraphic.get(), FileName, LoadAttempts, &message);
@@ -613,6 +629,9 @@ bool TImageItem::SaveGraphic(TDibGraphic* Graphic, const QString& SourceFileName
                         Format(TranslateText(QStringLiteral(
                                    "%s can not save this file type. Try saving it to a different file type.")),
                                {QStringLiteral("Brisval")}));
+    // What the target cannot hold of the source: a warning line, or over the source itself a refusal or
+    // the window's question.
+    if (!CheckSaveLoss(SourceFileName, TargetFileName, Seldom().SaveWarnings)) return false;
     const QString ext = FileExtension(TargetFileName);
     const TOwnedPtr<TTif> tif(NewObject<TTif>());
     std::unique_ptr<TGraphic> owned;
@@ -620,7 +639,7 @@ bool TImageItem::SaveGraphic(TDibGraphic* Graphic, const QString& SourceFileName
     // Pixels turned upright get orientation 1; pixels as the source stores them keep its orientation tag,
     // and where that tag is not written they are turned upright on the way out, so that the file shows
     // the picture the right way up either way.
-    const bool turned = ExifTurnOf(Graphic) != 0;
+    const bool turned = ExifTurnOf(Graphic) != 0 || PixelsTurnedByEdit(*this, Graphic);
     const QString metadataFile = SourceFileName.isEmpty() ? QString() : ThumbSideFile(SourceFileName);
     const auto uprightTurn = [&](bool TagWritten) {
         if (turned || TagWritten || SourceFileName.isEmpty()) return 0;
@@ -646,7 +665,7 @@ bool TImageItem::SaveGraphic(TDibGraphic* Graphic, const QString& SourceFileName
             if (auto* png = dynamic_cast<TPngGraphic*>(owned.get()); png && tif->HasEmbeddedColorProfile())
                 png->SetIccProfile(ProfileOf(*tif));
             // Without kept metadata the colour profile still goes with the picture (in JPEG and TIFF files).
-            if (!((KeepExif && tif->HasExif()) || (KeepIPTC && tif->HasIPTC()))) KeepOnlyProfile(*tif, WritesMetadata(output));
+            if (!KeepsMetadata(*tif, KeepExif, KeepIPTC)) KeepOnlyProfile(*tif, WritesMetadata(output));
         }
         tagWritten = KeepExif && tif->HasExif() && WritesMetadata(output);
         if (const int turn = uprightTurn(tagWritten); turn != 0) {
@@ -681,7 +700,7 @@ bool TImageItem::SaveGraphic(TDibGraphic* Graphic, const QString& SourceFileName
     const QString& saveProfile = Seldom().SaveProfile;
     for (int count = 0; !written && count <= Attempts;) {
         try {
-            if (carried && ((KeepExif && tif->HasExif()) || (KeepIPTC && tif->HasIPTC()) || tif->HasEmbeddedColorProfile())) {
+            if (carried && (KeepsMetadata(*tif, KeepExif, KeepIPTC) || tif->HasEmbeddedColorProfile())) {
                 try {
                     WriteWithMetadata(*tif, output, TargetFileName, KeepExif, KeepIPTC, MaxFileSize, saveProfile,
                                       saveWarnings);
@@ -716,6 +735,7 @@ bool TImageItem::SaveGraphic(TDibGraphic* Graphic, const QString& SourceFileName
         }
     }
     if (!written) RaiseSaveError(TargetFileName, lastError);
+    RecordImageWrite(TImageWriteKind::Picture, TargetFileName, SourceFileName);
     return true;
 }
 
@@ -804,12 +824,13 @@ bool TImageItem::ConvertTo(const QString& TargetFileName, bool UnloadAfterwards,
     struct TLend {
         TImageItem& From;
         TImageItem& To;
-        TLend(TImageItem& f, TImageItem& t) : From(f), To(t)
+        TLend(TImageItem& f, TImageItem& t) : From(f), To(t), Turned(PixelsTurnedByEdit(f, f.Graphic()))
         {
             const TLoadState state = From.SeldomOrEmpty().LoadState;
             To.ReplaceGraphic(From.ReplaceGraphic(nullptr));
             To.Seldom().LoadState = state;
             From.Seldom().LoadState = state;
+            if (Turned) MarkPixelsTurned(To);
         }
         ~TLend()
         {
@@ -817,7 +838,9 @@ bool TImageItem::ConvertTo(const QString& TargetFileName, bool UnloadAfterwards,
             From.ReplaceGraphic(To.ReplaceGraphic(nullptr));
             From.Seldom().LoadState = state;
             From.Seldom().SaveWarnings = To.SaveWarnings();
+            if (Turned) MarkPixelsTurned(From);
         }
+        const bool Turned;
     } lend(*this, *target);
     return target->SaveBase(FileName, ICCProfileFile, JpegQuality, MaxFileSize, KeepExif, KeepIPTC, true, Compression);
 }

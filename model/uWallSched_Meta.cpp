@@ -2,6 +2,7 @@
 // and the mapped record fields copied into the file's IPTC and XMP data and back. Every operation opens and
 // frees its own tag list or packet.
 #include "uWallSched_IPTC.h"
+#include "uImageSave.h"
 
 #include "foundation/objects/OMPropEngine.h"
 #include "foundation/system/FileVersionUtils.h"
@@ -294,7 +295,7 @@ bool TImageItem::WriteXMP()
         if (!LoadPacket(packet, *this, false)) return false;
         MapToXMP(&packet, false);
         QString reason;
-        if (packet.Save(file, ExifFileName(), CanUpdateExif(), &reason)) return true;
+        if (SaveXMPPacket(packet, file, ExifFileName(), CanUpdateExif(), &reason)) return true;
         qCWarning(lcModel) << "The XMP of" << file << "is not written:" << reason;
     } catch (const Exception& e) {
         LogSwallowed("Writing the XMP fields of", file, e);

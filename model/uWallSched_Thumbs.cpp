@@ -2,6 +2,7 @@
 // thumbnail, the offline copy or the full image; the reader threads' path; the web thumbnail and
 // web-size files.
 #include "uWallSched_Thumbs.h"
+#include "uImageSave.h"
 #include "uWallSched_Exif.h"
 #include "uWallSched_Geometry.h"
 
@@ -443,6 +444,7 @@ QString TImageItem::StoreSmallImage(const QString& Folder, TFrameDesign* Design,
     copy->Assign(this);
     copy->Graphic()->Assign(FGraphic.get());
     if (const int turned = ExifTurnOf(FGraphic.get()); turned != 0) copy->MarkExifTurn(turned);
+    if (PixelsTurnedByEdit(*this, FGraphic.get())) MarkPixelsTurned(*copy);
     if (copy->Graphic()->IsEmpty()) copy->Load(0, 1);
     TDibGraphic* picture = copy->Graphic();
 

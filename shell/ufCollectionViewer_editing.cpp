@@ -7,7 +7,7 @@
 #include "dialogDeleteImage.h"
 #include "uShellLog.h"
 #include "uFolderListing.h"
-#include "uSaveLoss.h"
+#include "model/uImageSave.h"
 #include "uViewerCommands.h"
 
 #include "catalog/uCatalog.h"

@@ -6,6 +6,7 @@
 #include "foundation/settings/omPublic_translate.h"
 #include "metadata/uXMP.h"
 #include "metadata/uXMP_schema.h"
+#include "model/uImageSave.h"
 #include "model/uWallSched_ImageItem.h"
 #include "ufXMPTree.h"
 
@@ -224,7 +225,7 @@ QString TfraImageMetaInfo::SaveXMP()
     if (file.isEmpty()) return QString();
     QString reason;
     try {
-        if (FXMP->Save(file, FImageItem->ExifFileName(), FImageItem->CanUpdateExif(), &reason)) return file;
+        if (SaveXMPPacket(*FXMP, file, FImageItem->ExifFileName(), FImageItem->CanUpdateExif(), &reason)) return file;
     } catch (const Exception& e) {
         reason = e.Message();
     }

@@ -13,6 +13,7 @@
 #include "metadata/uXMP.h"
 #include "metadata/uXMP_schema.h"
 #include "model/uCaptions.h"
+#include "model/uImageSave.h"
 #include "model/uWallSched_IPTC.h"
 #include "model/uWallSched_ImageItem.h"
 #include "model/uWallSched_Model.h"
@@ -544,7 +545,7 @@ bool TfraImageProps::Apply()
         const QString file = shown->XMPFileName();
         QString reason;
         try {
-            written = !file.isEmpty() && GetXMP()->Save(file, shown->ExifFileName(), shown->CanUpdateExif(), &reason);
+            written = !file.isEmpty() && SaveXMPPacket(*GetXMP(), file, shown->ExifFileName(), shown->CanUpdateExif(), &reason);
             if (!written && reason.isEmpty())
                 reason = file.isEmpty() ? TranslateText(QStringLiteral("the file cannot take XMP"))
                                         : TranslateText(QStringLiteral("the file was not written"));

@@ -17,6 +17,7 @@
 #include "editors/metadata/ufImageProps.h"
 #include "editors/metadata/uImagePropsInstall.h"
 #include "model/uImagePropsPart.h"
+#include "model/uImageSave.h"
 #include "shell/ufCollectionViewer.h"
 #include "foundation/dialogs/omPublic_msgdlg.h"
 #include "foundation/settings/omPublic.h"
@@ -268,6 +269,30 @@ TEST_F(ImageProps, ApplyWritesTitleAndRatingThatExiftoolReadsAndFiresItsEventsIn
         EXPECT_EQ(FCatalog->LookupGUID(row->GUID())->Rating, 4);
         EXPECT_TRUE(FCatalog->Calls.contains(QStringLiteral("StoreItemToDataBase")));
     }
+}
+
+// Apply writes an image file through the one save path (its recorder hears the file); a side file's image
+// is left as it is.
+TEST_F(ImageProps, ApplyWritesTheImageThroughTheSavePath)
+{
+    QStringList recorded;
+    const TImageWriteRecorder old = SetImageWriteRecorder([&](const TImageWrite& Write) { recorded << Write.Target; });
+    for (const auto& [file, written] : ApplyTargets()) {
+        SCOPED_TRACE(file.toStdString());
+        recorded.clear();
+        QFile image(file);
+        ASSERT_TRUE(image.open(QIODevice::ReadOnly));
+        const QByteArray before = image.readAll();
+        image.close();
+        Show(KeptRecord(file));
+        FFrame->GetXMP()->QuickSetProperty(DcNamespace, QStringLiteral("dc:title"), QStringLiteral("Quay"));
+        ASSERT_TRUE(FFrame->Apply()) << FFrame->ApplyError().toStdString();
+        ASSERT_TRUE(image.open(QIODevice::ReadOnly));
+        const bool changed = image.readAll() != before;
+        EXPECT_EQ(changed, file == written);
+        EXPECT_EQ(recorded, changed ? QStringList{file} : QStringList{});
+    }
+    SetImageWriteRecorder(old);
 }
 
 TEST_F(ImageProps, WithoutTheImageWriteRightApplyWritesNothing)

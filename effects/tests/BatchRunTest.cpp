@@ -545,6 +545,37 @@ namespace {
 
 }  // namespace
 
+// A result that cannot hold what its source holds (three pages): beside the source a warning line for that
+// image; over the source no write, and the line that says so.
+TEST_F(BatchRun, WhatAResultCannotHoldIsAWarningLineAndOverItsSourceTheFileIsLeft)
+{
+    const QString pages = InFile("pages.tif");
+    test::RunPeerTool(QStringLiteral("convert"), {"-size", "24x16", "xc:red", "xc:green", "xc:blue", "-depth", "8", pages});
+    const QByteArray original = ReadBytes(pages);
+    const auto lineWith = [](TBatchEffectProcessor& Batch, const QString& Text) {
+        for (int i = 0; i < Batch.ErrorLog()->Count(); ++i)
+            if (Batch.ErrorLog()->Get(i).contains(Text)) return true;
+        return false;
+    };
+
+    auto beside = NewBatch({efNegative}, Out);
+    Add(beside->Collection(), pages);
+    TStringList written;
+    beside->Apply(&written, true);
+    EXPECT_EQ(written.List(), QStringList{OutFile("pages.tif")});
+    EXPECT_TRUE(lineWith(*beside, "Warning: pages.tif holds 3 pages, which pages.tif does not keep"))
+        << beside->ErrorLog()->Text().toStdString();
+    EXPECT_EQ(test::PeerToolText(QStringLiteral("identify"), {OutFile("pages.tif")}).split('\n').size(), 1);
+
+    auto inPlace = NewBatch({efNegative});
+    Add(inPlace->Collection(), pages);
+    TStringList none;
+    inPlace->Apply(&none, true);
+    EXPECT_TRUE(lineWith(*inPlace, "pages.tif holds 3 pages, which saving the result over it would lose. It is left as it is."))
+        << inPlace->ErrorLog()->Text().toStdString();
+    EXPECT_EQ(ReadBytes(pages), original);
+}
+
 TEST_F(BatchRun, AnInPlaceSaveFailingUnderASizeLimitKeepsTheOriginal)
 {
     ::testing::FLAGS_gtest_death_test_style = "threadsafe";

@@ -314,5 +314,35 @@ TEST(TifReadPeer, ProfileWithoutExifIsStored)
               RunPeer(QStringLiteral("exiftool"), {QStringLiteral("-icc_profile"), QStringLiteral("-b"), file}));
 }
 
+// EXIF in any shape counts as EXIF: an Exif or GPS sub-directory, or a main directory alone with descriptive
+// tags (as editing tools and some phones write it); the layout of a TIFF, the writer's Software tag, an
+// upright Orientation and an XMP packet alone do not.
+TEST(TifReadPeer, ExifInAnyShapeCountsAsExif)
+{
+    const struct {
+        const char* Name;
+        QStringList Arguments;
+        bool HasExif;
+    } cases[] = {
+        {"sub.jpg", {"-ExifIFD:ExposureTime=1/100"}, true},
+        {"artist.jpg", {"-IFD0:Artist=Ann"}, true},
+        {"copyright.jpg", {"-IFD0:Copyright=(c) Ann"}, true},
+        {"turned.jpg", {"-IFD0:Orientation#=6"}, true},
+        {"gps.jpg", {"-GPS:GPSLatitude=10", "-GPS:GPSLatitudeRef=N"}, true},
+        {"upright.jpg", {"-IFD0:Orientation#=1"}, false},
+        {"software.jpg", {"-IFD0:Software=Writer"}, false},
+        {"xmp.jpg", {"-XMP-dc:Title=Only XMP"}, false},
+        {"none.jpg", {"-all="}, false},
+        {"artist.tif", {"-IFD0:Artist=Ann"}, true},
+        {"plain.tif", {"-IFD0:Software=Writer"}, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Name);
+        const QString file = MakeFile(QString::fromLatin1(c.Name), {}, QStringList{QStringLiteral("-all=")} + c.Arguments);
+        EXPECT_EQ(LoadTif(file)->HasExif(), c.HasExif);
+        EXPECT_EQ(LoadTif(file, true)->HasExif(), c.HasExif);
+    }
+}
+
 }  // namespace
 }  // namespace brs::test

@@ -60,7 +60,7 @@ class SavePipelineTest : public ExifTest {
 protected:
     void TearDown() override
     {
-        WriteToRegistry(QString(), QStringLiteral("AutoRotateOnOpen"), 0);
+        DeleteFromRegistry(QString(), QStringLiteral("AutoRotateOnOpen"));
         ExifTest::TearDown();
     }
 

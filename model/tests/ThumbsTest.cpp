@@ -8,6 +8,7 @@
 #include "setup/uResources.h"
 #include "imaging/formats/tiff/EnTifGr.h"
 #include "imaging/tests/LayeredFileBuilders.h"
+#include "foundation/settings/omPublic.h"
 
 #include <QDir>
 
@@ -311,9 +312,18 @@ TEST_F(ExifTest, ThumbnailFromAGraphicSquareAndModelQuality)
 
 TEST_F(ExifTest, ThumbnailsComeOutUprightLikeImageMagick)
 {
-    for (int orientation : {1, 3, 6, 8}) {
-        const QString file = MakeTaggedJpeg(Path(QStringLiteral("o%1.jpg").arg(orientation)), 320, 240,
-                                            {QStringLiteral("-Orientation=%1").arg(orientation), "-FNumber=4"});
+    // With an Exif sub-directory (FNumber), and with the orientation in a main directory alone.
+    const struct {
+        int Orientation;
+        bool SubDirectory;
+    } cases[] = {{1, true}, {3, true}, {6, true}, {8, true}, {6, false}, {8, false}, {3, false}};
+    for (const auto& c : cases) {
+        const int orientation = c.Orientation;
+        SCOPED_TRACE(c.SubDirectory ? "with an Exif sub-directory" : "a main directory alone");
+        QStringList tags = {QStringLiteral("-Orientation=%1").arg(orientation)};
+        if (c.SubDirectory) tags << "-FNumber=4";
+        const QString file = MakeTaggedJpeg(Path(QStringLiteral("o%1%2.jpg").arg(orientation).arg(c.SubDirectory)), 320,
+                                            240, tags);
         const auto expected = MagickPicture(file, {"-auto-orient", "-thumbnail", "160x160"});
         ASSERT_TRUE(expected) << orientation;
         auto reader = RecordFor(file);
@@ -416,7 +426,10 @@ TEST_F(ExifTest, AutoRotationInMemoryTurnsTheLoadedPicture)
     const QString file = MakeTaggedJpeg(Path("m.jpg"), 64, 48, {"-Orientation=6", "-FNumber=4"});
     const QByteArray before = ReadBytes(file);
     auto item = RecordFor(file);
+    // Opened in the stored view (the user turned the open-time rotation off).
+    WriteToRegistry(QString(), QStringLiteral("AutoRotateOnOpen"), 0);
     item->Load(0, 0);
+    DeleteFromRegistry(QString(), QStringLiteral("AutoRotateOnOpen"));
     ASSERT_EQ(item->Graphic()->Width(), 64);
     item->AutoRotateOnExif(false, -1, false, true);
     EXPECT_EQ(QSize(item->Graphic()->Width(), item->Graphic()->Height()), QSize(48, 64));

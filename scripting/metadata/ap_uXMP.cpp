@@ -9,6 +9,7 @@
 
 #include "metadata/uXMP.h"
 #include "metadata/uXMP_schema.h"
+#include "model/uImageSave.h"
 
 #include <mutex>
 
@@ -62,9 +63,15 @@ void InitializeFromTifV(TXMP& x, TTif* tif, bool main, bool exif, bool iptc) { x
 TNilable<TMacroParam> AddPropertyToDesignV(TXMP& x, QString name) { return x.AddPropertyToDesign(name); }
 TNilable<TMacroParam> AddParamToDesignV(TXMP& x, TMacroParam* param, bool force) { return x.AddParamToDesign(param, force); }
 bool LoadV(TXMP& x, QString fileName, QString imageFileName, bool importIPTC) { return x.Load(fileName, imageFileName, importIPTC); }
-bool SaveV(TXMP& x, QString fileName, QString imageFileName, bool sync) { return x.Save(fileName, imageFileName, sync); }
+bool SaveV(TXMP& x, QString fileName, QString imageFileName, bool sync)
+{
+    return SaveXMPPacket(x, fileName, imageFileName, sync);
+}
 bool LoadFromImageV(TXMP& x, QString fileName, bool importIPTC) { return x.LoadFromImage(fileName, importIPTC); }
-bool SaveToImageV(TXMP& x, QString fileName, bool syncMeta) { return x.SaveToImage(fileName, syncMeta); }
+bool SaveToImageV(TXMP& x, QString fileName, bool syncMeta)
+{
+    return RewriteImageMetadata(fileName, [&] { return x.SaveToImage(fileName, syncMeta); });
+}
 bool LoadFromFileV(TXMP& x, QString fileName) { return x.LoadFromFile(fileName); }
 bool SaveToFileV(TXMP& x, QString fileName) { return x.SaveToFile(fileName); }
 void SaveToStringsV(TXMP& x, TStrings* lines)

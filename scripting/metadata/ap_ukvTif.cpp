@@ -9,6 +9,7 @@
 #include "imaging/core/EnDiGrph.h"
 #include "metadata/TifRead.h"
 #include "metadata/ukvTif.h"
+#include "model/uImageSave.h"
 
 #include <QBuffer>
 
@@ -232,8 +233,8 @@ void DefineIFDs(TatLibrary& lib, TatScriptClass& object, TatScriptClass& collect
 // ---- TTif ----------------------------------------------------------------------------------------------
 
 void LoadV(TTif& t, bool silent, bool quick) { t.Load(silent, quick); }
-bool SaveV(TTif& t) { return t.Save(); }
-bool UpdateTagsV(TTif& t) { return t.UpdateTags(); }
+bool SaveV(TTif& t) { return RewriteImageMetadata(t.FileName, [&] { return t.Save(); }); }
+bool UpdateTagsV(TTif& t) { return UpdateImageTags(t); }
 void TifSaveToStreamV(TTif& t, TScriptStream* stream, TTifByteOrder order, bool sync)
 {
     OnStream(stream, [&](QIODevice& d) { t.SaveToStream(d, order, sync); });
@@ -248,10 +249,12 @@ void SaveTagsV(TTif& t, TScriptStream* stream, TTifByteOrder order, bool sync, i
 }
 void SaveToFileV(TTif& t, QString name) { t.SaveToFile(name); }
 void LoadFromFileV(TTif& t, QString name) { t.LoadFromFile(name); }
-bool WriteToFileV(TTif& t, QString name) { return t.WriteToFile(name); }
+bool WriteToFileV(TTif& t, QString name) { return RewriteImageMetadata(name, [&] { return t.WriteToFile(name); }); }
 QString WriteGraphicFileV(TTif& t, TDibGraphic* graphic, QString name, bool updateDimensions, int dpi, int maxSize)
 {
-    return t.WriteGraphicFile(graphic, name, updateDimensions, dpi, maxSize);
+    const QString written = t.WriteGraphicFile(graphic, name, updateDimensions, dpi, maxSize);
+    RecordImageWrite(TImageWriteKind::Picture, written);
+    return written;
 }
 TNilable<TTifTag> FindTagV(TTif& t, int number, TTifIFDTypes kinds) { return t.FindTag(number, kinds); }
 TNilable<TTifTag> FindValueV(TTif& t, QString text) { return t.FindValue(text); }

@@ -19,6 +19,7 @@
 #include "metadata/uXMP_schema.h"
 #include "metadata/ukvTif.h"
 #include "metadata/TifRead.h"
+#include "model/uImageSave.h"
 #include "model/uWallSched.h"
 #include "model/uWallSched_Macros.h"
 #include "scripting/forms/MetaDataControls.h"
@@ -699,6 +700,36 @@ TEST_F(MetadataLibraries, FilesWrittenByScriptsReadBackWithExiftool)
     EXPECT_EQ(TagOf(c, QStringLiteral("XMP:Rating")), "5");
     EXPECT_EQ(TagOf(c, QStringLiteral("XMP:Title")), "Evening");
     EXPECT_EQ(TagOf(side, QStringLiteral("XMP:Rating")), "5");
+}
+
+// A script's metadata writes reach the image files through the one save path: its recorder hears each file
+// the script rewrote, in order.
+TEST_F(MetadataLibraries, ScriptWritesOfImageFilesGoThroughTheSavePath)
+{
+    TkvScripter s;
+    const QString a = MakeFile(QStringLiteral("path-a.jpg"));
+    const QString b = MakeFile(QStringLiteral("path-b.jpg"));
+    const QString c = MakeFile(QStringLiteral("path-c.jpg"));
+    const QString d = MakeFile(QStringLiteral("path-d.jpg"));
+    QStringList recorded;
+    const TImageWriteRecorder old = SetImageWriteRecorder([&](const TImageWrite& Write) {
+        recorded << QFileInfo(Write.Target).fileName();
+    });
+    EXPECT_EQ(RunText(s, QStringLiteral("var T: TTif; begin T := TTif.Create(nil); T.FileName := '%1'; T.Load; "
+                                        "T.FindTag(271, 63).Value := 'Brisval'; result := BoolToStr(T.UpdateTags, True) + "
+                                        "BoolToStr(T.Save, True) + BoolToStr(T.WriteToFile('%2'), True); T.Destroy end.")
+                             .arg(a, b)),
+              "TrueTrueTrue");
+    EXPECT_EQ(RunText(s, QStringLiteral("var X: TXMP; begin X := TXMP.Create(True); X.LoadFromImage('%1', False); "
+                                        "X.QuickSetProperty('http://ns.adobe.com/xap/1.0/', 'xap:Rating', 3); "
+                                        "result := BoolToStr(X.SaveToImage('%1', False), True) + "
+                                        "BoolToStr(X.Save('%2', '', False), True); X.Free end.")
+                             .arg(c, d)),
+              "TrueTrue");
+    SetImageWriteRecorder(old);
+    EXPECT_EQ(recorded, QStringList({"path-a.jpg", "path-a.jpg", "path-b.jpg", "path-c.jpg", "path-d.jpg"}));
+    EXPECT_EQ(TagOf(b, QStringLiteral("EXIF:Make")), "Brisval");
+    EXPECT_EQ(TagOf(d, QStringLiteral("XMP:Rating")), "3");
 }
 
 // ---- A designed form ----------------------------------------------------------------------------------

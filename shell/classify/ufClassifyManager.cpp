@@ -5,6 +5,7 @@
 #include "dialogHotkeyLabels.h"
 #include "uClassifyParts.h"
 
+#include "model/uImageSave.h"
 #include "shell/labels/uLabelCommands.h"
 #include "shell/labels/ufCatalogTree.h"
 #include "shell/uBrisval.h"
@@ -578,7 +579,7 @@ void TfraClassifyManager::AfterApply(TImageItem* Image)
             xmp.Load(other->FileName, other->ExifFileName(), update);
             xmp.LoadFromStrings(lines);
             QString reason;
-            if (!xmp.Save(other->FileName, other->ExifFileName(), update, &reason)) {
+            if (!SaveXMPPacket(xmp, other->FileName, other->ExifFileName(), update, &reason)) {
                 qCWarning(lcShell) << "XMP not copied to" << other->FileName << reason;
                 failed << other->FileName;
             }

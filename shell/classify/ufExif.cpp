@@ -2,6 +2,7 @@
 
 #include "dialogSelectDate.h"
 
+#include "model/uImageSave.h"
 #include "shell/labels/uLabelCommands.h"
 #include "shell/uShellLog.h"
 
@@ -488,7 +489,7 @@ void TfraExif::actRemoveThumbnailExecute()
         ImageItem->InitExif(tif, -1);
         tif->RemoveThumbnail();
         QString reason;
-        if (!tif->UpdateTags(&reason)) qCWarning(lcShell) << "EXIF thumbnail not removed:" << reason;
+        if (!UpdateImageTags(*tif, &reason)) qCWarning(lcShell) << "EXIF thumbnail not removed:" << reason;
     } catch (...) {
         TImageItem::DeInitExif(tif);
         throw;
@@ -553,7 +554,7 @@ void TfraExif::actLoadExifExecute()
     own->Load(true);
     loaded->SyncToTif(own.get());
     QString reason;
-    if (!own->UpdateTags(&reason)) {
+    if (!UpdateImageTags(*own, &reason)) {
         Say(reason.toHtmlEscaped(), {mbOK}, mtError);
         return;
     }

@@ -9,6 +9,7 @@
 #include "uLabelCommands.h"
 #include "uParamTreeView.h"
 
+#include "model/uImageSave.h"
 #include "shell/dialogBurner.h"
 #include "shell/uShellLog.h"
 
@@ -411,7 +412,7 @@ void TfraCatalogTree::DropFiles(QTreeWidgetItem* Target, const QStringList& File
             xmp->Load(image->XMPFileName(), image->ExifFileName(), image->CanUpdateExif());
             xmp->QuickSetProperty(XapNamespace, QStringLiteral("xap:Rating"), rating->Value);
             QString reason;
-            if (!xmp->Save(image->XMPFileName(), image->ExifFileName(), image->CanUpdateExif(), &reason))
+            if (!SaveXMPPacket(*xmp, image->XMPFileName(), image->ExifFileName(), image->CanUpdateExif(), &reason))
                 qCWarning(lcShell) << "the rating was not written into" << fileName << ":" << reason;
         }
     } else {

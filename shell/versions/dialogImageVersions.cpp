@@ -4,6 +4,7 @@
 #include "ufImageVersions.h"
 #include "ufVersionDetection.h"
 
+#include "model/uImageSave.h"
 #include "shell/uShellLog.h"
 #include "shell/ufCollectionViewer.h"
 
@@ -343,14 +344,14 @@ void TdlgImageVersions::AssignMetaToImage(TImageItem* Source, TImageItem* Target
                                           bool CatalogUpdate)
 {
     const bool canUpdate = Target->CanUpdateExif();
-    XMP->Save(Target->XMPFileName(), Target->ExifFileName(), canUpdate);
+    SaveXMPPacket(*XMP, Target->XMPFileName(), Target->ExifFileName(), canUpdate);
     if (canUpdate && Tif->HasExif()) {
         TOwnedPtr<TTif> target(NewObject<TTif>(nullptr));
         target->FileName = Target->ExifFileName();
         target->Load(true);
         Tif->SyncToTif(target.get());
         QString reason;
-        if (!target->UpdateTags(&reason)) qCWarning(lcShell) << "writing the EXIF of" << Target->FileName << ":" << reason;
+        if (!UpdateImageTags(*target, &reason)) qCWarning(lcShell) << "writing the EXIF of" << Target->FileName << ":" << reason;
     }
     TCatalog* catalog = GetCatalog();
     if (!CatalogUpdate || !catalog) return;

@@ -77,6 +77,8 @@ public:
     // Progress 0, 10, 100.
     void SaveToStream(QIODevice& Stream) override;
     bool IsValidStream(QIODevice& Stream) override { return IsIconStream(Stream); }
+    // The entries of the icon directory at the stream's position that the stream holds (at least 1).
+    int GetImageCount(QIODevice& Stream) override;
 
 protected:
     std::function<void()> KeepSettings() override;

@@ -5,6 +5,7 @@
 #include <QBuffer>
 #include <QImageReader>
 #include <QtEndian>
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 
@@ -167,6 +168,16 @@ QImage MaskOf(const QImage& picture)
 }
 
 }  // namespace
+
+int TIconGraphic::GetImageCount(QIODevice& Stream)
+{
+    // The directory's entry count, as far as the entries it declares are present.
+    const QByteArray head = Stream.peek(CDirectorySize);
+    if (head.size() < CDirectorySize) return 1;
+    const int declared = U16(reinterpret_cast<const uint8_t*>(head.constData()) + 4);
+    const qint64 present = (Stream.size() - Stream.pos() - CDirectorySize) / CEntrySize;
+    return int(std::max<qint64>(1, std::min<qint64>(declared, present)));
+}
 
 bool IsIconStream(QIODevice& Stream)
 {
