@@ -21,11 +21,14 @@ mapfile -t documented < <(awk '
   table && !/^\|/ { exit }
   table { split($0, cells, "|"); print cells[2] }' "$here/README.md" | grep -o '`brs_[a-z0-9_]*`' | tr -d '`' | sort -u)
 [[ ${#documented[@]} -gt 0 ]] || fail "README.md has no fuzz table"
+# Looked up in here-strings, not pipes: grep -q ending early would fail the pipe under pipefail.
+documented_text="$(printf '%s\n' "${documented[@]}")"
+listed_text="$(printf '%s\n' "${listed[@]}")"
 for t in "${listed[@]}"; do
-  printf '%s\n' "${documented[@]}" | grep -qx "$t" || fail "$t is listed but not in the README's fuzz table"
+  grep -qx "$t" <<<"$documented_text" || fail "$t is listed but not in the README's fuzz table"
 done
 for t in "${documented[@]}"; do
-  printf '%s\n' "${listed[@]}" | grep -qx "$t" || fail "the README's fuzz table names $t, which is not listed"
+  grep -qx "$t" <<<"$listed_text" || fail "the README's fuzz table names $t, which is not listed"
 done
 
 while read -r target folder max_len malloc dict seeds; do
