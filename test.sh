@@ -7,14 +7,37 @@ here="$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)"
 build="${BRS_BUILD_DIR:-$here/build}"
 "$here/scripts/setup.sh" "$build"
 cd "$build"
+logs="$(mktemp -d)"
+# Every test runs with a fresh temporary folder of its own; whatever is left in it afterwards is named and
+# fails the run. Left out of the check: what Qt and the X server keep there for themselves while a process
+# runs (Qt's runtime folder when XDG_RUNTIME_DIR is not set, xvfb-run's folder of an X server still ending).
+scratch="$(mktemp -d)"
+trap 'rm -rf "$logs" "$scratch"' EXIT
+export TMPDIR="$scratch"
+leftovers() {
+  find "$scratch" -mindepth 1 -maxdepth 1 ! -name 'runtime-*' ! -name 'xvfb-run.*' -printf '%f\n' | sort
+}
+check_leftovers() {
+  local left
+  left="$(leftovers)"
+  [[ -z $left ]] && return 0
+  echo "tests left these in the temporary folder $scratch:"
+  sed 's/^/  /' <<<"$left"
+  return 1
+}
 # Sanitizer builds run several times slower: their tests get longer limits.
 limit=120 whole=900
 if [[ -n "${BRS_SANITIZE:-}" && "${BRS_SANITIZE^^}" != OFF ]]; then limit=600 whole=3600; fi
-ctest --output-on-failure --timeout "$limit" -j"$(nproc)" "$@"
-[[ $# -gt 0 ]] && exit 0
-
-logs="$(mktemp -d)"
-trap 'rm -rf "$logs"' EXIT
+ctest_status=0
+ctest --output-on-failure --timeout "$limit" -j"$(nproc)" "$@" || ctest_status=$?
+if [[ $# -gt 0 ]]; then
+  check_leftovers || ctest_status=1
+  exit "$ctest_status"
+fi
+if [[ $ctest_status -ne 0 ]]; then
+  check_leftovers || true
+  exit "$ctest_status"
+fi
 mapfile -t binaries < <(find . -name 'brs_*_tests' -type f -executable | sort)
 pids=()
 for binary in "${binaries[@]}"; do
@@ -33,4 +56,5 @@ for i in "${!binaries[@]}"; do
     status=1
   fi
 done
+check_leftovers || status=1
 exit $status

@@ -1,8 +1,11 @@
 // Loading and building XMP side files: 1000 packets made by exiftool (about 40 properties each) loaded with
 // TXMP, with and without the schema model, and built again, timed next to one "exiv2 -px" run over the same
-// files; the time the built-in schema takes to build is printed too.
+// files; the time the built-in schema takes to build is printed too. Then a packet one item over the
+// reading cap (a Bag of 50,001 empty items, as the committed fuzz seed holds) read the same way, with the
+// model, next to "exiv2 -px" on that file.
 //
 //   brs_bench_xmp [--count N] [--repeats R]
+#include "BenchSummary.h"
 #include "CameraJpegs.h"
 #include "metadata/uXMP.h"
 
@@ -75,6 +78,23 @@ double TimeOurs(const QStringList& Files, bool Model, int Repeats, int& Params)
     return best;
 }
 
+// A side file of one Bag of Items empty items.
+QString MakeLargeBag(const QString& Dir, int Items)
+{
+    QByteArray text = "<?xpacket begin=\"\xEF\xBB\xBF\" id=\"W5M0MpCehiHzreSzNTczkc9d\"?>\n"
+                      "<x:xmpmeta xmlns:x=\"adobe:ns:meta/\">\n"
+                      "<rdf:RDF xmlns:rdf=\"http://www.w3.org/1999/02/22-rdf-syntax-ns#\">\n"
+                      "<rdf:Description rdf:about=\"\" xmlns:photoshop=\"http://ns.adobe.com/photoshop/1.0/\">\n"
+                      "<photoshop:DocumentAncestors><rdf:Bag>";
+    for (int i = 0; i < Items; ++i) text += "<rdf:li/>";
+    text += "</rdf:Bag></photoshop:DocumentAncestors>\n</rdf:Description>\n</rdf:RDF>\n</x:xmpmeta>\n"
+            "<?xpacket end=\"w\"?>\n";
+    const QString name = Dir + QStringLiteral("/large-bag.xmp");
+    QFile file(name);
+    if (!file.open(QIODevice::WriteOnly) || file.write(text) != text.size()) return {};
+    return name;
+}
+
 }  // namespace
 
 int main(int argc, char** argv)
@@ -102,6 +122,21 @@ int main(int argc, char** argv)
     if (exiv2 >= 0) std::printf("%-34s %10.1f %12.1f\n", "exiv2 -px (one process)", exiv2, 1000 * exiv2 / count);
     else std::printf("exiv2 is missing or failed\n");
     std::printf("(properties per pass: with model %d, without %d)\n", withModel, without);
+    if (exiv2 >= 0) bench::PrintSummary("side files, with model, per pass", "exiv2 -px", model, exiv2, "ms");
+
+    // One item over the cap: the read stops there.
+    const QString bag = MakeLargeBag(dir.path(), 50'001);
+    if (bag.isEmpty()) return 1;
+    int bagParams = 0;
+    const double bagOurs = TimeOurs({bag}, true, repeats, bagParams);
+    const double bagExiv2 = bench::BestToolMs(QStringLiteral("exiv2"), {QStringLiteral("-px"), bag}, repeats);
+    std::printf("a Bag of 50,001 empty items (%lld bytes), best of %d: TXMP %.1f ms", QFile(bag).size(), repeats, bagOurs);
+    if (bagExiv2 >= 0) {
+        std::printf(", exiv2 -px %.1f ms\n", bagExiv2);
+        bench::PrintSummary("a Bag of 50,001 items", "exiv2 -px", bagOurs, bagExiv2, "ms");
+    } else {
+        std::printf(", exiv2 is missing or failed\n");
+    }
     FinalizeXMPUnit();
-    return exiv2 >= 0 ? 0 : 1;
+    return exiv2 >= 0 && bagExiv2 >= 0 ? 0 : 1;
 }

@@ -130,9 +130,22 @@ endfunction()
 # brs_add_fuzzer(<target> SOURCES <files...> LINKS <libs...> [INCLUDES <dirs...>])
 # A libFuzzer target of the sources linked with the libraries and libFuzzer's main; INCLUDES are folders the
 # sources include from (the tests' sample classes, for one). Made only with -DBRS_FUZZ=ON (clang): a caller
-# that sets more on the target does so under if(TARGET <target>).
+# that sets more on the target does so under if(TARGET <target>). Every configuration checks the target
+# against scripts/fuzz-targets.txt, the one list of fuzz targets: it must be listed there, with the folder
+# it is built in (brs_check_fuzz_targets, at the end, finds listed targets that nothing defines).
 function(brs_add_fuzzer target)
   cmake_parse_arguments(ARG "" "" "SOURCES;LINKS;INCLUDES" ${ARGN})
+  file(STRINGS ${CMAKE_SOURCE_DIR}/scripts/fuzz-targets.txt lines REGEX "^${target}[ \t]")
+  file(RELATIVE_PATH folder ${CMAKE_BINARY_DIR} ${CMAKE_CURRENT_BINARY_DIR})
+  if(NOT lines)
+    message(FATAL_ERROR "fuzz target ${target} is not listed in scripts/fuzz-targets.txt")
+  endif()
+  string(REGEX REPLACE "[ \t]+" ";" fields "${lines}")
+  list(GET fields 1 listed)
+  if(NOT listed STREQUAL folder)
+    message(FATAL_ERROR "fuzz target ${target} is built in ${folder}, scripts/fuzz-targets.txt says ${listed}")
+  endif()
+  set_property(GLOBAL APPEND PROPERTY BRS_FUZZ_TARGETS ${target})
   if(NOT BRS_FUZZ)
     return()
   endif()
@@ -142,4 +155,16 @@ function(brs_add_fuzzer target)
   endif()
   target_link_libraries(${target} PRIVATE ${ARG_LINKS})
   target_link_options(${target} PRIVATE -fsanitize=fuzzer)
+endfunction()
+
+# Every target in scripts/fuzz-targets.txt is defined by some brs_add_fuzzer.
+function(brs_check_fuzz_targets)
+  file(STRINGS ${CMAKE_SOURCE_DIR}/scripts/fuzz-targets.txt lines REGEX "^brs_")
+  get_property(defined GLOBAL PROPERTY BRS_FUZZ_TARGETS)
+  foreach(line ${lines})
+    string(REGEX MATCH "^[^ \t]+" target "${line}")
+    if(NOT target IN_LIST defined)
+      message(FATAL_ERROR "scripts/fuzz-targets.txt lists ${target}, which no brs_add_fuzzer defines")
+    endif()
+  endforeach()
 endfunction()

@@ -268,40 +268,47 @@ TMacroParam* TMacroParam::ParentParam() const
     return list ? list->Parent() : nullptr;
 }
 
+namespace {
+// The published values and the condition of Source, none of its lists, in the order CopyPublished
+// copies them.
+void CopyPublishedValues(TMacroParam& Target, TMacroParam* Source)
+{
+    Target.TOMObject::Assign(Source);
+    Target.SetGUID(Source->GUID());
+    Target.SetName(Source->Name());
+    Target.SetSourceGUID(Source->SourceGUID());
+    Target.SetTargetGUID(Source->TargetGUID());
+    Target.SetTarget2GUID(Source->Target2GUID());
+    Target.SetState(Source->State());
+    Target.SetCreatedAt(Source->CreatedAt());
+    Target.SetModifiedAt(Source->ModifiedAt());
+    Target.ParamName = Source->ParamName;
+    Target.ParamCommand = Source->ParamCommand;
+    Target.ParamValue = Source->ParamValue;
+    Target.ParamType = Source->ParamType;
+    Target.ParamContent = Source->ParamContent;
+    Target.Id = Source->Id;
+    Target.Tag = Source->Tag;
+    Target.DataType = Source->DataType;
+    Target.EditType = Source->EditType;
+    if (Source->ConditionParam())
+        Target.SetConditionParam(Source->ConditionParam());  // a copy of it
+    else
+        Target.SetIsCondition(false);
+    Target.FixedCondition = Source->FixedCondition;
+    Target.ConditionType = Source->ConditionType;
+    Target.Description = Source->Description;
+    Target.AllowConditional = Source->AllowConditional;
+    Target.ArrayElementParamType = Source->ArrayElementParamType;
+    Target.ArrayElementEditType = Source->ArrayElementEditType;
+}
+}  // namespace
+
 void TMacroParam::CopyPublished(TMacroParam* Source)
 {
     // What the published-property walk of the base class does for two plain params, field by field and in
     // the same order (the object's identity first, then values, condition, lists and script).
-    TOMObject::Assign(Source);
-    SetGUID(Source->GUID());
-    SetName(Source->Name());
-    SetSourceGUID(Source->SourceGUID());
-    SetTargetGUID(Source->TargetGUID());
-    SetTarget2GUID(Source->Target2GUID());
-    SetState(Source->State());
-    SetCreatedAt(Source->CreatedAt());
-    SetModifiedAt(Source->ModifiedAt());
-    ParamName = Source->ParamName;
-    ParamCommand = Source->ParamCommand;
-    ParamValue = Source->ParamValue;
-    ParamType = Source->ParamType;
-    ParamContent = Source->ParamContent;
-    Id = Source->Id;
-    Tag = Source->Tag;
-    DataType = Source->DataType;
-    EditType = Source->EditType;
-    if (Source->FConditionParam) {
-        if (!FConditionParam) FConditionParam = NewObject<TMacroParam>(nullptr);
-        FConditionParam->Assign(Source->FConditionParam);
-    } else if (FConditionParam) {
-        FreeAndNil(FConditionParam);
-    }
-    FixedCondition = Source->FixedCondition;
-    ConditionType = Source->ConditionType;
-    Description = Source->Description;
-    AllowConditional = Source->AllowConditional;
-    ArrayElementParamType = Source->ArrayElementParamType;
-    ArrayElementEditType = Source->ArrayElementEditType;
+    CopyPublishedValues(*this, Source);
     SetParamPostFunctions(Source->ParamPostFunctionsIfAny());
     SetSubParams(Source->SubParamsIfAny());
     SetCustomParams(Source->CustomParamsIfAny());
@@ -343,11 +350,9 @@ TMacroParam* TMacroParam::AddArrayElement(const Variant& Content)
         return nullptr;
     }
     auto* element = ArrayContent()->Add();
-    {
-        TAssigning assigning;
-        element->BaseAssign(this, false);
-    }
-    element->DropEmptyLists();  // thousands of elements would hold five empty lists each
+    // The element starts from its array's own values and condition; of its lists it gets only those set
+    // below (a copy of every stored property would make all of them, for each of thousands of elements).
+    CopyPublishedValues(*element, this);
     element->FArrayRecursive = FArrayRecursive;
     element->SetScript(FScript);
     element->GetNewGUID();
@@ -370,6 +375,7 @@ TMacroParam* TMacroParam::AddArrayElement(const Variant& Content)
         element->SetCustomParams(CustomParamsIfAny());
         element->SetValidValues(ValidValuesIfAny());
     }
+    element->DropEmptyLists();  // thousands of elements would hold empty lists each
     element->ParamContent = Content;
     return element;
 }

@@ -1,6 +1,7 @@
 // Shared main() of every test executable: a QApplication on the offscreen platform (so widgets, fonts and
 // queued deliveries work headless) and private XDG folders, so tests never touch the user's settings. A
-// fault a fuzz-input sample finds is the running test's failure (fuzz targets abort on it instead).
+// fault a fuzz-input sample finds is the running test's failure (fuzz targets abort on it instead). Every
+// test works in a temporary folder of its own (TMPDIR), all of them removed when the run ends.
 #include "foundation/tests/SampleFault.h"
 
 #include <QApplication>
@@ -8,9 +9,13 @@
 #include <QFile>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <string>
 #include <utility>
+#include <sys/stat.h>
+#include <vector>
 
 #include "testing/TsanOptions.h"
 
@@ -76,6 +81,47 @@ private:
     const QString FFolder;
 };
 
+// Open to everyone as the system's temporary folder is: a test may work there as another user.
+void OpenToEveryone(const QString& Folder) { ::chmod(QFile::encodeName(Folder).constData(), 01777); }
+
+// Each test gets a fresh temporary folder inside the run's (TMPDIR while it runs). The run's folder goes
+// when the program ends, passed or failed, after the static objects a test may have made (a scratch folder
+// shared by later tests) are destroyed: then what a test left in its folder is named on the error output,
+// and removed.
+struct TTempFolders {
+    QString Run;
+    std::vector<std::pair<QString, std::string>> Tests;  // folder, test name
+};
+TTempFolders* TempFolders = nullptr;
+
+void RemoveRunTempFolder()
+{
+    if (!TempFolders) return;
+    for (const auto& [folder, test] : TempFolders->Tests) {
+        const QStringList left =
+            QDir(folder).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden | QDir::System, QDir::Name);
+        if (!left.isEmpty())
+            std::fprintf(stderr, "%s left in its temporary folder: %s\n", test.c_str(),
+                         qPrintable(left.join(QStringLiteral(", "))));
+    }
+    QDir(TempFolders->Run).removeRecursively();
+    delete TempFolders;
+    TempFolders = nullptr;
+}
+
+class TTestTempFolders : public ::testing::EmptyTestEventListener {
+public:
+    void OnTestStart(const ::testing::TestInfo& Info) override
+    {
+        const QString folder = QStringLiteral("%1/test-%2").arg(TempFolders->Run).arg(TempFolders->Tests.size() + 1);
+        QDir().mkpath(folder);
+        OpenToEveryone(folder);
+        TempFolders->Tests.emplace_back(folder, std::string(Info.test_suite_name()) + "." + Info.name());
+        qputenv("TMPDIR", QFile::encodeName(folder));
+    }
+    void OnTestEnd(const ::testing::TestInfo&) override { qputenv("TMPDIR", QFile::encodeName(TempFolders->Run)); }
+};
+
 }  // namespace
 
 int main(int argc, char** argv)
@@ -91,6 +137,16 @@ int main(int argc, char** argv)
         QDir().mkpath(folder);
         qputenv("TMPDIR", QFile::encodeName(folder));
     } else if (!deathTestChild) {
+        // The run's temporary folder: the tests' folders, the death-test children's and the private home.
+        QTemporaryDir run(QDir::tempPath() + QStringLiteral("/brs-test-run-XXXXXX"));
+        if (run.isValid()) {
+            run.setAutoRemove(false);
+            OpenToEveryone(run.path());
+            TempFolders = new TTempFolders{run.path(), {}};
+            std::atexit(RemoveRunTempFolder);
+            qputenv("TMPDIR", QFile::encodeName(run.path()));
+            ::testing::UnitTest::GetInstance()->listeners().Append(new TTestTempFolders);
+        }
         const QString folder = QDir::tempPath() + QStringLiteral("/brs-test-children-%1").arg(QCoreApplication::applicationPid());
         qputenv(ChildrenTempVariable, QFile::encodeName(folder));
         ::testing::UnitTest::GetInstance()->listeners().Append(new TChildrenTempRemoval(folder));

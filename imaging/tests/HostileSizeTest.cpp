@@ -317,17 +317,25 @@ std::vector<THostileFile> HostileFiles()
 struct TProbeResult {
     int ExitCode = -1;
     int64_t PeakKb = 0;
+    int64_t FailedAllocations = -1;  // under an address space limit: the requests it refused
     QByteArray Output;
 };
 
-// Runs the probe program on File; its launcher reads the peak memory of the load from the kernel.
-TProbeResult Probe(const char* GraphicClass, const QString& File, int64_t Budget = 0)
+// Runs the probe program on File; its launcher reads the peak memory of the load from the kernel. With
+// AddressSpaceMb the load runs under an address space limit of the probe's size once started plus that.
+TProbeResult Probe(const char* GraphicClass, const QString& File, int64_t Budget = 0, int AddressSpaceMb = 0)
 {
     QTemporaryDir dir;
     const QByteArray out = dir.filePath("out.txt").toLocal8Bit();
     const QByteArray path = File.toLocal8Bit(), budget = QByteArray::number(Budget);
-    std::vector<char*> argv = {const_cast<char*>(BRS_IMAGING_LOAD_PROBE), const_cast<char*>("--measure"),
-                               const_cast<char*>(GraphicClass), const_cast<char*>(path.constData())};
+    const QByteArray addressSpace = QByteArray::number(AddressSpaceMb);
+    std::vector<char*> argv = {const_cast<char*>(BRS_IMAGING_LOAD_PROBE), const_cast<char*>("--measure")};
+    if (AddressSpaceMb > 0) {
+        argv.push_back(const_cast<char*>("--address-space-mb"));
+        argv.push_back(const_cast<char*>(addressSpace.constData()));
+    }
+    argv.push_back(const_cast<char*>(GraphicClass));
+    argv.push_back(const_cast<char*>(path.constData()));
     if (Budget > 0) argv.push_back(const_cast<char*>(budget.constData()));
     argv.push_back(nullptr);
     posix_spawn_file_actions_t actions;
@@ -352,6 +360,8 @@ TProbeResult Probe(const char* GraphicClass, const QString& File, int64_t Budget
         // The load's answer, then the launcher's line with the load's peak.
         QList<QByteArray> lines = text.readAll().trimmed().split('\n');
         if (!lines.isEmpty() && lines.last().startsWith("peak-kb ")) r.PeakKb = lines.takeLast().mid(8).toLongLong();
+        if (!lines.isEmpty() && lines.last().startsWith("failed-allocations "))
+            r.FailedAllocations = lines.takeLast().mid(19).toLongLong();
         r.Output = lines.join('\n').trimmed();
     }
     EXPECT_GT(r.PeakKb, 0) << "no peak from the launcher";
@@ -408,6 +418,65 @@ TEST(HostileSizes, TheProbeLoadsASoundFileAndSeesItsMemory)
     const TProbeResult budgeted = Probe("TPngGraphic", path, 16 << 20);
     EXPECT_EQ(budgeted.ExitCode, 1);
     EXPECT_EQ(budgeted.Output, QByteArray("format error: Image too large: the load needs more than 16 MB"));
+}
+
+// An icon of 385 bytes whose PNG entry holds, after its image, a tEXt chunk declaring 0x70000000 bytes.
+const char* const CIconWithAHugeChunk =
+    "AAABAAEAEBAAAAEAIABrAQAAFgAAAIlQTkcNChoKAAAADUlIRFIAAAAQAAAAEAQDAAAA7d3iUgAAAARnQU1BAACxjwv8YQUAAAAg"
+    "Y0hSTQAAeiYAAICEAAD6AAAAgOgAAHUwAADqYAAAOpgAABdwnLpRPAAAABVQTFRFAAAAIKBAIKBAIKBAIKBAIKBA////eSkdugAA"
+    "AAV0Uk5TABZ111vX43/tAAAAAWJLR0QGYWa4fQAAAAd0SU1FB+oMDhM0O0plD4wAAABCSURBVAjXY2DAAhiVgxXBDNfQ0FAHIM0C"
+    "pENDgAxRECNUgIFBFcxQYGAwBTMMGBjAdGgAkghcDVwX3By4yQi7IAAAnlIVczKnp5QAAAAldEVYdGRhdGU6Y3JlYXRlADIwMjYt"
+    "MTItMTRUMTk6NTI6NTkrMDA6MDCOaVpXcAAAAHRFWHRkYXRlOm1vZGlmeQAyMDI2LTEyLTE0VDE5OjUyOjU5KzAwOjAw/zTi6wAA"
+    "AABJRU5ErkJggg==";
+
+// The icon above and its PNG entry alone, each read in a probe under an address space limit of its start
+// plus 64 MB: the icon is refused without asking for the memory its chunk claims; the PNG goes through our
+// own PNG reader (the class the viewer and the thumbnail readers load .png files with), which never
+// asks either. A sound icon reads under the same limit.
+TEST(HostileSizes, ChunksClaimingGigabytesCostNoMoreThanTheirBytes)
+{
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+    GTEST_SKIP() << "the probe counts refused allocations only with the C library's allocator";
+#endif
+    const QByteArray icon = QByteArray::fromBase64(CIconWithAHugeChunk);
+    ASSERT_EQ(icon.size(), 385);
+    ASSERT_EQ(qFromLittleEndian<uint32_t>(icon.constData() + 18), 22u);
+    const QByteArray png = icon.mid(22);
+    ASSERT_TRUE(png.startsWith("\x89PNG"));
+    ASSERT_EQ(png.size(), int(qFromLittleEndian<uint32_t>(icon.constData() + 14)));
+    // The chunk is the last before IEND; its text ("date:modify" and a time) is 37 bytes long.
+    const int chunk = int(png.indexOf(QByteArray::fromHex("70000000") + "tEXt"));
+    ASSERT_EQ(chunk, png.size() - 12 - 12 - 37);
+    // The same icon with the chunk's length put back: its CRC holds again.
+    QByteArray soundIcon = icon;
+    qToBigEndian<uint32_t>(37, soundIcon.data() + 22 + chunk);
+
+    struct TCase {
+        const char* Name;
+        const char* GraphicClass;
+        QByteArray Bytes;
+        int ExitCode;  // 0 loaded, 1 refused as a format error
+        QByteArray Output;
+    };
+    const TCase cases[] = {
+        {"icon.ico", "TIconGraphic", icon, 1, "format error: Invalid icon"},
+        {"icon-class.ico", "TIcon", icon, 1, "format error: Invalid icon"},
+        {"sound.ico", "TIconGraphic", soundIcon, 0, "loaded 16 x 16"},
+        {"entry.png", "TPngGraphic", png, 0, "loaded 16 x 16"},
+    };
+    QTemporaryDir dir;
+    for (const TCase& c : cases) {
+        const QString path = dir.filePath(QString::fromLatin1(c.Name));
+        QFile file(path);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(c.Bytes);
+        file.close();
+        const TProbeResult r = Probe(c.GraphicClass, path, 0, 64);
+        EXPECT_EQ(r.ExitCode, c.ExitCode) << c.Name << ": " << r.Output.constData();
+        EXPECT_EQ(r.Output, c.Output) << c.Name;
+        EXPECT_EQ(r.FailedAllocations, 0) << c.Name << ": the limit refused a request for memory";
+        EXPECT_LT(r.PeakKb, CPeakLimitKb) << c.Name;
+    }
 }
 
 // Loads the bytes into g through LoadFromStream.

@@ -2,6 +2,7 @@
 // any background (libwmf's wmf2svg as a second opinion on WMF sizes), damaged files refused before any
 // renderer sees them, and our EMF writer checked field by field, record by record and read back.
 #include "imaging/formats/metafile/EnWmfGr.h"
+#include "imaging/formats/metafile/EnWmfGr_metafile.h"
 
 #include "FormatTestSupport.h"
 #include "ImagingTestUtil.h"
@@ -13,7 +14,9 @@
 #include <gtest/gtest.h>
 #include <map>
 
+#include <uemf.h>
 #include <uemf_safe.h>
+#include <uemf_utf.h>
 
 namespace brs {
 namespace {
@@ -440,6 +443,87 @@ TEST(MetafileGraphic, RegisteredExtensionsLoadBothKinds)
         g->LoadFromFile(path);
         EXPECT_EQ(g->Width(), CPictureWidth) << name;
     }
+}
+
+// A 252-byte EMF (one bitmap) whose header puts its description, of no characters, at the end of the
+// file: renderers convert a description wherever the header says it lies.
+const char* const CEmfDescriptionAtTheEnd =
+    "AQAAAFgAAAAAAAAAAAAAAAIAAAABAAAAAAAAAAAAAABPAAAANQAAACBFTUYAAAEA/AAAAAMAAAABAAAAAAAAAPwAAAAAAAAAwAMAAMADAAD+AAAA"
+    "/gAAAFEAAACQAAAAAAAAAAAAAAACAAAAAQAAAAAAAAAAAAAAAAAAAAAAAAADAAAAAgAAAFAAAAAoAAAAeAAAABgAAAAAAAAAIADMAAMAAAACAAAA"
+    "KAAAAAMAAAACAAAAAQAYAAAAAAAYAAAAxA4AAMQOAAAAAAAAAAAAAAMCAfz7+iBAgAAAAAAA/wD/AP8AAAAAAA4AAAAUAAAAAAAAABAAAAAUAAAA";
+
+// Our test picture with a header that libuemf writes with a description of Text (two strings, each
+// ended by a zero, then one zero more).
+QByteArray EmfWithDescription(const char* Text, size_t Length)
+{
+    const QByteArray emf = testing::UemfEmf();
+    size_t units = 0;
+    uint16_t* description = U_Utf8ToUtf16le(Text, Length, &units);
+    char* header = U_EMRHEADER_set(rectl_set(pointl_set(0, 0), pointl_set(299, 199)),
+                                   rectl_set(pointl_set(0, 0), pointl_set(7938, 5292)), nullptr, U_CBSTR(Length), description,
+                                   sizel_set(960, 960), sizel_set(254, 254), 0);
+    const uint32_t headerSize = qFromLittleEndian<uint32_t>(header + 4);
+    QByteArray file(header, int(headerSize));
+    free(header);
+    free(description);
+    file.replace(56, 2, emf.mid(56, 2));  // the object table's size, which the records need
+    return file + emf.mid(int(qFromLittleEndian<uint32_t>(emf.constData() + 4)));
+}
+
+// The description of an EMF header is kept when it lies inside the header record and dropped (both its
+// length and its offset zero) when it does not, before any renderer sees the data; the picture loads
+// either way.
+TEST(MetafileGraphic, AnEmfDescriptionOutsideItsHeaderIsDropped)
+{
+    const QByteArray atTheEnd = QByteArray::fromBase64(CEmfDescriptionAtTheEnd);
+    ASSERT_EQ(atTheEnd.size(), 252);
+    ASSERT_EQ(qFromLittleEndian<uint32_t>(atTheEnd.constData() + 4), 88u);  // the header record's size
+    const auto patched = [&](uint32_t Count, uint32_t Offset) {
+        QByteArray b = atTheEnd;
+        qToLittleEndian<uint32_t>(Count, b.data() + 60);
+        qToLittleEndian<uint32_t>(Offset, b.data() + 64);
+        return b;
+    };
+    static const char CText[] = "Brisval\0test picture\0";
+    const QByteArray described = EmfWithDescription(CText, sizeof CText);
+    const uint32_t describedSize = qFromLittleEndian<uint32_t>(described.constData() + 4);
+    const uint32_t describedCount = qFromLittleEndian<uint32_t>(described.constData() + 60);
+    const uint32_t describedOffset = qFromLittleEndian<uint32_t>(described.constData() + 64);
+    ASSERT_EQ(describedCount, sizeof CText);
+    ASSERT_LE(describedOffset + 2 * describedCount, describedSize);
+    struct TCase {
+        const char* Name;
+        QByteArray File;
+        uint32_t Count, Offset;  // what the checked data's header says
+    };
+    const TCase cases[] = {
+        {"an offset at the end of the file, no length", atTheEnd, 0, 0},
+        {"an offset past the end of the file", patched(0, 4000), 0, 0},
+        {"a length at the end of the header", patched(2, 88), 0, 0},
+        {"a length running past the header", patched(6, 80), 0, 0},
+        {"a length near 2^32", patched(0x80000000u, 88), 0, 0},
+        {"a length without an offset", patched(3, 0), 0, 0},
+        {"no description", patched(0, 0), 0, 0},
+        {"a description inside the header", described, describedCount, describedOffset},
+    };
+    for (const TCase& c : cases) {
+        QByteArray bytes = c.File;
+        QBuffer in(&bytes);
+        in.open(QIODevice::ReadOnly);
+        const metafile::TMetafile m = metafile::ReadMetafile(in, 96);
+        EXPECT_EQ(qFromLittleEndian<uint32_t>(m.Data.constData() + 60), c.Count) << c.Name;
+        EXPECT_EQ(qFromLittleEndian<uint32_t>(m.Data.constData() + 64), c.Offset) << c.Name;
+        TMetaFileGraphic g;
+        EXPECT_NO_THROW(testing::LoadFromBytes(g, c.File)) << c.Name;
+        EXPECT_GT(g.Width(), 0) << c.Name;
+    }
+    // The kept description is the text written.
+    QByteArray bytes = described;
+    QBuffer in(&bytes);
+    in.open(QIODevice::ReadOnly);
+    const metafile::TMetafile m = metafile::ReadMetafile(in, 96);
+    EXPECT_EQ(QString::fromUtf16(reinterpret_cast<const char16_t*>(m.Data.constData() + describedOffset), describedCount),
+              QString::fromUtf8(CText, sizeof CText));
 }
 
 }  // namespace

@@ -67,6 +67,63 @@ TMacroParam* LanguageAlternative(TMacroParams* list, const Variant& chosen)
     return alt;
 }
 
+// An element is made from its array's own values and the lists it needs: neither it nor its array is
+// left with lists it did not have (thousands of elements read from a file would each make and free them).
+TEST(MacroParamTree, ArrayElementsTakeTheArraysValuesAndNoListsTheyDoNotNeed)
+{
+    auto model = NewModel();
+    TMacroParam* bag = model->Params()->AddParam("Keywords", "dc:subject", Variant::Null(), ptBag, "dc", dtInteger, etComboBox);
+    bag->Description = QStringLiteral("the keywords");
+    bag->Tag = 7;
+    bag->ArrayElementParamType = ptStructure;
+    bag->ArrayElementEditType = etDateTime;
+    bag->SetIsCondition(true);
+    bag->ConditionParam()->ParamValue = QStringLiteral("if");
+    struct TCase {
+        const char* Name;
+        TMacroParam* Array;
+        bool Qualifiers;
+    };
+    TMacroParam* alt = LanguageAlternative(model->Params(), "x-default");
+    alt->ArrayContent()->Clear();
+    const TCase cases[] = {{"a bag without lists", bag, false}, {"a language alternative", alt, true}};
+    for (const TCase& c : cases) {
+        for (int i = 0; i < 3; ++i) {
+            TMacroParam* e = c.Array->AddArrayElement(i);
+            ASSERT_NE(e, nullptr) << c.Name;
+            EXPECT_EQ(e->ParamContent.ToString(), QString::number(i)) << c.Name;
+            EXPECT_EQ(e->ParamName, c.Array->ParamName) << c.Name;
+            EXPECT_EQ(e->ParamCommand, c.Array->ParamCommand) << c.Name;
+            EXPECT_EQ(e->Id, c.Array->Id) << c.Name;
+            EXPECT_EQ(e->DataType, c.Array->DataType) << c.Name;
+            EXPECT_EQ(e->Description, c.Array->Description) << c.Name;
+            EXPECT_EQ(e->Tag, c.Array->Tag) << c.Name;
+            EXPECT_EQ(e->ParamType, c.Array->ArrayElementParamType) << c.Name;
+            EXPECT_NE(e->GUID(), c.Array->GUID()) << c.Name;
+            EXPECT_EQ(e->GetIsCondition(), c.Array->GetIsCondition()) << c.Name;
+            if (c.Array->GetIsCondition()) {
+                EXPECT_NE(e->ConditionParam(), c.Array->ConditionParam()) << c.Name;  // a copy
+                EXPECT_EQ(e->ConditionParam()->ParamValue.ToString(), QStringLiteral("if")) << c.Name;
+            }
+            EXPECT_EQ(e->SubParamsIfAny(), nullptr) << c.Name;
+            EXPECT_EQ(e->ArrayContentIfAny(), nullptr) << c.Name;
+            EXPECT_EQ(e->CustomParamsIfAny(), nullptr) << c.Name;
+            EXPECT_EQ(e->ValidValuesIfAny(), nullptr) << c.Name;
+            EXPECT_EQ(e->ParamPostFunctionsIfAny(), nullptr) << c.Name;
+            EXPECT_EQ(e->QualifiersIfAny() != nullptr, c.Qualifiers) << c.Name;
+        }
+        EXPECT_EQ(c.Array->ArrayContent()->Count(), 3) << c.Name;
+        // The array itself is left with the lists it had.
+        EXPECT_EQ(c.Array->SubParamsIfAny(), nullptr) << c.Name;
+        EXPECT_EQ(c.Array->CustomParamsIfAny(), nullptr) << c.Name;
+        EXPECT_EQ(c.Array->ValidValuesIfAny(), nullptr) << c.Name;
+        EXPECT_EQ(c.Array->ParamPostFunctionsIfAny(), nullptr) << c.Name;
+        EXPECT_EQ(c.Array->QualifiersIfAny() != nullptr, c.Qualifiers) << c.Name;
+    }
+    EXPECT_EQ(bag->ArrayContent()->Items(0)->EditType, etDateTime);
+    EXPECT_EQ(alt->ArrayContent()->Items(1)->Qualifiers()->Items(0)->ParamCommand, QStringLiteral("xml:lang"));
+}
+
 TEST(MacroParamTree, LanguageAlternativeShowsTheChosenElementElseTheFirst)
 {
     auto model = NewModel();

@@ -2,6 +2,7 @@
 
 #include "PaletteControls.h"
 #include "foundation/objects/ComponentStream.h"
+#include "imaging/core/EnForeignRead.h"
 
 #include <QBuffer>
 #include <QImageReader>
@@ -114,11 +115,17 @@ void TImageList::LoadPictures(const QByteArray& Data)
         const int index = static_cast<int>(i);
         const quint32 length = take("length", index);
         if (length > quint64(Data.size() - pos)) throw damaged(QStringLiteral("picture %1 runs past the end").arg(index));
+        const QByteArray picture = Data.mid(pos, length);
         QBuffer buffer;
-        buffer.setData(Data.mid(pos, length));
+        buffer.setData(picture);
         pos += length;
         buffer.open(QIODevice::ReadOnly);
         QImageReader reader(&buffer, "PNG");
+        try {
+            CheckForeignImage(picture, reader);
+        } catch (const EImageSizeError& e) {
+            throw damaged(QStringLiteral("picture %1: %2").arg(index).arg(e.Message()));
+        }
         const QSize size = reader.size();
         if (!size.isValid()) throw damaged(QStringLiteral("picture %1 is no PNG image").arg(index));
         if (size.width() > MaxImageListSide || size.height() > MaxImageListSide)

@@ -2,6 +2,7 @@
 
 #include "foundation/base/SysUtils.h"
 #include "foundation/objects/ComponentStream.h"
+#include "imaging/core/EnForeignRead.h"
 #include "MetaDataControls.h"
 #include "model/kvOpenPictureDialog.h"
 #include "scripting/ukvScripter.h"
@@ -13,6 +14,7 @@
 #include <QComboBox>
 #include <QDateTimeEdit>
 #include <QFile>
+#include <QFileInfo>
 #include <QFontDialog>
 #include <QImageReader>
 #include <QtEndian>
@@ -379,16 +381,28 @@ const std::pair<const char*, const char*> PictureClasses[] = {
 
 void TPicture::LoadFromFile(const QString& FileName)
 {
-    QImageReader reader(FileName);
+    QFile file(FileName);
+    if (!file.open(QIODevice::ReadOnly))
+        throw Exception(QStringLiteral("Cannot read the picture \"%1\": %2").arg(FileName, file.errorString()));
+    if (file.size() > ImageReadLimits().MaxBytes)
+        throw Exception(QStringLiteral("Cannot read the picture \"%1\": the file is too large").arg(FileName));
+    QByteArray bytes = file.readAll();
+    QBuffer in(&bytes);
+    in.open(QIODevice::ReadOnly);
+    QImageReader reader(&in, QFileInfo(FileName).suffix().toLatin1().toLower());
+    try {
+        CheckForeignImage(bytes, reader);
+    } catch (const EImageSizeError& e) {
+        throw Exception(QStringLiteral("Cannot read the picture \"%1\": %2").arg(FileName, e.Message()));
+    }
     const QByteArray format = reader.format();
     QImage image = reader.read();
     if (image.isNull()) throw Exception(QStringLiteral("Cannot read the picture \"%1\": %2").arg(FileName, reader.errorString()));
-    QByteArray bytes;
+    in.close();
     const char* className = nullptr;
     for (const auto& [f, name] : PictureClasses)
         if (format == f) className = name;
-    QFile file(FileName);
-    if (className && file.open(QIODevice::ReadOnly)) bytes = file.readAll();
+    if (!className) bytes.clear();
     if (bytes.isEmpty()) {
         // Other formats are stored as PNG.
         className = "TPngImage";
@@ -419,13 +433,19 @@ void TPicture::SetData(const QByteArray& Data)
             bytes = bytes.sliced(4);
             if (size < quint64(bytes.size())) bytes = bytes.first(size);
         }
+        const QByteArray picture = bytes.toByteArray();
         QBuffer buffer;
-        buffer.setData(bytes.toByteArray());
+        buffer.setData(picture);
         buffer.open(QIODevice::ReadOnly);
         QImageReader reader(&buffer);
-        FImage = reader.read();
-        if (FImage.isNull())
-            qCWarning(lcScriptForms) << "A picture of" << FData.mid(1, nameLength) << "cannot be shown:" << reader.errorString();
+        try {
+            CheckForeignImage(picture, reader);
+            FImage = reader.read();
+            if (FImage.isNull())
+                qCWarning(lcScriptForms) << "A picture of" << FData.mid(1, nameLength) << "cannot be shown:" << reader.errorString();
+        } catch (const EImageSizeError& e) {
+            qCWarning(lcScriptForms) << "A picture of" << FData.mid(1, nameLength) << "cannot be shown:" << e.Message();
+        }
     }
     if (OnChange) OnChange();
 }

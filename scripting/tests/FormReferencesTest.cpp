@@ -301,6 +301,9 @@ TEST_F(FormReferences, ImageListsKeepTheirPicturesAndADamagedListFailsTheLoadWit
         {Pictures({Png(Qt::green, {1025, 1})}), "picture 0 is larger than 1024 pixels"},
         {Pictures({red.left(red.size() - 12)}), "picture 0 does not decode"},
         {Pictures({red}) + "x", "1 bytes follow the last picture"},
+        // libpng would take memory for the chunk's claim before reading it.
+        {Pictures({red.left(red.size() - 12) + QByteArray::fromHex("70000000") + "tEXtComment" + QByteArray(4, '\0') + red.right(12)}),
+         "picture 0: PNG data damaged: chunk \"tEXt\" at "},
         {Pictures(std::vector<QByteArray>(17, Png(Qt::green, {1024, 1024}))), "the pictures up to 16 have more than 16777216 pixels"},
     };
     for (const auto& c : cases) {

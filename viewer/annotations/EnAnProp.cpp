@@ -6,6 +6,7 @@
 #include "foundation/dialogs/omPublic_msgdlg.h"
 #include "foundation/gui/omPublic_translateform.h"
 #include "foundation/helpers/omPublic_Color.h"
+#include "imaging/core/EnForeignRead.h"
 #include "imaging/core/EnMisc.h"
 #include "model/kvOpenPictureDialog.h"
 #include "viewer/annotations/EnAnEdit.h"
@@ -17,7 +18,8 @@
 #include <QGridLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
-#include <QImageReader>
+#include <QFile>
+#include <QFileInfo>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
@@ -348,10 +350,14 @@ void TAnnotationsPropertyDialog::LoadPicture(const QString& FileName)
         picture = NewDibGraphic(FileName);
         picture->LoadFromFile(FileName);
     } else {
-        QImageReader reader(FileName);
-        const QImage image = reader.read();
-        if (image.isNull())
-            throw EVavuvuroError(QStringLiteral("Cannot read \"%1\": %2").arg(FileName, reader.errorString()));
+        QFile file(FileName);
+        if (!file.open(QIODevice::ReadOnly)) throw EFOpenError(QStringLiteral("Cannot open \"%1\": %2").arg(FileName, file.errorString()));
+        QImage image;
+        try {
+            image = ReadForeignImage(file, QFileInfo(FileName).suffix().toLatin1().toLower());
+        } catch (const EImageFormatError& e) {
+            throw EVavuvuroError(QStringLiteral("Cannot read \"%1\": %2").arg(FileName, e.Message()));
+        }
         TBitmap bitmap;
         bitmap.AssignImage(image.hasAlphaChannel() ? image.convertToFormat(QImage::Format_RGB888) : image);
         picture->AssignFromBitmapHandle(bitmap);

@@ -212,6 +212,37 @@ TEST_F(ImageScrollBoxFiles, ReadsFormatsWithoutAClassThroughQtWithoutTemporaryFi
     EXPECT_EQ(temporary.entryList(QDir::NoDotAndDotDot | QDir::AllEntries), before);
 }
 
+// PNG bytes under a suffix no reader knows (Qt finds the format from the bytes): a chunk claiming more
+// bytes than the file holds is refused before libpng takes memory for it, as a damaged file is.
+TEST_F(ImageScrollBoxFiles, AChunkClaimingMoreThanTheFileIsRefusedBeforeQtReadsIt)
+{
+    QImage picture(6, 4, QImage::Format_RGB32);
+    picture.fill(QColor(200, 100, 0));
+    QByteArray png;
+    QBuffer out(&png);
+    out.open(QIODevice::WriteOnly);
+    ASSERT_TRUE(picture.save(&out, "PNG"));
+    ASSERT_TRUE(png.endsWith(QByteArray::fromHex("0000000049454e44ae426082")));
+    // A text chunk before IEND that claims 0x70000000 bytes and holds 7.
+    const QByteArray hostile = png.left(png.size() - 12) + QByteArray::fromHex("70000000") + "tEXtComment" +
+                               QByteArray(4, '\0') + png.right(12);
+    for (const auto& [name, bytes] : {std::pair{"sound.picture", png}, std::pair{"hostile.picture", hostile}}) {
+        QFile file(Path(name));
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(bytes);
+    }
+    box->SetFileName(Path("sound.picture"));
+    EXPECT_EQ(box->Graphic()->GetRGB(5, 3), MakeRgb(200, 100, 0));
+    try {
+        box->SetFileName(Path("hostile.picture"));
+        ADD_FAILURE() << "the file was read";
+    } catch (const Exception& e) {
+        EXPECT_TRUE(e.Message().contains(QStringLiteral("chunk \"tEXt\" at %1 claims 1879048192 bytes, 19 present").arg(png.size() - 12))) << e.Message().toStdString();
+    }
+    EXPECT_EQ(box->FileName(), Path("sound.picture"));
+    EXPECT_TRUE(box->Graphic()->IsEmpty());
+}
+
 TEST_F(ImageScrollBoxFiles, ADamagedFileRaisesAndKeepsTheName)
 {
     QImage jpeg(16, 16, QImage::Format_RGB888);

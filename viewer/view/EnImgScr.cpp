@@ -1,13 +1,13 @@
 // The image view: loading, zoom, rendering of the displayed copy, scrolling and painting.
 #include "viewer/view/EnImgScr.h"
 
+#include "imaging/core/EnForeignRead.h"
 #include "imaging/formats/tiff/EnTifGr.h"
 #include "viewer/annotations/EnAnEdit.h"
 #include "viewer/view/EnImgScr_control.h"
 
 #include <QFile>
 #include <QFileInfo>
-#include <QImageReader>
 #include <QPainter>
 #include <QPaintEvent>
 #include <QScrollBar>
@@ -137,17 +137,19 @@ std::unique_ptr<TDibGraphic> TImageScrollBox::ReadGraphic(QIODevice& Stream, con
         graphic->LoadFromStream(Stream);
         return graphic;
     }
-    // Formats without a class of ours: Qt's reader, straight from the stream.
+    // Formats without a class of ours: Qt's reader, what the file declares checked first.
     const auto report = [&](int percent) {
         if (ReportProgress)
             this->ReportProgress(percent);
     };
     report(0);
-    QImageReader reader(&Stream, QFileInfo(FileName).suffix().toLatin1().toLower());
     report(25);
-    const QImage image = reader.read();
-    if (image.isNull())
-        throw EVavuvuroError(QStringLiteral("Cannot read \"%1\": %2").arg(FileName, reader.errorString()));
+    QImage image;
+    try {
+        image = ReadForeignImage(Stream, QFileInfo(FileName).suffix().toLatin1().toLower());
+    } catch (const EImageFormatError& e) {
+        throw EVavuvuroError(QStringLiteral("Cannot read \"%1\": %2").arg(FileName, e.Message()));
+    }
     report(90);
     auto graphic = std::make_unique<TDibGraphic>();
     TBitmap bitmap;

@@ -1,6 +1,9 @@
 // Our ICO codec behind TIcon: the icon directory, the choice of entry, BMP entries with their AND mask,
-// PNG entries through Qt's PNG reader, and the one-entry icon that saving writes.
+// PNG entries through Qt's PNG reader (their chunks checked against the entry first), and the one-entry
+// icon that saving writes.
 #include "EnIcoGr.h"
+
+#include "imaging/core/EnForeignRead.h"
 
 #include <QBuffer>
 #include <QImageReader>
@@ -76,13 +79,21 @@ const TIconEntry& ChooseEntry(const std::vector<TIconEntry>& entries)
 
 // A PNG entry, decoded as its samples stand: an icon's PNG image is shown without gamma correction (the
 // file's opaque pixels keep their values whatever gAMA chunk it holds), with its own alpha. Qt's PNG
-// reader converts no gamma unless asked to.
+// reader converts no gamma unless asked to. What the entry's chunks declare is checked against the entry
+// before libpng sees them: libpng takes memory for a chunk's declared length.
 QImage DecodePngEntry(const QByteArray& data)
 {
     QByteArray copy = data;
     QBuffer in(&copy);
     in.open(QIODevice::ReadOnly);
     QImageReader reader(&in, "png");
+    try {
+        CheckForeignImage(copy, reader);
+    } catch (const EImageSizeError& e) {
+        // Icons say only that they are invalid; the log keeps what the entry claimed.
+        qCInfo(lcImaging).noquote() << "icon PNG entry refused:" << e.Message();
+        InvalidIcon();
+    }
     const QSize size = reader.size();
     if (!size.isValid() || size.isEmpty() || !WithinImageReadLimits(size.width(), size.height())) InvalidIcon();
     QImage picture;

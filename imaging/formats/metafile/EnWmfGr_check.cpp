@@ -437,6 +437,19 @@ void CheckEmfObject(const TReader& Record, uint32_t Type, uint32_t Handles)
     }
 }
 
+// The header's description (nDescription UTF-16 units at offDescription) is only text, which renderers
+// convert without looking where it lies: one that does not lie wholly inside the header record, or an
+// offset without a length, is dropped (both fields zero) and the picture is read without it.
+void KeepDescriptionInHeader(QByteArray& Data, uint32_t HeaderSize)
+{
+    const int64_t count = qFromLittleEndian<uint32_t>(Data.constData() + 60);
+    const int64_t offset = qFromLittleEndian<uint32_t>(Data.constData() + 64);
+    const bool inside = count > 0 && offset >= CEmfHeaderSize && offset <= HeaderSize && 2 * count <= HeaderSize - offset;
+    if (inside || (count == 0 && offset == 0)) return;
+    qToLittleEndian<uint32_t>(0, Data.data() + 60);
+    qToLittleEndian<uint32_t>(0, Data.data() + 64);
+}
+
 TMetafile ReadEmf(QIODevice& Stream, int Dpi)
 {
     TMetafile m;
@@ -460,6 +473,7 @@ TMetafile ReadEmf(QIODevice& Stream, int Dpi)
         if (records == 1) {
             if (size < CEmfHeaderSize) Invalid(QStringLiteral("a wrong header"));
             handles = qFromLittleEndian<uint16_t>(data.constData() + 56);
+            KeepDescriptionInHeader(data, size);
         }
         CheckEmfObject(TReader(data, start, size), type, handles);
         DropGlyphIndexText(data, start, type, size);

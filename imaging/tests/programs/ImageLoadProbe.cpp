@@ -1,9 +1,13 @@
 // Loads one file with one graphic class and says how it went, for tests that watch a load from outside
-// (its peak memory). Usage: brs_imaging_load_probe [--measure] <class name> <file> [load budget in bytes]
+// (its peak memory). Usage:
+//   brs_imaging_load_probe [--measure] [--address-space-mb <n>] <class name> <file> [load budget in bytes]
 // Prints "loaded", "format error: <message>" or "error: <message>"; exit code 0, 1 and 2 respectively.
 // With --measure the program starts itself for the load and, when that ends, adds a line "peak-kb <n>"
 // with its peak memory: a process's peak counts the one it was started from, so the load runs in a child
-// of this small launcher, not of the (large) test.
+// of this small launcher, not of the (large) test. With --address-space-mb the load runs under an address
+// space limit of the program's size once started plus n MB, and a line "failed-allocations <n>" follows
+// the answer: how many memory requests the limit refused (a decoder that asks for what a file claims
+// may fail the file cleanly and still have asked). Not under AddressSanitizer, whose allocator is its own.
 #include "imaging/core/EnDiGrph.h"
 #include "imaging/formats/bmp/EnBmpGr.h"
 #include "imaging/formats/bmp/EnDcxGr.h"
@@ -24,6 +28,9 @@
 #include "imaging/formats/tiff/EnTifGr.h"
 
 #include <QFile>
+#include <atomic>
+#include <cstdlib>
+#include <unistd.h>
 #include <cstring>
 #include <spawn.h>
 #include <sys/resource.h>
@@ -63,6 +70,47 @@ std::unique_ptr<TGraphic> MakeGraphic(const QByteArray& Name)
 
 extern char** environ;
 
+#if !defined(__SANITIZE_ADDRESS__) && !defined(__SANITIZE_THREAD__)
+// Every request for memory passes here: the ones refused are counted.
+extern "C" {
+void* __libc_malloc(size_t);
+void* __libc_calloc(size_t, size_t);
+void* __libc_realloc(void*, size_t);
+void* __libc_memalign(size_t, size_t);
+}
+namespace {
+std::atomic<long> FailedAllocations{0};
+void* Counted(void* p, size_t n)
+{
+    if (!p && n) FailedAllocations.fetch_add(1, std::memory_order_relaxed);
+    return p;
+}
+}  // namespace
+extern "C" void* malloc(size_t n) { return Counted(__libc_malloc(n), n); }
+extern "C" void* calloc(size_t n, size_t size) { return Counted(__libc_calloc(n, size), n * size); }
+extern "C" void* realloc(void* p, size_t n) { return Counted(__libc_realloc(p, n), n); }
+extern "C" void* memalign(size_t a, size_t n) { return Counted(__libc_memalign(a, n), n); }
+#define BRS_PROBE_COUNTS_ALLOCATIONS 1
+#endif
+
+int Load(int argc, char** argv);
+
+namespace {
+// Limits the address space to what the program holds now plus Mb megabytes.
+bool LimitAddressSpace(long Mb)
+{
+    long pages = 0;
+    if (FILE* f = std::fopen("/proc/self/statm", "r")) {
+        if (std::fscanf(f, "%ld", &pages) != 1) pages = 0;
+        std::fclose(f);
+    }
+    if (pages <= 0) return false;
+    const rlim_t limit = rlim_t(pages) * rlim_t(sysconf(_SC_PAGESIZE)) + rlim_t(Mb) * 1024 * 1024;
+    const rlimit r{limit, limit};
+    return setrlimit(RLIMIT_AS, &r) == 0;
+}
+}  // namespace
+
 int main(int argc, char** argv)
 {
     if (argc > 1 && std::strcmp(argv[1], "--measure") == 0) {
@@ -75,8 +123,32 @@ int main(int argc, char** argv)
         std::printf("peak-kb %ld\n", usage.ru_maxrss);
         return WIFEXITED(status) ? WEXITSTATUS(status) : 4;
     }
+    long addressSpaceMb = 0;
+    if (argc > 2 && std::strcmp(argv[1], "--address-space-mb") == 0) {
+        addressSpaceMb = std::atol(argv[2]);
+        argv[2] = argv[0];
+        argv += 2;
+        argc -= 2;
+    }
     qputenv("QT_QPA_PLATFORM", "offscreen");
     QGuiApplication app(argc, argv);
+    if (addressSpaceMb > 0) {
+#ifndef BRS_PROBE_COUNTS_ALLOCATIONS
+        std::fprintf(stderr, "no address space limit under a sanitizer\n");
+        return 3;
+#else
+        if (!LimitAddressSpace(addressSpaceMb)) return 3;
+#endif
+    }
+    const int code = Load(argc, argv);
+#ifdef BRS_PROBE_COUNTS_ALLOCATIONS
+    if (addressSpaceMb > 0) std::printf("failed-allocations %ld\n", FailedAllocations.load());
+#endif
+    return code;
+}
+
+int Load(int argc, char** argv)
+{
     if (argc < 3) {
         std::fprintf(stderr, "usage: %s <class> <file> [budget]\n", argv[0]);
         return 3;
