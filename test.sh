@@ -12,6 +12,8 @@ logs="$(mktemp -d)"
 # fails the run. Left out of the check: what Qt and the X server keep there for themselves while a process
 # runs (Qt's runtime folder when XDG_RUNTIME_DIR is not set, xvfb-run's folder of an X server still ending).
 scratch="$(mktemp -d)"
+# Open to every user, as the system's own temporary folder is: some tests work there as another user.
+chmod 1777 "$scratch"
 trap 'rm -rf "$logs" "$scratch"' EXIT
 export TMPDIR="$scratch"
 leftovers() {
