@@ -198,7 +198,9 @@ void TfrmImageViewerFull::changeEvent(QEvent* Event)
 bool TfrmImageViewerFull::FormCloseQuery()
 {
     if (IsModified() && CheckSave(true) == mrCancel) return false;
-    fraImageViewer1->ShowImageDelayed(nullptr, false, false, true, false);
+    // The record leaves the viewer now, not by the timer: the window may be freed before that runs, and a
+    // record left holding the discarded edit would give it to the next opening, save or batch.
+    fraImageViewer1->ShowImage(nullptr, false, false, true, false);
     return true;
 }
 
