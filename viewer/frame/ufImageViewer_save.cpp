@@ -193,7 +193,8 @@ bool TfraImageViewer::SaveImageAs(bool ClosingMode)
                     qCWarning(lcViewer) << "registering" << target << "as a version failed:" << e.Message();
                 }
             }
-            if (TImageCollection* collection = image->ImageCollection(); collection && collection->FromGallery()) {
+            if (TImageCollection* collection = image->ImageCollection();
+                collection && (IsGalleryCollection ? IsGalleryCollection(collection) : collection->FromGallery())) {
                 image->FileName = target;
                 image->UpdateFileInfo(false);
                 TOwnedPtr<TResizeSettings> thumb(NewObject<TResizeSettings>(nullptr));

@@ -434,6 +434,36 @@ TEST_F(ImageViewerFileCommandsTest, SaveAsWritesANewFileAndLeavesTheOriginal)
     EXPECT_EQ(Frame->ScratchImage()->GetImageName(), QStringLiteral("turned.jpg"));
 }
 
+// Save Changes As...: a gallery's record takes the copy's name; a record of a collection the host says is no
+// gallery (the batch's own) stays on the original, so that the next batch run processes the original.
+TEST_F(ImageViewerFileCommandsTest, SaveAsMovesOnlyAGallerysRecordToTheCopy)
+{
+    const struct {
+        const char* Collection;
+        bool Gallery;
+    } cases[] = {{"gallery", true}, {"the batch's collection", false}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Collection);
+        Frame->IsGalleryCollection = [&](TImageCollection* Collection) {
+            EXPECT_EQ(Collection, this->Collection.get());
+            return c.Gallery;
+        };
+        TImageItem* image = Images[0];
+        const QString original = Folder + QStringLiteral("/IMG_0.jpg");
+        image->FileName = original;
+        Show(0);
+        RotateRight();
+        const QString target = Folder + QStringLiteral("/copy_%1.jpg").arg(int(c.Gallery));
+        Editors.Choose(target);
+        Dialogs.Press(mbNo);  // not to the next image
+        ASSERT_TRUE(Frame->SaveImageAs(false));
+        EXPECT_TRUE(QFileInfo::exists(target));
+        EXPECT_EQ(image->FileName, c.Gallery ? target : original);
+        ASSERT_TRUE(WaitForRequest());
+    }
+    Frame->IsGalleryCollection = nullptr;
+}
+
 TEST_F(ImageViewerFileCommandsTest, SaveAsInAFolderCollectionKeepsTheRecordAndAsksToSkip)
 {
     Collection->SetFromExplorer(true);

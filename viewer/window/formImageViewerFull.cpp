@@ -285,6 +285,12 @@ void InstallImageViewerWindow()
         if (Model) options->Assign(Model->Options());
         options->ThumbSize = 100;
         window->SetViewColor(options->ImageBackColor);
+        // A copy saved from the batch's own collection leaves its record on the original: only a gallery's
+        // record follows the copy.
+        if (const auto* batch = dynamic_cast<const TfraBatchProcessor*>(Owner))
+            window->fraImageViewer1->IsGalleryCollection = [batch](TImageCollection* Collection) {
+                return Collection->FromGallery() && !batch->IsBatchCollection(Collection);
+            };
         window->ShowImage(Image, false, true, false);
         window->exec();
     });
