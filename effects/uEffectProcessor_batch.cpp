@@ -215,8 +215,17 @@ const struct {
              P.Source->SetImageName(QFileInfo(P.Work->FileName).fileName());
          P.Source->FileName = P.Work->FileName;
      }},
-    // The final save writes with the step's settings.
-    {efConvertFile, [](TBatchImagePass& P, const TEffectObject& S) { P.Save.Assign(S.SaveSettings()); }},
+    // The final save writes with the step's settings; the profile a colour-profile step before it chose stays
+    // the one embedded, unless the step converts the colours itself.
+    {efConvertFile, [](TBatchImagePass& P, const TEffectObject& S) {
+         const bool profiled = P.Save.UseICM;
+         const TOwnedPtr<TICSSettings> profile(NewObject<TICSSettings>(nullptr));
+         profile->Assign(P.Save.ICMSettings());
+         P.Save.Assign(S.SaveSettings());
+         if (!profiled || P.Save.UseICM) return;
+         P.Save.UseICM = true;
+         P.Save.ICMSettings()->Assign(profile.get());
+     }},
     // The file the step wrote is a result; as the list's last step it is the save at the end.
     {efSave, [](TBatchImagePass& P, const TEffectObject&) {
          P.SavedByStep = P.Work->Remark;

@@ -1443,6 +1443,34 @@ TEST_F(BatchRun, RemovingExifTurnsThePictureUprightFirst)
     }
 }
 
+// A colour-profile step followed by Convert File: the result carries the profile its pixels were converted to,
+// in every format that holds a profile, never the source's.
+TEST_F(BatchRun, AConvertAfterAColourProfileStepEmbedsTheConvertedProfile)
+{
+    testing::TProfiles profiles;
+    const QString file = MakeTaggedJpeg(InFile("adobe.jpg"), 48, 32,
+                                        {"-Model=Cam7", "-icc_profile<=" + profiles.Path("adobe.icc")});
+    const QByteArray bytes = ReadBytes(file);
+    for (const char* format : {".JPG", ".TIF", ".PNG"}) {
+        SCOPED_TRACE(format);
+        QDir(Out).removeRecursively();
+        auto batch = NewBatch({efICSColors, efConvertFile}, Out);
+        TICSSettings* colours = batch->Effects()->Items(0)->ICSSettings();
+        colours->AutoInputProfile = true;
+        colours->SourceICSFile = profiles.Path("adobe.icc");
+        colours->TargetICSFile = profiles.Path("srgb.icc");
+        colours->Precalculation = pcNone;
+        batch->Effects()->Items(1)->SaveSettings()->OutputFormat = QString::fromLatin1(format);
+        Add(batch->Collection(), file);
+        TStringList results;
+        batch->Apply(&results, true);
+        ASSERT_EQ(results.Count(), 1) << batch->ErrorLog()->Text().toStdString();
+        EXPECT_EQ(QString::fromUtf8(Exiftool({"-s3", "-ICC_Profile:ProfileDescription", results.Get(0)})).trimmed(),
+                  QStringLiteral("Test sRGB"));
+        EXPECT_EQ(ReadBytes(file), bytes);
+    }
+}
+
 // With an output folder the work copy is named after its target, which is not written yet: the colour
 // conversion still finds the source's embedded profile, and the rename mask the source's EXIF, IPTC and XMP
 // values, with pixel steps and without.
