@@ -788,7 +788,21 @@ bool TImageItem::SaveBase(const QString& SourceFileName, const QString& ICCProfi
     if (!SaveGraphic(FGraphic.get(), SourceFileName, FileName, KeepExif, KeepIPTC, JpegQuality, MaxFileSize,
                      SaveAttempts, NotifyShell, Compression))
         return false;
-    if (KeepExif) UpdateExifThumb(true);
+    // The thumbnail refresh is a second write. A new file whose refresh fails is removed and the save fails:
+    // a failed save leaves no file. A file written over an existing one cannot be given back; it stays, and
+    // the save succeeds with a warning that its thumbnail is the one it had before.
+    if (KeepExif) {
+        try {
+            UpdateExifThumb(true);
+        } catch (const Exception& e) {
+            if (!existed) {
+                QFile::remove(FileName);
+                throw;
+            }
+            Seldom().SaveWarnings << QStringLiteral("\"%1\" was written, but its EXIF thumbnail was not refreshed: %2")
+                                         .arg(FileName, e.Message());
+        }
+    }
     UpdateFileInfo(true);
     return true;
 }

@@ -1471,6 +1471,47 @@ TEST_F(BatchRun, AConvertAfterAColourProfileStepEmbedsTheConvertedProfile)
     }
 }
 
+// A result whose second write (the EXIF thumbnail refresh) fails: a new result is removed and reported failed;
+// a file written over its source cannot be given back, so it stays and is a reported result with a warning.
+TEST_F(BatchRun, AResultWhoseThumbnailRefreshFailsIsEitherGoneAndFailedOrReported)
+{
+    // Noise gives a large thumbnail; an EXIF comment fills the segment so that the source's tiny thumbnail
+    // fits and the refreshed one does not.
+    QImage noise(480, 320, QImage::Format_RGB32);
+    uint32_t seed = 7;
+    for (int y = 0; y < noise.height(); ++y)
+        for (int x = 0; x < noise.width(); ++x) noise.setPixel(x, y, (seed = seed * 1103515245u + 12345u) >> 8);
+    const QString tiny = Scratch.filePath(QStringLiteral("tiny.jpg"));
+    ASSERT_TRUE(noise.scaled(8, 8).save(tiny, "JPG"));
+    const struct {
+        const char* Road;
+        bool InPlace;
+    } cases[] = {{"output folder", false}, {"in place", true}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Road);
+        QDir(Out).removeRecursively();
+        const QString file = InFile(QStringLiteral("full.jpg"));
+        ASSERT_TRUE(noise.save(file, "JPG", 95));
+        SetTags(file, {"-Model=Cam7", "-UserComment=" + QString(62000, QLatin1Char('c')), "-ThumbnailImage<=" + tiny});
+        ASSERT_FALSE(TagOf(file, "ThumbnailLength").isEmpty());
+        auto batch = NewBatch({efNegative}, c.InPlace ? QString() : Out);
+        Add(batch->Collection(), file);
+        TStringList results;
+        batch->Apply(&results, true);
+        ASSERT_EQ(batch->ErrorLog()->Count(), 1) << batch->ErrorLog()->Text().toStdString();
+        if (c.InPlace) {
+            ASSERT_EQ(results.Count(), 1);
+            EXPECT_EQ(results.Get(0), file);
+            EXPECT_TRUE(batch->ErrorLog()->Get(0).startsWith(file + ": Warning: ")) << batch->ErrorLog()->Get(0).toStdString();
+            EXPECT_EQ(TagOf(file, "Model"), QStringLiteral("Cam7"));
+        } else {
+            EXPECT_EQ(results.Count(), 0);
+            EXPECT_FALSE(batch->ErrorLog()->Get(0).contains(QStringLiteral("Warning"))) << batch->ErrorLog()->Get(0).toStdString();
+            EXPECT_TRUE(QDir(Out).entryList(QDir::Files).isEmpty()) << QDir(Out).entryList(QDir::Files).join(' ').toStdString();
+        }
+    }
+}
+
 // With an output folder the work copy is named after its target, which is not written yet: the colour
 // conversion still finds the source's embedded profile, and the rename mask the source's EXIF, IPTC and XMP
 // values, with pixel steps and without.
