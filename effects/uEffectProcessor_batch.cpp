@@ -41,6 +41,17 @@ TOwnedPtr<TImageCollection> NewBatchCollection()
     return c;
 }
 
+// The first symbolic link on the way from Folder (which may be one: the user chose it) down to FileName, the
+// file itself included; empty without one. A write through it would reach a file outside the folder.
+QString LinkBelow(const QString& FileName, const QString& Folder)
+{
+    const QString folder = QDir::cleanPath(QDir(Folder).absolutePath());
+    for (QString path = QDir::cleanPath(QFileInfo(FileName).absoluteFilePath());
+         path.size() > folder.size() && path.startsWith(folder); path = QFileInfo(path).path())
+        if (QFileInfo(path).isSymLink()) return path;
+    return QString();
+}
+
 // Folder names compared as whole components: "/p/out" holds "/p/out/a.jpg" and "/p/out/x/a.jpg", not
 // "/p/out2/a.jpg".
 bool LiesIn(const QString& FileName, const QString& Folder)
@@ -468,6 +479,11 @@ void TBatchEffectProcessor::CheckTarget(const TRun& Run, const QString& SourceNa
     if (!InPlace && !LiesIn(Target, OutputFolder))
         throw Exception(Format(TranslateText(QStringLiteral("%s is not written to %s, outside the output folder")),
                                {SourceName, Target}));
+    if (!InPlace)
+        if (const QString link = LinkBelow(Target, OutputFolder); !link.isEmpty())
+            throw Exception(Format(TranslateText(QStringLiteral(
+                                       "%s is not written to %s: %s is a symbolic link to a file elsewhere")),
+                                   {SourceName, Target, link}));
 }
 
 std::function<bool(int, int, TResizeTransform&)> TBatchEffectProcessor::ResizePlan(bool OnReader) const

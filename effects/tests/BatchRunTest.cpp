@@ -1512,6 +1512,62 @@ TEST_F(BatchRun, AResultWhoseThumbnailRefreshFailsIsEitherGoneAndFailedOrReporte
     }
 }
 
+// No result is written through a symbolic link inside the output folder (one named like the result, a linked
+// sub-folder), on the save road and on the copy road: the file it points to stays, the image gets an error line.
+// An output folder that is itself a link is written where it points.
+TEST_F(BatchRun, NoResultIsWrittenThroughALinkInsideTheOutputFolder)
+{
+    const QString elsewhere = Scratch.filePath(QStringLiteral("elsewhere"));
+    QDir().mkpath(elsewhere);
+    const QString victim = Put(elsewhere + QStringLiteral("/a.jpg"), "not to be replaced");
+    const QString file = Jpeg(InFile("a.jpg"));
+    const struct {
+        const char* Road;
+        bool Pixels;
+    } roads[] = {{"save after a pixel step", true}, {"copy", false}};
+    const struct {
+        const char* Link;
+        bool SubFolder;
+    } links[] = {{"the result's name", false}, {"a sub-folder", true}};
+    for (const auto& road : roads)
+        for (const auto& link : links) {
+            SCOPED_TRACE(std::string(road.Road) + ", link at " + link.Link);
+            QDir(Out).removeRecursively();
+            QDir().mkpath(Out);
+            const QString linked = link.SubFolder ? OutFile("SubFolder1") : OutFile("a.jpg");
+            ASSERT_TRUE(QFile::link(link.SubFolder ? elsewhere : victim, linked));
+            auto batch = road.Pixels ? NewBatch({efNegative}, Out) : NewBatch({}, Out);
+            Add(link.SubFolder ? batch->Collection()->SubFolders()->Add() : batch->Collection(), file);
+            TStringList results;
+            batch->Apply(&results, true);
+            EXPECT_EQ(results.Count(), 0) << results.Text().toStdString();
+            ASSERT_EQ(batch->ErrorLog()->Count(), 1);
+            EXPECT_TRUE(batch->ErrorLog()->Get(0).contains(linked + QStringLiteral(" is a symbolic link")))
+                << batch->ErrorLog()->Get(0).toStdString();
+            EXPECT_EQ(ReadBytes(victim), QByteArray("not to be replaced"));
+            EXPECT_TRUE(QFileInfo(linked).isSymLink());
+            EXPECT_EQ(QDir(elsewhere).entryList(QDir::Files), QStringList{QStringLiteral("a.jpg")});
+        }
+    // The folder the user chose may be a link: the results go where it points.
+    QDir(Out).removeRecursively();
+    const QString real = Scratch.filePath(QStringLiteral("real"));
+    QDir().mkpath(real);
+    ASSERT_TRUE(QFile::link(real, Out));
+    for (const auto& road : roads) {
+        SCOPED_TRACE(road.Road);
+        QFile::remove(real + QStringLiteral("/a.jpg"));
+        auto batch = road.Pixels ? NewBatch({efNegative}, Out) : NewBatch({}, Out);
+        Add(batch->Collection(), file);
+        TStringList results;
+        batch->Apply(&results, true);
+        EXPECT_EQ(batch->ErrorLog()->Count(), 0) << batch->ErrorLog()->Text().toStdString();
+        EXPECT_EQ(results.List(), QStringList{OutFile("a.jpg")});
+        EXPECT_FALSE(QFileInfo(real + QStringLiteral("/a.jpg")).isSymLink());
+        EXPECT_GT(QFileInfo(real + QStringLiteral("/a.jpg")).size(), 100);
+    }
+    QFile::remove(Out);
+}
+
 // With an output folder the work copy is named after its target, which is not written yet: the colour
 // conversion still finds the source's embedded profile, and the rename mask the source's EXIF, IPTC and XMP
 // values, with pixel steps and without.
