@@ -1,6 +1,7 @@
 #include "uEffectProcessor_batch.h"
 
 #include "uEffectProcessor_readahead.h"
+#include "uSideFiles.h"
 
 #include "foundation/dialogs/omPublic_msgdlg.h"
 #include "foundation/objects/ComponentStream.h"
@@ -716,8 +717,20 @@ void TBatchEffectProcessor::ApplyToImage(TRun& Run, TImageCollection* Collection
                     EffectCatalogCalls().RenameFileName(Catalog(), current, scratch->MediumType(), result,
                                                         scratch->MediumSerial(), scratch->MediumName());
             } else {
+                // A side file there without its image is another image's: replaced only when the user says so,
+                // as the rename step asks. (With its image there, both are an earlier result, replaced together.)
+                if (const QString taken = QFileInfo::exists(result) ? QString() : TakenSideFile(current, result);
+                    !taken.isEmpty() &&
+                    Ask(Format(TranslateText(QStringLiteral("The specified file name %s already exists. Overwrite?")),
+                               {taken}),
+                        {mbYes, mbNo}, mtConfirmation) != mrYes)
+                    throw Exception(Format(TranslateText(QStringLiteral("%s is not copied to %s: %s, a side file of "
+                                                                        "another image, would be replaced")),
+                                           {current, result, taken}));
                 if (!scratch->CopyFile(result, true, true))
                     throw Exception(Format(TranslateText(QStringLiteral("Could not copy %s to %s")), {current, result}));
+                for (const QString& warning : scratch->SaveWarnings())
+                    AddErrorLine(sourceName, TranslateText(QStringLiteral("Warning: ")) + warning);
                 if (StoreResultsAsVersion && Catalog() && EffectCatalogCalls().AddVersionForImage)
                     EffectCatalogCalls().AddVersionForImage(Catalog(), source, work, true);
             }

@@ -21,6 +21,7 @@
 #include <lcms2.h>
 #include <map>
 #include <sys/resource.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace brs::test {
@@ -1566,6 +1567,54 @@ TEST_F(BatchRun, NoResultIsWrittenThroughALinkInsideTheOutputFolder)
         EXPECT_GT(QFileInfo(real + QStringLiteral("/a.jpg")).size(), 100);
     }
     QFile::remove(Out);
+}
+
+// The copy road (a list without pixel steps) replaces another image's side file in the output folder only when
+// the user says so, as the rename step asks; a side file that does not go along (a FIFO) gets a warning line.
+TEST_F(BatchRun, TheCopyRoadAsksBeforeReplacingAnotherImagesSideFileAndSaysWhatItLeft)
+{
+    const QByteArray packet("<x:xmpmeta xmlns:x=\"adobe:ns:meta/\"/>"), others("another image's packet");
+    const struct {
+        const char* Answer;
+        TMsgDlgBtn Button;
+        bool Copied;
+    } cases[] = {{"No", mbNo, false}, {"Yes", mbYes, true}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Answer);
+        QDir(In).removeRecursively();
+        QDir(Out).removeRecursively();
+        QDir().mkpath(Out);
+        const QString file = Jpeg(InFile("a.jpg"));
+        Put(InFile("a.xmp"), packet);
+        Put(OutFile("a.xmp"), others);
+        TScriptedMessageDialogs dialogs;
+        const TMessageDialogsScope scope(&dialogs);
+        dialogs.Press(c.Button);
+        auto batch = NewBatch({}, Out);
+        Add(batch->Collection(), file);
+        TStringList results;
+        batch->Apply(&results, true);
+        ASSERT_EQ(dialogs.Requests.size(), 1u);
+        EXPECT_EQ(dialogs.Requests[0].Message,
+                  QStringLiteral("The specified file name %1 already exists. Overwrite?").arg(OutFile("a.xmp")));
+        EXPECT_EQ(ReadBytes(OutFile("a.xmp")), c.Copied ? packet : others);
+        EXPECT_EQ(QFileInfo::exists(OutFile("a.jpg")), c.Copied);
+        EXPECT_EQ(results.Count(), c.Copied ? 1 : 0);
+        EXPECT_EQ(batch->ErrorLog()->Count(), c.Copied ? 0 : 1) << batch->ErrorLog()->Text().toStdString();
+    }
+    // A sound comment that is a FIFO is not copied, and the image's line says so.
+    QDir(Out).removeRecursively();
+    const QString file = Jpeg(InFile("c.jpg"));
+    ASSERT_EQ(::mkfifo(QFile::encodeName(InFile("c.wav")).constData(), 0600), 0);
+    auto batch = NewBatch({}, Out);
+    Add(batch->Collection(), file);
+    TStringList results;
+    batch->Apply(&results, true);
+    EXPECT_EQ(results.List(), QStringList{OutFile("c.jpg")});
+    ASSERT_EQ(batch->ErrorLog()->Count(), 1);
+    EXPECT_TRUE(batch->ErrorLog()->Get(0).startsWith(file + ": Warning: ")) << batch->ErrorLog()->Get(0).toStdString();
+    EXPECT_TRUE(batch->ErrorLog()->Get(0).contains(InFile("c.wav"))) << batch->ErrorLog()->Get(0).toStdString();
+    EXPECT_FALSE(QFileInfo::exists(OutFile("c.wav")));
 }
 
 // With an output folder the work copy is named after its target, which is not written yet: the colour
