@@ -1,6 +1,7 @@
 #include "uEffectProcessor_batch.h"
 
 #include "uEffectProcessor_readahead.h"
+#include "uSideFiles.h"
 
 #include "foundation/dialogs/omPublic_msgdlg.h"
 #include "foundation/objects/ComponentStream.h"
@@ -39,6 +40,17 @@ TOwnedPtr<TImageCollection> NewBatchCollection()
     TOwnedPtr<TImageCollection> c(NewObject<TImageCollection>(nullptr));
     c->SetFromGallery(true);
     return c;
+}
+
+// The first symbolic link on the way from Folder (which may be one: the user chose it) down to FileName, the
+// file itself included; empty without one. A write through it would reach a file outside the folder.
+QString LinkBelow(const QString& FileName, const QString& Folder)
+{
+    const QString folder = QDir::cleanPath(QDir(Folder).absolutePath());
+    for (QString path = QDir::cleanPath(QFileInfo(FileName).absoluteFilePath());
+         path.size() > folder.size() && path.startsWith(folder); path = QFileInfo(path).path())
+        if (QFileInfo(path).isSymLink()) return path;
+    return QString();
 }
 
 // Folder names compared as whole components: "/p/out" holds "/p/out/a.jpg" and "/p/out/x/a.jpg", not
@@ -215,8 +227,17 @@ const struct {
              P.Source->SetImageName(QFileInfo(P.Work->FileName).fileName());
          P.Source->FileName = P.Work->FileName;
      }},
-    // The final save writes with the step's settings.
-    {efConvertFile, [](TBatchImagePass& P, const TEffectObject& S) { P.Save.Assign(S.SaveSettings()); }},
+    // The final save writes with the step's settings; the profile a colour-profile step before it chose stays
+    // the one embedded, unless the step converts the colours itself.
+    {efConvertFile, [](TBatchImagePass& P, const TEffectObject& S) {
+         const bool profiled = P.Save.UseICM;
+         const TOwnedPtr<TICSSettings> profile(NewObject<TICSSettings>(nullptr));
+         profile->Assign(P.Save.ICMSettings());
+         P.Save.Assign(S.SaveSettings());
+         if (!profiled || P.Save.UseICM) return;
+         P.Save.UseICM = true;
+         P.Save.ICMSettings()->Assign(profile.get());
+     }},
     // The file the step wrote is a result; as the list's last step it is the save at the end.
     {efSave, [](TBatchImagePass& P, const TEffectObject&) {
          P.SavedByStep = P.Work->Remark;
@@ -459,6 +480,11 @@ void TBatchEffectProcessor::CheckTarget(const TRun& Run, const QString& SourceNa
     if (!InPlace && !LiesIn(Target, OutputFolder))
         throw Exception(Format(TranslateText(QStringLiteral("%s is not written to %s, outside the output folder")),
                                {SourceName, Target}));
+    if (!InPlace)
+        if (const QString link = LinkBelow(Target, OutputFolder); !link.isEmpty())
+            throw Exception(Format(TranslateText(QStringLiteral(
+                                       "%s is not written to %s: %s is a symbolic link to a file elsewhere")),
+                                   {SourceName, Target, link}));
 }
 
 std::function<bool(int, int, TResizeTransform&)> TBatchEffectProcessor::ResizePlan(bool OnReader) const
@@ -691,8 +717,20 @@ void TBatchEffectProcessor::ApplyToImage(TRun& Run, TImageCollection* Collection
                     EffectCatalogCalls().RenameFileName(Catalog(), current, scratch->MediumType(), result,
                                                         scratch->MediumSerial(), scratch->MediumName());
             } else {
+                // A side file there without its image is another image's: replaced only when the user says so,
+                // as the rename step asks. (With its image there, both are an earlier result, replaced together.)
+                if (const QString taken = QFileInfo::exists(result) ? QString() : TakenSideFile(current, result);
+                    !taken.isEmpty() &&
+                    Ask(Format(TranslateText(QStringLiteral("The specified file name %s already exists. Overwrite?")),
+                               {taken}),
+                        {mbYes, mbNo}, mtConfirmation) != mrYes)
+                    throw Exception(Format(TranslateText(QStringLiteral("%s is not copied to %s: %s, a side file of "
+                                                                        "another image, would be replaced")),
+                                           {current, result, taken}));
                 if (!scratch->CopyFile(result, true, true))
                     throw Exception(Format(TranslateText(QStringLiteral("Could not copy %s to %s")), {current, result}));
+                for (const QString& warning : scratch->SaveWarnings())
+                    AddErrorLine(sourceName, TranslateText(QStringLiteral("Warning: ")) + warning);
                 if (StoreResultsAsVersion && Catalog() && EffectCatalogCalls().AddVersionForImage)
                     EffectCatalogCalls().AddVersionForImage(Catalog(), source, work, true);
             }

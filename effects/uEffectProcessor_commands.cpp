@@ -2,6 +2,7 @@
 // properties and imported XMP into the file, removing EXIF and reloading the pixels. They work on the record
 // and its file, never through the undo stack.
 #include "uEffectProcessor.h"
+#include "uSideFiles.h"
 
 #include "model/uWallSched_IPTC.h"
 
@@ -198,6 +199,14 @@ void CopyField(QString& Target, const QString& Source, bool SkipEmpty)
 
 // ---- Rename ---------------------------------------------------------------------------------------------
 
+QString TakenSideFile(const QString& Source, const QString& Target)
+{
+    const QStringList ownSides = TImageItem::SideFilesOf(Source);
+    for (const QString& side : TImageItem::SideFilesOf(Target))
+        if (!ownSides.contains(side)) return side;
+    return QString();
+}
+
 void TEffectProcessor::CommandRename(TImageItem* Item, TRenameSettings* Settings)
 {
     if (!Item || !Settings) return;
@@ -208,12 +217,7 @@ void TEffectProcessor::CommandRename(TImageItem* Item, TRenameSettings* Settings
     if (target == oldName) return;
     if (Settings->Unique) target = UniqueFileName(target);
     const QFileInfo there(target);
-    // An image and its side files are one name: a side file that another image keeps under the target's
-    // name would be replaced by the image's own, so the name counts as taken.
-    const QStringList ownSides = TImageItem::SideFilesOf(oldName);
-    QString taken = there.exists() || there.isSymLink() ? target : QString();
-    for (const QString& side : TImageItem::SideFilesOf(target))
-        if (taken.isEmpty() && !ownSides.contains(side)) taken = side;
+    const QString taken = there.exists() || there.isSymLink() ? target : TakenSideFile(oldName, target);
     const bool replace = !taken.isEmpty();
     if (replace) {
         const QString question = Format(

@@ -142,6 +142,22 @@ void SeekEndEven(QIODevice& Stream)
 
 QString SoftwareTagText() { return QStringLiteral("Brisval %1").arg(ProgramVersionText()); }
 
+namespace {
+
+// Bytes into a kept tag that carries bytes (XMP, IPTC, Photoshop resources), padded to whole components of its
+// type. A type no reader knows (outside 1 to 12) has no component size, and the bytes written under it would be
+// lost: such a tag is written as bytes.
+void PutBytes(TTifTag& Tag, QByteArray Bytes)
+{
+    if (BytesPerComponent(Tag.DataFormat) == 0) Tag.DataFormat = tdfUnsignedByte;
+    const int unit = BytesPerComponent(Tag.DataFormat);
+    Bytes = Bytes.leftJustified((Bytes.size() + unit - 1) / unit * unit, '\0');
+    Tag.Components = int(Bytes.size() / unit);
+    Tag.Data = std::move(Bytes);
+}
+
+}  // namespace
+
 bool IsTagWritten(const TTifTag& Tag, const TTifWriteContext* Context)
 {
     if (Context && !Context->MakerNotes && (Context->Excluded.count(Tag.TagNumber) || Context->Skipped.count(&Tag)))
@@ -350,11 +366,7 @@ void TTif::SaveTagsToStream(QIODevice& Stream, TTifByteOrder Order, bool Sync, i
         if (CarriesXMPPacket()) {
             TTifTag* xmp = FIFDs->FindTag(cXMPTag);
             if (!xmp) xmp = FindOrAdd(*ifd0, cXMPTag, tdfUnsignedByte);  // the XMP packet tag holds bytes
-            QByteArray packet = XMPPacketBytes(true);
-            const int unit = std::max(1, BytesPerComponent(xmp->DataFormat));
-            packet = packet.leftJustified((packet.size() + unit - 1) / unit * unit, '\0');
-            xmp->Data = packet;
-            xmp->Components = int(packet.size() / unit);
+            PutBytes(*xmp, XMPPacketBytes(true));
         }
         if (FIPTCIFD->Tags()->Count() > 0) {
             TTifTag* iptc = FIFDs->FindTag(cIptcTag);
@@ -385,18 +397,12 @@ void TTif::SaveTagsToStream(QIODevice& Stream, TTifByteOrder Order, bool Sync, i
                 out.open(QIODevice::WriteOnly);
                 resource->SaveToStream(out, tboMotorola);
             }
-            const int unit = std::max(1, BytesPerComponent(iptc->DataFormat));
-            block = block.leftJustified((block.size() + unit - 1) / unit * unit, '\0');
-            iptc->Data = block;
-            iptc->Components = int(block.size() / unit);
+            PutBytes(*iptc, block);
             // The Photoshop resources' IPTC digest follows the datasets: in a TIFF the MD5 of their bytes
             // without the tag's padding.
             if (TTifTag* photoshop = FIFDs->FindTag(cPhotoshopTag); photoshop && !photoshop->Data.isEmpty()) {
-                const int size = std::max(1, BytesPerComponent(photoshop->DataFormat));
-                const QByteArray blocks =
-                    WithIPTCDigest(photoshop->Data, QCryptographicHash::hash(resource->Data, QCryptographicHash::Md5));
-                photoshop->Data = blocks.leftJustified((blocks.size() + size - 1) / size * size, '\0');
-                photoshop->Components = int(photoshop->Data.size() / size);
+                PutBytes(*photoshop,
+                         WithIPTCDigest(photoshop->Data, QCryptographicHash::hash(resource->Data, QCryptographicHash::Md5)));
             }
         }
     }

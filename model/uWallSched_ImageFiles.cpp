@@ -101,14 +101,17 @@ QString SideTarget(const QString& Side, const QString& Target)
     return there.isEmpty() ? exact : there.first();
 }
 
-// Moves or copies each side file of Source beside Target; failures are logged, not reported.
+// Moves or copies each side file of Source beside Target; a side file that does not go along (not a plain
+// file, too large for the target's disk) is logged and, with Left, said there.
 template <class Transfer>
-void TransferSideFiles(const QString& Source, const QString& Target, Transfer transfer)
+void TransferSideFiles(const QString& Source, const QString& Target, Transfer transfer, QStringList* Left = nullptr)
 {
     for (const QString& side : TImageItem::SideFilesOf(Source)) {
         const QString target = SideTarget(side, Target);
         if (target == side) continue;
-        if (!transfer(side, target)) qCWarning(lcModel) << "side file not transferred:" << side << "to" << target;
+        if (transfer(side, target)) continue;
+        qCWarning(lcModel) << "side file not transferred:" << side << "to" << target;
+        if (Left) *Left << QStringLiteral("The side file \"%1\" was not carried over to \"%2\"").arg(side, target);
     }
 }
 
@@ -182,9 +185,12 @@ bool TImageItem::MoveFile(const QString& TargetFileName, bool Silent)
 
 bool TImageItem::CopyFile(const QString& TargetFileName, bool Silent, bool ThroughShell)
 {
+    // The side files left behind are the copy's warnings, as a save's are.
+    ForgetSaveWarnings();
     if (!MediumLoaded() || !kvCopyFile(FileName, TargetFileName, Silent || !ThroughShell)) return false;
     RecordImageWrite(TImageWriteKind::Copy, TargetFileName, FileName);
-    TransferSideFiles(FileName, TargetFileName, [](const QString& s, const QString& t) { return kvCopyFile(s, t, true); });
+    TransferSideFiles(FileName, TargetFileName, [](const QString& s, const QString& t) { return kvCopyFile(s, t, true); },
+                      &Seldom().SaveWarnings);
     return true;
 }
 

@@ -387,7 +387,8 @@ public:
     // file's EXIF orientation; 0 when it shows the pixels as the file stores them.
     int ExifTurnOf(const TDibGraphic* Graphic) const;
     const QString& LoadMessage() const { return SeldomOrEmpty().LoadState.Message; }
-    // What the last save could not carry (metadata left out, a size budget not met); the batch run logs it.
+    // What the last save could not carry (metadata left out, a size budget not met), or the side files the last
+    // CopyFile left behind; the batch run logs it.
     const QStringList& SaveWarnings() const { return SeldomOrEmpty().SaveWarnings; }
 
     // ---- EXIF access (uWallSched_Exif.cpp) ----

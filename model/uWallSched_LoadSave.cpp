@@ -661,9 +661,15 @@ bool TImageItem::SaveGraphic(TDibGraphic* Graphic, const QString& SourceFileName
             tif->FullDng = true;
             tif->Load(true);
             DropProfileOfOtherSpace(*tif, output, TargetFileName);
-            // A PNG carries no metadata of ours, but the colour profile in its iCCP chunk.
-            if (auto* png = dynamic_cast<TPngGraphic*>(owned.get()); png && tif->HasEmbeddedColorProfile())
-                png->SetIccProfile(ProfileOf(*tif));
+            // A PNG carries no metadata of ours, but the colour profile in its iCCP chunk: the one the save
+            // converted the colours to, else the source's.
+            if (auto* png = dynamic_cast<TPngGraphic*>(owned.get())) {
+                QFile chosen(SeldomOrEmpty().SaveProfile);
+                if (!chosen.fileName().isEmpty() && chosen.open(QIODevice::ReadOnly))
+                    png->SetIccProfile(chosen.readAll());
+                else if (tif->HasEmbeddedColorProfile())
+                    png->SetIccProfile(ProfileOf(*tif));
+            }
             // Without kept metadata the colour profile still goes with the picture (in JPEG and TIFF files).
             if (!KeepsMetadata(*tif, KeepExif, KeepIPTC)) KeepOnlyProfile(*tif, WritesMetadata(output));
         }
@@ -797,11 +803,26 @@ bool TImageItem::SaveBase(const QString& SourceFileName, const QString& ICCProfi
             if (TSeldomState* state = Item.FSeldom.load(std::memory_order_acquire)) state->SaveProfile.clear();
         }
     } profile{*this};
-    if (CanUpdateExif()) Seldom().SaveProfile = ICCProfileFile.trimmed();
+    if (CanUpdateExif() || ExtensionIn(FileName, {".png"})) Seldom().SaveProfile = ICCProfileFile.trimmed();
+    const bool existed = QFileInfo::exists(FileName);
     if (!SaveGraphic(FGraphic.get(), SourceFileName, FileName, KeepExif, KeepIPTC, JpegQuality, MaxFileSize,
                      SaveAttempts, NotifyShell, Compression))
         return false;
-    if (KeepExif) UpdateExifThumb(true);
+    // The thumbnail refresh is a second write. A new file whose refresh fails is removed and the save fails:
+    // a failed save leaves no file. A file written over an existing one cannot be given back; it stays, and
+    // the save succeeds with a warning that its thumbnail is the one it had before.
+    if (KeepExif) {
+        try {
+            UpdateExifThumb(true);
+        } catch (const Exception& e) {
+            if (!existed) {
+                QFile::remove(FileName);
+                throw;
+            }
+            Seldom().SaveWarnings << QStringLiteral("\"%1\" was written, but its EXIF thumbnail was not refreshed: %2")
+                                         .arg(FileName, e.Message());
+        }
+    }
     UpdateFileInfo(true);
     return true;
 }

@@ -66,6 +66,8 @@ public:
     // The name that keys the viewer height ("CollHeight" + it); empty: the window's object name.
     QString OwnerName;
     QString CollHeightKey() const;
+    // Whether the collection is the batch's own or one of its sub-collections (not a gallery).
+    bool IsBatchCollection(TImageCollection* Collection) const;
 
     // ---- Commands ----
     // New and Open keep the batch when the unsaved-changes question is cancelled (or its save is); both
@@ -154,7 +156,6 @@ private:
     void OfferErrorLog();
     void SaveErrorLog(const QString& FileName);
     void ResetStatus();
-    bool IsBatchCollection(TImageCollection* Collection) const;
 
     TOwnedPtr<TBatchEffectProcessor> FBatch;
     TOwnedPtr<TModelEngine> FModelEngine;

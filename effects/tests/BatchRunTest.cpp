@@ -21,6 +21,7 @@
 #include <lcms2.h>
 #include <map>
 #include <sys/resource.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace brs::test {
@@ -1472,6 +1473,179 @@ TEST_F(BatchRun, RemovingExifTurnsThePictureUprightFirst)
         EXPECT_EQ(QString::fromUtf8(Exiftool({"-s3", "-Orientation", "-Model", "-GPS:all", results.Get(0)})).trimmed(), QString());
         EXPECT_EQ(ReadBytes(file), bytes);
     }
+}
+
+// A colour-profile step followed by Convert File: the result carries the profile its pixels were converted to,
+// in every format that holds a profile, never the source's.
+TEST_F(BatchRun, AConvertAfterAColourProfileStepEmbedsTheConvertedProfile)
+{
+    testing::TProfiles profiles;
+    const QString file = MakeTaggedJpeg(InFile("adobe.jpg"), 48, 32,
+                                        {"-Model=Cam7", "-icc_profile<=" + profiles.Path("adobe.icc")});
+    const QByteArray bytes = ReadBytes(file);
+    for (const char* format : {".JPG", ".TIF", ".PNG"}) {
+        SCOPED_TRACE(format);
+        QDir(Out).removeRecursively();
+        auto batch = NewBatch({efICSColors, efConvertFile}, Out);
+        TICSSettings* colours = batch->Effects()->Items(0)->ICSSettings();
+        colours->AutoInputProfile = true;
+        colours->SourceICSFile = profiles.Path("adobe.icc");
+        colours->TargetICSFile = profiles.Path("srgb.icc");
+        colours->Precalculation = pcNone;
+        batch->Effects()->Items(1)->SaveSettings()->OutputFormat = QString::fromLatin1(format);
+        Add(batch->Collection(), file);
+        TStringList results;
+        batch->Apply(&results, true);
+        ASSERT_EQ(results.Count(), 1) << batch->ErrorLog()->Text().toStdString();
+        EXPECT_EQ(QString::fromUtf8(Exiftool({"-s3", "-ICC_Profile:ProfileDescription", results.Get(0)})).trimmed(),
+                  QStringLiteral("Test sRGB"));
+        EXPECT_EQ(ReadBytes(file), bytes);
+    }
+}
+
+// A result whose second write (the EXIF thumbnail refresh) fails: a new result is removed and reported failed;
+// a file written over its source cannot be given back, so it stays and is a reported result with a warning.
+TEST_F(BatchRun, AResultWhoseThumbnailRefreshFailsIsEitherGoneAndFailedOrReported)
+{
+    // Noise gives a large thumbnail; an EXIF comment fills the segment so that the source's tiny thumbnail
+    // fits and the refreshed one does not.
+    QImage noise(480, 320, QImage::Format_RGB32);
+    uint32_t seed = 7;
+    for (int y = 0; y < noise.height(); ++y)
+        for (int x = 0; x < noise.width(); ++x) noise.setPixel(x, y, (seed = seed * 1103515245u + 12345u) >> 8);
+    const QString tiny = Scratch.filePath(QStringLiteral("tiny.jpg"));
+    ASSERT_TRUE(noise.scaled(8, 8).save(tiny, "JPG"));
+    const struct {
+        const char* Road;
+        bool InPlace;
+    } cases[] = {{"output folder", false}, {"in place", true}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Road);
+        QDir(Out).removeRecursively();
+        const QString file = InFile(QStringLiteral("full.jpg"));
+        ASSERT_TRUE(noise.save(file, "JPG", 95));
+        SetTags(file, {"-Model=Cam7", "-UserComment=" + QString(62000, QLatin1Char('c')), "-ThumbnailImage<=" + tiny});
+        ASSERT_FALSE(TagOf(file, "ThumbnailLength").isEmpty());
+        auto batch = NewBatch({efNegative}, c.InPlace ? QString() : Out);
+        Add(batch->Collection(), file);
+        TStringList results;
+        batch->Apply(&results, true);
+        ASSERT_EQ(batch->ErrorLog()->Count(), 1) << batch->ErrorLog()->Text().toStdString();
+        if (c.InPlace) {
+            ASSERT_EQ(results.Count(), 1);
+            EXPECT_EQ(results.Get(0), file);
+            EXPECT_TRUE(batch->ErrorLog()->Get(0).startsWith(file + ": Warning: ")) << batch->ErrorLog()->Get(0).toStdString();
+            EXPECT_EQ(TagOf(file, "Model"), QStringLiteral("Cam7"));
+        } else {
+            EXPECT_EQ(results.Count(), 0);
+            EXPECT_FALSE(batch->ErrorLog()->Get(0).contains(QStringLiteral("Warning"))) << batch->ErrorLog()->Get(0).toStdString();
+            EXPECT_TRUE(QDir(Out).entryList(QDir::Files).isEmpty()) << QDir(Out).entryList(QDir::Files).join(' ').toStdString();
+        }
+    }
+}
+
+// No result is written through a symbolic link inside the output folder (one named like the result, a linked
+// sub-folder), on the save road and on the copy road: the file it points to stays, the image gets an error line.
+// An output folder that is itself a link is written where it points.
+TEST_F(BatchRun, NoResultIsWrittenThroughALinkInsideTheOutputFolder)
+{
+    const QString elsewhere = Scratch.filePath(QStringLiteral("elsewhere"));
+    QDir().mkpath(elsewhere);
+    const QString victim = Put(elsewhere + QStringLiteral("/a.jpg"), "not to be replaced");
+    const QString file = Jpeg(InFile("a.jpg"));
+    const struct {
+        const char* Road;
+        bool Pixels;
+    } roads[] = {{"save after a pixel step", true}, {"copy", false}};
+    const struct {
+        const char* Link;
+        bool SubFolder;
+    } links[] = {{"the result's name", false}, {"a sub-folder", true}};
+    for (const auto& road : roads)
+        for (const auto& link : links) {
+            SCOPED_TRACE(std::string(road.Road) + ", link at " + link.Link);
+            QDir(Out).removeRecursively();
+            QDir().mkpath(Out);
+            const QString linked = link.SubFolder ? OutFile("SubFolder1") : OutFile("a.jpg");
+            ASSERT_TRUE(QFile::link(link.SubFolder ? elsewhere : victim, linked));
+            auto batch = road.Pixels ? NewBatch({efNegative}, Out) : NewBatch({}, Out);
+            Add(link.SubFolder ? batch->Collection()->SubFolders()->Add() : batch->Collection(), file);
+            TStringList results;
+            batch->Apply(&results, true);
+            EXPECT_EQ(results.Count(), 0) << results.Text().toStdString();
+            ASSERT_EQ(batch->ErrorLog()->Count(), 1);
+            EXPECT_TRUE(batch->ErrorLog()->Get(0).contains(linked + QStringLiteral(" is a symbolic link")))
+                << batch->ErrorLog()->Get(0).toStdString();
+            EXPECT_EQ(ReadBytes(victim), QByteArray("not to be replaced"));
+            EXPECT_TRUE(QFileInfo(linked).isSymLink());
+            EXPECT_EQ(QDir(elsewhere).entryList(QDir::Files), QStringList{QStringLiteral("a.jpg")});
+        }
+    // The folder the user chose may be a link: the results go where it points.
+    QDir(Out).removeRecursively();
+    const QString real = Scratch.filePath(QStringLiteral("real"));
+    QDir().mkpath(real);
+    ASSERT_TRUE(QFile::link(real, Out));
+    for (const auto& road : roads) {
+        SCOPED_TRACE(road.Road);
+        QFile::remove(real + QStringLiteral("/a.jpg"));
+        auto batch = road.Pixels ? NewBatch({efNegative}, Out) : NewBatch({}, Out);
+        Add(batch->Collection(), file);
+        TStringList results;
+        batch->Apply(&results, true);
+        EXPECT_EQ(batch->ErrorLog()->Count(), 0) << batch->ErrorLog()->Text().toStdString();
+        EXPECT_EQ(results.List(), QStringList{OutFile("a.jpg")});
+        EXPECT_FALSE(QFileInfo(real + QStringLiteral("/a.jpg")).isSymLink());
+        EXPECT_GT(QFileInfo(real + QStringLiteral("/a.jpg")).size(), 100);
+    }
+    QFile::remove(Out);
+}
+
+// The copy road (a list without pixel steps) replaces another image's side file in the output folder only when
+// the user says so, as the rename step asks; a side file that does not go along (a FIFO) gets a warning line.
+TEST_F(BatchRun, TheCopyRoadAsksBeforeReplacingAnotherImagesSideFileAndSaysWhatItLeft)
+{
+    const QByteArray packet("<x:xmpmeta xmlns:x=\"adobe:ns:meta/\"/>"), others("another image's packet");
+    const struct {
+        const char* Answer;
+        TMsgDlgBtn Button;
+        bool Copied;
+    } cases[] = {{"No", mbNo, false}, {"Yes", mbYes, true}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Answer);
+        QDir(In).removeRecursively();
+        QDir(Out).removeRecursively();
+        QDir().mkpath(Out);
+        const QString file = Jpeg(InFile("a.jpg"));
+        Put(InFile("a.xmp"), packet);
+        Put(OutFile("a.xmp"), others);
+        TScriptedMessageDialogs dialogs;
+        const TMessageDialogsScope scope(&dialogs);
+        dialogs.Press(c.Button);
+        auto batch = NewBatch({}, Out);
+        Add(batch->Collection(), file);
+        TStringList results;
+        batch->Apply(&results, true);
+        ASSERT_EQ(dialogs.Requests.size(), 1u);
+        EXPECT_EQ(dialogs.Requests[0].Message,
+                  QStringLiteral("The specified file name %1 already exists. Overwrite?").arg(OutFile("a.xmp")));
+        EXPECT_EQ(ReadBytes(OutFile("a.xmp")), c.Copied ? packet : others);
+        EXPECT_EQ(QFileInfo::exists(OutFile("a.jpg")), c.Copied);
+        EXPECT_EQ(results.Count(), c.Copied ? 1 : 0);
+        EXPECT_EQ(batch->ErrorLog()->Count(), c.Copied ? 0 : 1) << batch->ErrorLog()->Text().toStdString();
+    }
+    // A sound comment that is a FIFO is not copied, and the image's line says so.
+    QDir(Out).removeRecursively();
+    const QString file = Jpeg(InFile("c.jpg"));
+    ASSERT_EQ(::mkfifo(QFile::encodeName(InFile("c.wav")).constData(), 0600), 0);
+    auto batch = NewBatch({}, Out);
+    Add(batch->Collection(), file);
+    TStringList results;
+    batch->Apply(&results, true);
+    EXPECT_EQ(results.List(), QStringList{OutFile("c.jpg")});
+    ASSERT_EQ(batch->ErrorLog()->Count(), 1);
+    EXPECT_TRUE(batch->ErrorLog()->Get(0).startsWith(file + ": Warning: ")) << batch->ErrorLog()->Get(0).toStdString();
+    EXPECT_TRUE(batch->ErrorLog()->Get(0).contains(InFile("c.wav"))) << batch->ErrorLog()->Get(0).toStdString();
+    EXPECT_FALSE(QFileInfo::exists(OutFile("c.wav")));
 }
 
 // With an output folder the work copy is named after its target, which is not written yet: the colour

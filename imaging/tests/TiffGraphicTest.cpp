@@ -5,6 +5,9 @@
 #include "FormatTestSupport.h"
 
 #include <QDateTime>
+#include <QFile>
+#include <QProcess>
+#include <QTemporaryDir>
 #include <QRegularExpression>
 #include <atomic>
 #include <cstring>
@@ -149,7 +152,7 @@ TEST(TiffGraphic, DefaultsWrittenWithAPage)
     EXPECT_EQ(tags.Get<uint16_t>(TIFFTAG_ORIENTATION), ORIENTATION_TOPLEFT);
     EXPECT_EQ(tags.Get<uint16_t>(TIFFTAG_FILLORDER), FILLORDER_MSB2LSB);
     EXPECT_EQ(tags.Text(TIFFTAG_SOFTWARE), "Zovazevi Ridir Ivadadu");
-    EXPECT_EQ(tags.Text(40000), "");
+    EXPECT_EQ(tags.Text(40000), "<absent>");  // no annotation, no empty annotation tag
     EXPECT_EQ(tags.Text(40001), "<absent>");
     const QString stamp = tags.Text(TIFFTAG_DATETIME);
     ASSERT_TRUE(QRegularExpression("^\\d{4}:\\d\\d:\\d\\d \\d\\d:\\d\\d:\\d\\d$").match(stamp).hasMatch()) << stamp.toStdString();
@@ -356,6 +359,52 @@ TEST(TiffGraphic, ProgressGoesFromZeroTo100)
     auto tall = CopyAs<TTiffGraphic>(*MakeNoise(20, 300, ifColor256));
     tall->SetRowsPerStrip(1);
     ExpectProgressOfSaveAndLoad(*tall, true);
+}
+
+// The annotation tag goes with a text only: an empty one is no annotation, and libtiff warns of the tag on every
+// read. A copy of a page (Assign, as every save makes one) carries the private tags' texts. Checked with tiffinfo.
+TEST(TiffGraphic, TheAnnotationIsWrittenOnlyWithATextAndACopyKeepsIt)
+{
+    const struct {
+        const char* Case;
+        QString Annotation;
+        bool ThroughACopy;
+        QString Written;
+    } cases[] = {
+        {"no annotation", QString(), false, "<absent>"},
+        {"an annotation", "(1)(2)(10)(20)(110)(70)", false, "(1)(2)(10)(20)(110)(70)"},
+        {"an annotation through a copy", "(1)(2)(3)(4)", true, "(1)(2)(3)(4)"},
+    };
+    QTemporaryDir dir;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Case);
+        auto g = CopyAs<TTiffGraphic>(*MakeNoise(6, 4, ifTrueColor));
+        g->SetAnnotationTag(c.Annotation);
+        g->CustomTags(2)->Text = "two";
+        TTiffGraphic copy;
+        if (c.ThroughACopy) {
+            copy.CustomTags(2)->SaveEnabled = true;
+            copy.Assign(g.get());
+            EXPECT_EQ(copy.CustomTags(2)->Text, "two");
+        }
+        const QByteArray file = SaveToBytes(c.ThroughACopy ? copy : *g);
+        EXPECT_EQ(TiffTags(file).Text(40000), c.Written);
+        const QString path = dir.filePath(QStringLiteral("page.tif"));
+        QFile out(path);
+        ASSERT_TRUE(out.open(QIODevice::WriteOnly));
+        out.write(file);
+        out.close();
+        QProcess tiffinfo;
+        tiffinfo.start(QStringLiteral("tiffinfo"), {path});
+        ASSERT_TRUE(tiffinfo.waitForFinished(30000)) << "tiffinfo is needed by this test and is missing";
+        EXPECT_EQ(tiffinfo.exitCode(), 0);
+        // libtiff names the private tag it does not know; without an annotation there is nothing to name.
+        const std::string warnings = tiffinfo.readAllStandardError().toStdString();
+        if (c.Annotation.isEmpty())
+            EXPECT_EQ(warnings, "");
+        else
+            EXPECT_TRUE(tiffinfo.readAllStandardOutput().contains(c.Annotation.toLatin1())) << warnings;
+    }
 }
 
 TEST(TiffGraphic, SettingsSurviveLoadsAndAssign)

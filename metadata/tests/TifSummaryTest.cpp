@@ -465,5 +465,53 @@ TEST(TifGraphic, WrittenGraphicCarriesTheSourceMetadata)
     }
 }
 
+// EXIF transferred from a TIFF into a JPEG or a Photoshop file carries the descriptive tags, never the TIFF's
+// own picture layout (compression, samples, strips, predictor, extra samples): exiftool finds none of it, and
+// its validation has nothing to say of the main directory. Both ways metadata goes from a TIFF: written with a
+// new picture, and written into an existing file.
+TEST(TifTransfer, ATiffsLayoutTagsNeverReachAJpeg)
+{
+    const QString source = MakeFile(QStringLiteral("layout-src.tif"),
+                                    {QStringLiteral("-alpha"), QStringLiteral("set"), QStringLiteral("-depth"),
+                                     QStringLiteral("16"), QStringLiteral("-compress"), QStringLiteral("LZW"),
+                                     QStringLiteral("-define"), QStringLiteral("tiff:predictor=2")},
+                                    {QStringLiteral("-Artist=Ann"), QStringLiteral("-Make=Canon"),
+                                     QStringLiteral("-ExifIFD:DateTimeOriginal=2020:01:02 03:04:05")});
+    ASSERT_TRUE(ExiftoolTags(source).contains(QStringLiteral("IFD0:Predictor"))) << "the source lacks its layout";
+    const struct {
+        const char* Road;
+        bool IntoExisting;
+    } roads[] = {{"written with a new picture", false}, {"written into an existing JPEG", true}};
+    for (const auto& road : roads) {
+        SCOPED_TRACE(road.Road);
+        const auto tif = LoadTif(source);
+        const QString file = ScratchDir() + QStringLiteral("/layout-%1.jpg").arg(int(road.IntoExisting));
+        TJpegGraphic jpeg;
+        jpeg.Assign(Picture(false, 64, 48).get());
+        if (road.IntoExisting) {
+            jpeg.SaveToFile(file);
+            QString reason;
+            ASSERT_TRUE(tif->WriteToFile(file, &reason)) << reason.toStdString();
+        } else {
+            tif->WriteGraphicFile(&jpeg, file, true, 0, 0);
+        }
+        const QJsonObject tags = ExiftoolTags(file);
+        EXPECT_EQ(tags.value(QStringLiteral("IFD0:Artist")).toObject().value(QStringLiteral("val")).toString(),
+                  QStringLiteral("Ann"));
+        EXPECT_TRUE(tags.contains(QStringLiteral("ExifIFD:DateTimeOriginal")));
+        for (const char* layout : {"Compression", "BitsPerSample", "SamplesPerPixel", "StripOffsets", "RowsPerStrip",
+                                   "StripByteCounts", "Predictor", "ExtraSamples", "PlanarConfiguration",
+                                   "PhotometricInterpretation", "ImageWidth", "ImageHeight"})
+            EXPECT_FALSE(tags.contains(QStringLiteral("IFD0:") + QLatin1String(layout))) << layout;
+        const QString warnings = QString::fromUtf8(
+            RunPeer(QStringLiteral("exiftool"), {QStringLiteral("-validate"), QStringLiteral("-warning"),
+                                                 QStringLiteral("-a"), QStringLiteral("-s"), file}));
+        // (A picture made here has no resolution: the missing tags it names are not the transfer's.)
+        EXPECT_FALSE(warnings.contains(QStringLiteral("Non-standard"))) << warnings.toStdString();
+        EXPECT_FALSE(warnings.contains(QStringLiteral("StripOffsets"))) << warnings.toStdString();
+        RunPeer(QStringLiteral("identify"), {file});
+    }
+}
+
 }  // namespace
 }  // namespace brs::test

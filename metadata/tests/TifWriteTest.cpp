@@ -10,6 +10,7 @@
 #include <QFileInfo>
 #include <QtEndian>
 #include <gtest/gtest.h>
+#include <functional>
 #include <map>
 
 namespace brs::test {
@@ -555,6 +556,60 @@ TEST(TifWrite, OversizedThumbnailAndMakerNoteAreDroppedWithWarnings)
     EXPECT_EQ(again->ExifIFD()->FindTag(cMakerNoteTag), nullptr);
     EXPECT_EQ(again->ThumbStream(), nullptr);
     EXPECT_TRUE(ifd1->ThumbStream.isEmpty());
+}
+
+// The type of entry Number of IFD 0 of a little-endian TIFF's bytes set to Type (a type no reader knows).
+QByteArray WithEntryType(QByteArray Tiff, int Number, uint16_t Type)
+{
+    EXPECT_TRUE(Tiff.startsWith("II")) << "the helper reads little-endian files only";
+    const uint32_t ifd = qFromLittleEndian<uint32_t>(Tiff.constData() + 4);
+    const int count = qFromLittleEndian<uint16_t>(Tiff.constData() + ifd);
+    for (int i = 0; i < count; ++i) {
+        const qsizetype at = ifd + 2 + 12 * i;
+        if (qFromLittleEndian<uint16_t>(Tiff.constData() + at) != Number) continue;
+        qToLittleEndian<uint16_t>(Type, Tiff.data() + at + 2);
+        return Tiff;
+    }
+    ADD_FAILURE() << "no entry " << Number;
+    return Tiff;
+}
+
+// A TIFF whose XMP or IPTC tag has a type outside 1 to 12 (its bytes unreadable): new values written into it go
+// as bytes, and exiftool reads them back.
+TEST(TifWrite, APacketTagOfAnUnknownTypeIsRewrittenAsBytes)
+{
+    const QString made = MakeFile(QStringLiteral("odd-type.tif"), {},
+                                  {QStringLiteral("-XMP-dc:Title=Old"), QStringLiteral("-IPTC:City=Old")});
+    const struct {
+        const char* Kind;
+        int Tag;
+        std::function<void(TTif&)> Set;
+        const char* Read;
+        const char* Expected;
+    } cases[] = {
+        {"XMP", cXMPTag,
+         [](TTif& Tif) {
+             Tif.XMPData()->SetText(QStringLiteral(
+                 "<x:xmpmeta xmlns:x=\"adobe:ns:meta/\"><rdf:RDF xmlns:rdf=\"http://www.w3.org/1999/02/22-rdf-syntax-ns#\">"
+                 "<rdf:Description rdf:about=\"\" xmlns:photoshop=\"http://ns.adobe.com/photoshop/1.0/\" "
+                 "photoshop:City=\"Ghent\"/></rdf:RDF></x:xmpmeta>"));
+         },
+         "-XMP-photoshop:City", "Ghent"},
+        {"IPTC", cIptcTag, [](TTif& Tif) { AddTag(*Tif.IPTCIFD(), 90, tdfAsciiString, QStringLiteral("Bruges")); },
+         "-IPTC:City", "Bruges"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Kind);
+        const QString file =
+            WriteScratch(QStringLiteral("odd-type-%1.tif").arg(c.Tag), WithEntryType(ReadFile(made), c.Tag, 99));
+        const auto tif = LoadTif(file);
+        c.Set(*tif);
+        ASSERT_TRUE(tif->UpdateTags());
+        EXPECT_EQ(RunPeer(QStringLiteral("exiftool"), {QStringLiteral("-s3"), QString::fromLatin1(c.Read), file}).trimmed(),
+                  QByteArray(c.Expected));
+        RunPeer(QStringLiteral("tiffinfo"), {file});
+        RunPeer(QStringLiteral("identify"), {file});
+    }
 }
 
 }  // namespace

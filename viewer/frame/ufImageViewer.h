@@ -118,6 +118,9 @@ public:
     TCommandEvent OnCommand;
     // Shows the delete dialog modally and answers its result (QDialog::Accepted to delete); tests set it.
     std::function<int(TdlgDeleteImage* Dialog)> ExecDeleteImage;
+    // Whether a collection is a gallery, whose record takes the name of the file Save Changes As... wrote; by
+    // default FromGallery. The host that shows a collection of its own (the batch's) says which are not.
+    std::function<bool(TImageCollection* Collection)> IsGalleryCollection;
     // Kept in the main effect processor.
     TNotifyEvent& OnAfterSave();
     TNotifyEvent& OnAfterEffect();

@@ -7,6 +7,7 @@
 #include "catalog/uCatalog.h"
 #include "foundation/dialogs/omPublic_msgdlg.h"
 #include "foundation/settings/omPublic_translate.h"
+#include "foundation/system/omPublic_File.h"
 #include "imaging/core/EnMisc.h"
 #include "imaging/formats/tiff/EnTifGr.h"
 #include "model/uWallSched_EffectProps.h"
@@ -54,6 +55,24 @@ QString FolderPart(const QString& FileName)
     return slash < 0 ? QString() : FileName.left(slash + 1);
 }
 
+// A save over the shown image's own file says so and asks when the file is no longer the one the picture was
+// read from: gone (the save would write the picture without the file's metadata) or changed since (the save
+// would replace it with the picture shown). True when the file is as it was read or the user agrees.
+bool SourceUnchangedOrAgreed(const TImageItem& Image)
+{
+    const QString& file = Image.FileName;
+    QString question;
+    if (!QFileInfo::exists(file))
+        question = Format(Tr("The file %s is no longer there: it was moved or deleted after it was opened. Saving "
+                             "writes the picture alone, without the file's Exif, IPTC and XMP data. Save it anyway?"),
+                          {file});
+    else if (FileStampGMT(file) != Image.FileStamp || TImageItem::FileSizeOf(SizeOfFile(file)) != Image.FileSize)
+        question = Format(Tr("The file %s was changed on disk after it was opened. Saving replaces it with the "
+                             "picture shown. Save it anyway?"),
+                          {file});
+    return question.isEmpty() || Ask(question, {mbYes, mbNo}, mtWarning) == mrYes;
+}
+
 }  // namespace
 
 // ---- The save question ----------------------------------------------------------------------------------------
@@ -84,6 +103,7 @@ void TfraImageViewer::SaveChanges()
     const QString question = Format(Tr("Are you sure to save the current changes to %s?"), {FImage->FileName}) +
                              QStringLiteral("\n\n") + Tr("This will overwrite your original file.");
     if (Ask(question, {mbYes, mbNo}, mtConfirmation) != mrYes) return;
+    if (!SourceUnchangedOrAgreed(*FImage)) return;
     TOwnedPtr<TSaveSettings> settings(NewObject<TSaveSettings>(nullptr));
     settings->SetFileName(FImage->FileName);
     settings->SourceFileName = FImage->FileName;
@@ -133,6 +153,7 @@ bool TfraImageViewer::SaveImageAs(bool ClosingMode)
         Ask(Format(Tr("The file %s already exists. Would you like to overwrite it?"), {target}), {mbYes, mbNo},
             mtConfirmation) != mrYes)
         return false;
+    if (SameFile(target, image->FileName) && !SourceUnchangedOrAgreed(*image)) return false;
 
     bool written = false;
     std::optional<QString> error;  // a write that raised, reported once the hourglass is gone
@@ -172,7 +193,8 @@ bool TfraImageViewer::SaveImageAs(bool ClosingMode)
                     qCWarning(lcViewer) << "registering" << target << "as a version failed:" << e.Message();
                 }
             }
-            if (TImageCollection* collection = image->ImageCollection(); collection && collection->FromGallery()) {
+            if (TImageCollection* collection = image->ImageCollection();
+                collection && (IsGalleryCollection ? IsGalleryCollection(collection) : collection->FromGallery())) {
                 image->FileName = target;
                 image->UpdateFileInfo(false);
                 TOwnedPtr<TResizeSettings> thumb(NewObject<TResizeSettings>(nullptr));

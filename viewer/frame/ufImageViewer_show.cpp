@@ -83,7 +83,7 @@ void TfraImageViewer::ShowImage(TImageItem* Item, bool OnlyIfNew, bool GoFullScr
 
     if (!Item) {
         if (TZoomMouseHandler* tool = ZoomTool()) tool->ZoomWindow()->hide();
-        FReadAheadImage->Graphic()->Clear();
+        FReadAheadImage->Unload();
         EmptyView();
         if (Notify && OnNewImageSelected) OnNewImageSelected(nullptr);
         return;
@@ -139,13 +139,19 @@ void TfraImageViewer::LoadCurrent(bool FullRaw)
 {
     TImageItem* item = FImage;
     const bool fast = FOptions->FastRAWLoading;
+    // The picture read ahead goes to the record whole: its graphic (a TIFF's annotations with it) and what
+    // its load found (a picture turned upright, data that ended early).
     if (FOptions->UseReadAhead && fast && !FReadAheadImage->Graphic()->IsEmpty() &&
-        FReadAheadImage->FileName.compare(item->FileName, Qt::CaseInsensitive) == 0)
-        item->Graphic()->Assign(FReadAheadImage->Graphic());
-    else
+        FReadAheadImage->FileName.compare(item->FileName, Qt::CaseInsensitive) == 0) {
+        FReadAheadImage->MoveGraphicTo(*item);
+        // The file's facts when the picture was read: a save compares them with the file's.
+        item->FileStamp = FReadAheadImage->FileStamp;
+        item->FileSize = FReadAheadImage->FileSize;
+    } else {
         item->Load(0, fast && !FullRaw ? 1 : 0);
+    }
     FReadAheadImage->FileName = QString();
-    FReadAheadImage->Graphic()->Clear();
+    FReadAheadImage->Unload();
     if (item->IsLoadPlaceholder()) {
         const QString message = item->LoadMessage();
         item->Unload();
@@ -178,9 +184,16 @@ void TfraImageViewer::ReadAheadDone(TImageItem* Image, TCatalogItem*)
 {
     try {
         if (!FImage || !Image) return;
+        FReadAheadImage->FileName = QString();
+        FReadAheadImage->Unload();
+        // A file the decoder refused is not kept: showing it reads it again and reports that read's error,
+        // so that the reader's placeholder is never shown or saved as the picture.
+        if (Image->IsLoadPlaceholder() || Image->Graphic()->IsEmpty()) return;
         FReadAheadImage->SetGUID(Image->GUID());
         FReadAheadImage->FileName = Image->FileName;
-        FReadAheadImage->Graphic()->Assign(Image->Graphic());
+        FReadAheadImage->FileStamp = Image->FileStamp;
+        FReadAheadImage->FileSize = Image->FileSize;
+        Image->MoveGraphicTo(*FReadAheadImage);
     } catch (const Exception& e) {
         qCWarning(lcViewer) << "keeping the image read ahead:" << e.Message();
     }

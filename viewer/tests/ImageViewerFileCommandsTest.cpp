@@ -256,6 +256,87 @@ TEST_F(ImageViewerFileCommandsTest, SaveChangesAsksThenReplacesTheFileKeepingIts
     EXPECT_FALSE(Images[0]->ThumbStream.isEmpty());
 }
 
+// Save Changes over a file that is no longer the one the picture was read from says so and asks: a file gone
+// (the save would write the picture without its EXIF) or changed since. No writes nothing and keeps the changes.
+// A picture read from a file whose data ends early is never written over that file.
+TEST_F(ImageViewerFileCommandsTest, SaveChangesOverAFileGoneOrChangedSinceItWasReadAsks)
+{
+    const struct {
+        const char* Case;
+        std::function<void(const QString&)> Meanwhile;
+        const char* Question;
+    } cases[] = {
+        {"deleted", [](const QString& File) { ASSERT_TRUE(QFile::remove(File)); },
+         "The file %1 is no longer there: it was moved or deleted after it was opened. Saving writes the picture "
+         "alone, without the file's Exif, IPTC and XMP data. Save it anyway?"},
+        {"changed", [](const QString& File) { Tool("exiftool", {"-q", "-overwrite_original", "-Artist=Someone else", File}); },
+         "The file %1 was changed on disk after it was opened. Saving replaces it with the picture shown. Save it anyway?"},
+    };
+    for (const auto& c : cases)
+        for (const TMsgDlgBtn answer : {mbNo, mbYes}) {
+            SCOPED_TRACE(std::string(c.Case) + (answer == mbYes ? ", Yes" : ", No"));
+            const QString file = Images[1]->FileName;
+            QFile::remove(file);
+            ASSERT_TRUE(QFile::copy(Images[0]->FileName, file));
+            Images[1]->Unload();
+            Show(1);
+            RotateRight();
+            c.Meanwhile(file);
+            const bool existed = QFileInfo::exists(file);
+            const QByteArray before = existed ? Sha256(file) : QByteArray();
+            Dialogs.Requests.clear();
+            Dialogs.Press(mbYes);
+            Dialogs.Press(answer);
+            Frame->SaveChanges();
+            ASSERT_EQ(Dialogs.Requests.size(), 2u);
+            EXPECT_EQ(Dialogs.Requests[1].Message, QString::fromLatin1(c.Question).arg(file));
+            EXPECT_EQ(Dialogs.Requests[1].DlgType, mtWarning);
+            if (answer == mbNo) {
+                EXPECT_EQ(QFileInfo::exists(file), existed);
+                if (existed) EXPECT_EQ(Sha256(file), before);
+                EXPECT_TRUE(Frame->IsModified());
+                Dialogs.Press(mbNo);  // the save question of the next image shown
+            } else {
+                EXPECT_EQ(Tool("identify", {"-format", "%wx%h", file}), QStringLiteral("64x96"));
+                EXPECT_FALSE(Frame->IsModified());
+            }
+        }
+    // Without a change on disk nothing more is asked.
+    Show(2);
+    RotateRight();
+    Dialogs.Requests.clear();
+    Dialogs.Press(mbYes);
+    Frame->SaveChanges();
+    EXPECT_EQ(Dialogs.Requests.size(), 1u);
+    EXPECT_FALSE(Frame->IsModified());
+
+    // A picture whose data ended early: the save refuses with an error, the file stays.
+    const QString cut = Folder + QStringLiteral("/cut.jpg");
+    {
+        QFile whole(Images[0]->FileName);
+        ASSERT_TRUE(whole.open(QIODevice::ReadOnly));
+        QFile part(cut);
+        ASSERT_TRUE(part.open(QIODevice::WriteOnly));
+        part.write(whole.readAll().chopped(200));
+    }
+    const QByteArray cutSum = Sha256(cut);
+    TImageItem* damaged = Add(cut);
+    Frame->ShowImage(damaged, false, false, true, false);
+    ASSERT_EQ(Frame->CurrentImage(), damaged);
+    RotateRight();
+    Dialogs.Requests.clear();
+    Dialogs.Press(mbYes);
+    Dialogs.Press(mbOK);
+    Act("actEffectSave")->setEnabled(true);
+    Act("actEffectSave")->trigger();
+    EXPECT_EQ(Sha256(cut), cutSum);
+    ASSERT_EQ(Dialogs.Requests.size(), 2u);
+    EXPECT_EQ(Dialogs.Requests[1].DlgType, mtError);
+    EXPECT_TRUE(Frame->IsModified());
+    Dialogs.Press(mbNo);
+    Frame->ShowImage(nullptr, false, false, false, false);
+}
+
 TEST_F(ImageViewerFileCommandsTest, AFailedSaveKeepsTheFileAndTheUndoSteps)
 {
     Show(0);
@@ -351,6 +432,36 @@ TEST_F(ImageViewerFileCommandsTest, SaveAsWritesANewFileAndLeavesTheOriginal)
     EXPECT_EQ(Frame->CurrentImage(), Frame->ScratchImage());
     EXPECT_EQ(Frame->ScratchImage()->FileName, target);
     EXPECT_EQ(Frame->ScratchImage()->GetImageName(), QStringLiteral("turned.jpg"));
+}
+
+// Save Changes As...: a gallery's record takes the copy's name; a record of a collection the host says is no
+// gallery (the batch's own) stays on the original, so that the next batch run processes the original.
+TEST_F(ImageViewerFileCommandsTest, SaveAsMovesOnlyAGallerysRecordToTheCopy)
+{
+    const struct {
+        const char* Collection;
+        bool Gallery;
+    } cases[] = {{"gallery", true}, {"the batch's collection", false}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Collection);
+        Frame->IsGalleryCollection = [&](TImageCollection* Collection) {
+            EXPECT_EQ(Collection, this->Collection.get());
+            return c.Gallery;
+        };
+        TImageItem* image = Images[0];
+        const QString original = Folder + QStringLiteral("/IMG_0.jpg");
+        image->FileName = original;
+        Show(0);
+        RotateRight();
+        const QString target = Folder + QStringLiteral("/copy_%1.jpg").arg(int(c.Gallery));
+        Editors.Choose(target);
+        Dialogs.Press(mbNo);  // not to the next image
+        ASSERT_TRUE(Frame->SaveImageAs(false));
+        EXPECT_TRUE(QFileInfo::exists(target));
+        EXPECT_EQ(image->FileName, c.Gallery ? target : original);
+        ASSERT_TRUE(WaitForRequest());
+    }
+    Frame->IsGalleryCollection = nullptr;
 }
 
 TEST_F(ImageViewerFileCommandsTest, SaveAsInAFolderCollectionKeepsTheRecordAndAsksToSkip)

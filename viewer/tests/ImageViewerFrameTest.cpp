@@ -7,6 +7,7 @@
 #include "foundation/dialogs/omPublic_msgdlg.h"
 #include "foundation/objects/OM.h"
 #include "foundation/settings/omPublic.h"
+#include "imaging/formats/tiff/EnTifGr.h"
 #include "testing/PeerTool.h"
 #include "shell/uReader.h"
 #include "viewer/view/EnQelHandScroller.h"
@@ -17,6 +18,7 @@
 #include "viewer/view/formZoomWindow.h"
 
 #include <QBoxLayout>
+#include <QBuffer>
 #include <QImage>
 #include <QDialog>
 #include <QLabel>
@@ -273,6 +275,77 @@ TEST_F(ImageViewerFrameTest, TheNextImageComesFromTheReadAheadImage)
     ASSERT_TRUE(QTest::qWaitFor([&] { return Frame->ReadAheadImage()->FileName == Images[2]->FileName; }, 5000));
     Show(2);
     EXPECT_EQ(Images[2]->Loads, 1);
+}
+
+// Next onto a file the read-ahead has read: what the record gets is what opening the file directly gives. A file
+// the decoder refuses raises (never the reader's placeholder as the picture), an annotated TIFF keeps its marks,
+// and a JPEG whose data ends early is still known as such, so that it is not saved over its file.
+TEST_F(ImageViewerFrameTest, TheReadAheadPictureIsTheFileAsADirectOpenGivesIt)
+{
+    const QByteArray marks = "(1)(2)(10)(20)(110)(70)(1)(65280)(1)(1)(4)";
+    // A noisy picture, whose scan is most of its file: cut, its data ends early.
+    QImage noise(200, 150, QImage::Format_RGB32);
+    uint32_t seed = 3;
+    for (int y = 0; y < noise.height(); ++y)
+        for (int x = 0; x < noise.width(); ++x) noise.setPixel(x, y, (seed = seed * 1103515245u + 12345u) >> 8);
+    QByteArray noisy;
+    {
+        QBuffer out(&noisy);
+        ASSERT_TRUE(out.open(QIODevice::WriteOnly));
+        ASSERT_TRUE(noise.save(&out, "JPG", 90));
+    }
+    const struct {
+        const char* Kind;
+        const char* Name;
+        QByteArray Bytes;
+        std::function<void(TImageItem*)> Check;
+    } cases[] = {
+        {"unreadable JPEG", "bad.jpg", QByteArray("\xFF\xD8\xFF\xE0 not a picture"), nullptr},
+        {"annotated TIFF", "marked.tif", testing::AnnotatedTiff(200, 100, 255, marks),
+         [&](TImageItem* Image) {
+             EXPECT_EQ(Frame->isbFull->AnnotationsText(), QString::fromLatin1(marks));
+             const auto* tiff = dynamic_cast<const TTiffGraphic*>(Image->Graphic());
+             ASSERT_NE(tiff, nullptr);
+             EXPECT_EQ(tiff->AnnotationTag(), QString::fromLatin1(marks));
+         }},
+        {"truncated JPEG", "cut.jpg", noisy.left(noisy.size() * 2 / 3),
+         [&](TImageItem* Image) { EXPECT_THROW(Image->Save(90, 0, QString(), true, true, false, tcNone), Exception); }},
+    };
+    Frame->GetOptions()->UseReadAhead = true;
+    Frame->GetOptions()->FastRAWLoading = true;
+    std::atomic<int> reads{0};
+    Frame->ReadAheadPool()->BeforeRead = [&](int, const TReaderItem&) { ++reads; };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Kind);
+        Dialogs.Press(mbNo);
+        Frame->ShowImage(nullptr, false, false, false, false);
+        TImageItem* next = Images[1];
+        next->Unload();
+        next->FileName = Dir.filePath(QString::fromLatin1(c.Name));
+        WriteBytes(next->FileName, c.Bytes);
+        reads = 0;
+        Show(0);
+        ASSERT_TRUE(QTest::qWaitFor(
+            [&] {
+                return reads > 0 && Frame->ReadAheadPool()->AllIdle() && !Frame->ReadAheadPool()->DeliveriesPending();
+            },
+            5000));
+        QApplication::processEvents();
+        if (!c.Check) {
+            EXPECT_THROW(Show(1), Exception);
+            ASSERT_TRUE(WaitForRequest());
+            EXPECT_EQ(Frame->CurrentImage(), nullptr);
+            EXPECT_TRUE(next->Graphic()->IsEmpty());
+        } else {
+            Show(1);
+            ASSERT_EQ(Frame->CurrentImage(), next);
+            c.Check(next);
+        }
+        QFile after(next->FileName);
+        ASSERT_TRUE(after.open(QIODevice::ReadOnly));
+        EXPECT_EQ(after.readAll(), c.Bytes);
+    }
+    Frame->ReadAheadPool()->BeforeRead = nullptr;
 }
 
 // Fifty quick moves back and forth while the reader reads ahead (the ThreadSanitizer build runs this too):

@@ -276,6 +276,36 @@ TEST_F(ImageViewerWindowTest, ClosingWithChangesAsksAndCancelKeepsTheWindowOpen)
     EXPECT_EQ(Dialogs.Requests.size(), 3u);
 }
 
+// "No" to the close question discards the edit: the record gives the file on disk to whatever reads it next, also
+// when the window is freed at once after closing (as the open-image hook frees it).
+TEST_F(ImageViewerWindowTest, NoToTheCloseQuestionReturnsTheRecordToTheFile)
+{
+    const struct {
+        const char* Road;
+        bool Escape;
+    } cases[] = {{"close", false}, {"Escape", true}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Road);
+        TImageItem* image = Images[0];
+        Open();
+        ShowAndWait(image);
+        const uint32_t onDisk = image->Graphic()->GetRGB(40, 30).AsInteger();
+        Window->fraImageViewer1->EffectProcessor()->EffectNegative(image);
+        ASSERT_NE(image->Graphic()->GetRGB(40, 30).AsInteger(), onDisk);
+        Dialogs.Press(mbNo);
+        if (c.Escape)
+            QTest::keyClick(Window.get(), Qt::Key_Escape);
+        else
+            Window->close();
+        ASSERT_FALSE(Window->isVisible());
+        Close();  // freed before any timer runs
+        EXPECT_TRUE(image->Graphic()->IsEmpty());
+        image->Load(0, 0);
+        EXPECT_EQ(image->Graphic()->GetRGB(40, 30).AsInteger(), onDisk);
+        image->Unload();
+    }
+}
+
 TEST_F(ImageViewerWindowTest, TheDetailsPanelHoldsTheImagePropertiesPartAndReloadsItForANewImage)
 {
     SetImagePropsPartFactory([](QWidget* Parent) { return new TStandInPropsPart(Parent); });

@@ -198,7 +198,9 @@ void TfrmImageViewerFull::changeEvent(QEvent* Event)
 bool TfrmImageViewerFull::FormCloseQuery()
 {
     if (IsModified() && CheckSave(true) == mrCancel) return false;
-    fraImageViewer1->ShowImageDelayed(nullptr, false, false, true, false);
+    // The record leaves the viewer now, not by the timer: the window may be freed before that runs, and a
+    // record left holding the discarded edit would give it to the next opening, save or batch.
+    fraImageViewer1->ShowImage(nullptr, false, false, true, false);
     return true;
 }
 
@@ -283,6 +285,12 @@ void InstallImageViewerWindow()
         if (Model) options->Assign(Model->Options());
         options->ThumbSize = 100;
         window->SetViewColor(options->ImageBackColor);
+        // A copy saved from the batch's own collection leaves its record on the original: only a gallery's
+        // record follows the copy.
+        if (const auto* batch = dynamic_cast<const TfraBatchProcessor*>(Owner))
+            window->fraImageViewer1->IsGalleryCollection = [batch](TImageCollection* Collection) {
+                return Collection->FromGallery() && !batch->IsBatchCollection(Collection);
+            };
         window->ShowImage(Image, false, true, false);
         window->exec();
     });

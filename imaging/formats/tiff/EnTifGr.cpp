@@ -81,8 +81,12 @@ TTiffGraphic::~TTiffGraphic() = default;
 void TTiffGraphic::Assign(TPersistent* Source)
 {
     TDibGraphic::Assign(Source);
-    if (auto* tiff = dynamic_cast<TTiffGraphic*>(Source))
+    if (auto* tiff = dynamic_cast<TTiffGraphic*>(Source)) {
         FRowsPerStrip = tiff->FRowsPerStrip;
+        // A copy of a page is a copy of its private tags' texts (the annotation with them).
+        for (int i = 0; i < CPrivateTiffTagCount; ++i)
+            FCustomTags[i]->Text = tiff->FCustomTags[i]->Text;
+    }
 }
 
 std::function<void()> TTiffGraphic::KeepSettings()

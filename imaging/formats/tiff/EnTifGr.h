@@ -37,7 +37,7 @@ class TCustomTiffTag : public TPersistent {
     BRS_CLASS(TCustomTiffTag, TPersistent)
 public:
     bool LoadEnabled = false;  // read when a page is loaded; otherwise cleared by a load
-    bool SaveEnabled = false;  // written with every page saved, also when empty
+    bool SaveEnabled = false;  // written with every page saved, also when empty (the annotation only with a text)
     QString Text;
 };
 
@@ -56,7 +56,7 @@ public:
     TTiffGraphic();
     ~TTiffGraphic() override;
 
-    // As TDibGraphic; from another TTiffGraphic also its RowsPerStrip.
+    // As TDibGraphic; from another TTiffGraphic also its RowsPerStrip and the texts of its private tags.
     void Assign(TPersistent* Source) override;
     // As TDibGraphic, then Compression tcGroup4 for black-and-white images, tcPackbits for the others.
     void NewImage(int Width, int Height, TImageFormat ImageFormat, const TMaxLogPalette* Palette, uint16_t XDpi,

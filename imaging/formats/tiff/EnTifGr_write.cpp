@@ -160,12 +160,13 @@ void TTiffGraphic::WritePage(QIODevice& Stream, TTiffOpenMode Mode)
     progress.Done();
 }
 
-// The private tags enabled for saving (also when empty), the standard text tags that are set, and a
-// software name and the current time where those two are not.
+// The private tags enabled for saving (also when empty, but for the annotation tag: an empty annotation is no
+// annotation, and readers warn of the empty tag), the standard text tags that are set, and a software name and
+// the current time where those two are not.
 void TTiffGraphic::WriteTextTags(TTiffStream& tiff) const
 {
     for (int i = 0; i < CPrivateTiffTagCount; ++i)
-        if (FCustomTags[i]->SaveEnabled)
+        if (FCustomTags[i]->SaveEnabled && (i != 0 || !FCustomTags[i]->Text.isEmpty()))
             TIFFSetStringField(tiff, CFirstPrivateTiffTag + uint32_t(i), FCustomTags[i]->Text);
     for (int t = 0; t < ttTextTagCount; ++t)
         if (!FTextTags[t].isEmpty())

@@ -1,0 +1,177 @@
+// The viewer window's saves as a user reaches them, over the batch's own collection: "No" to the close question
+// gives the record back to its file, and Save Changes over a file changed on disk since it was opened asks first.
+#include "EndToEndDriver.h"
+
+#include "effects/uEffectProcessor_batch.h"
+#include "foundation/objects/OM.h"
+#include "model/uWallSched_Collections.h"
+#include "model/uWallSched_ImageItem.h"
+#include "shell/ufBatchProcessor.h"
+#include "shell/ufCollectionViewer.h"
+#include "viewer/frame/ufImageViewer.h"
+#include "viewer/window/formImageViewerFull.h"
+
+#include <QAbstractItemView>
+#include <QCryptographicHash>
+#include <QProcess>
+#include <QScopeGuard>
+#include <QStandardPaths>
+#include <QTemporaryDir>
+
+namespace brs::test::e2e {
+namespace {
+
+// A peer tool run to its end; the test fails when it is missing or fails.
+void Peer(const QString& Tool, const QStringList& Arguments)
+{
+    const QString path = QStandardPaths::findExecutable(Tool);
+    ASSERT_FALSE(path.isEmpty()) << Tool.toStdString() << " is not installed";
+    QProcess process;
+    process.start(path, Arguments);
+    ASSERT_TRUE(process.waitForFinished(60000)) << Tool.toStdString();
+    EXPECT_EQ(process.exitCode(), 0) << Tool.toStdString() << ": " << process.readAllStandardError().toStdString();
+}
+
+QByteArray Sha256(const QString& File)
+{
+    QFile in(File);
+    return in.open(QIODevice::ReadOnly) ? QCryptographicHash::hash(in.readAll(), QCryptographicHash::Sha256) : QByteArray();
+}
+
+class EndToEndSaveRoads : public ::testing::Test {
+protected:
+    static void SetUpTestSuite() { Program = new TRunningProgram; }
+    static void TearDownTestSuite()
+    {
+        delete Program;
+        Program = nullptr;
+    }
+    void SetUp() override
+    {
+        ASSERT_TRUE(Program && Program->Window) << "the program did not start";
+        ASSERT_TRUE(Folder.isValid());
+    }
+    void TearDown() override
+    {
+        Viewer()->CurrentCollection = nullptr;
+        Frame()->Batch()->Collection()->Items()->Clear();
+        Viewer()->Refresh();
+    }
+    static TfraBatchProcessor* Frame() { return Program->Window->fraBatchProcessor1; }
+    static TfraCollectionViewer* Viewer() { return Frame()->fraCollectionViewer1; }
+
+    // A landscape camera picture made by ImageMagick and tagged by exiftool.
+    QString CameraPicture(const QString& Name)
+    {
+        const QString file = Folder.filePath(Name);
+        Peer(QStringLiteral("convert"), {QStringLiteral("-size"), QStringLiteral("320x200"),
+                                         QStringLiteral("gradient:red-blue"), file});
+        Peer(QStringLiteral("exiftool"), {QStringLiteral("-q"), QStringLiteral("-overwrite_original"),
+                                          QStringLiteral("-Make=Velkin"), file});
+        return file;
+    }
+    // The files as the records of the batch's own collection, shown by the collection viewer.
+    std::vector<TImageItem*> ShowInBatch(const QStringList& Files)
+    {
+        std::vector<TImageItem*> records;
+        TImageCollection* batch = Frame()->Batch()->Collection();
+        for (const QString& file : Files) {
+            TImageItem* record = batch->Items()->Add();
+            record->FileName = file;
+            record->SetGUID(TOMService::NewGUID());
+            records.push_back(record);
+        }
+        Viewer()->CurrentCollection = batch;
+        Viewer()->Refresh();
+        return records;
+    }
+    // The viewer window opened on the first tile by a double click; InWindow acts on it once it shows its picture
+    // and leaves it closed. Returns when the window has gone.
+    static void OpenFirstTile(const std::function<void(TfrmImageViewerFull*)>& InWindow)
+    {
+        QAbstractItemView* view = Viewer()->ActiveView();
+        ASSERT_TRUE(WaitFor([&] { return view->model()->rowCount() >= 1; }, 10000));
+        const QPoint at = view->visualRect(view->model()->index(0, 0)).center();
+        QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, at);
+        ASSERT_TRUE(WaitFor([] { return Viewer()->FocusedImage() != nullptr; }, 5000));
+        QTest::qWait(300);
+        TModalAnswers answers;
+        answers.Expect(QStringLiteral("the viewer window"), [](QWidget* W) { return qobject_cast<TfrmImageViewerFull*>(W); },
+                       [&](QWidget* W) {
+                           auto* window = static_cast<TfrmImageViewerFull*>(W);
+                           const auto closeLeftOpen = qScopeGuard([window] {
+                               if (!window->isVisible()) return;
+                               TModalAnswers discard;
+                               discard.ExpectMessage(QStringLiteral("Changes to the image have not been saved yet"), mbNo);
+                               window->close();
+                           });
+                           TfraImageViewer* frame = window->fraImageViewer1;
+                           ASSERT_TRUE(WaitFor([&] {
+                               return !frame->timRefresh->isActive() && frame->CurrentImage() &&
+                                      !frame->isbFull->Graphic()->IsEmpty();
+                           }, 15000)) << "no picture shown";
+                           InWindow(window);
+                       });
+        QTest::mouseDClick(view->viewport(), Qt::LeftButton, {}, at);
+        ASSERT_TRUE(answers.WaitAllAnswered(120000)) << answers.Pending().join(", ").toStdString();
+        EXPECT_TRUE(answers.Unexpected().isEmpty()) << answers.Unexpected().join(" | ").toStdString();
+        EXPECT_TRUE(WaitFor([] { return QApplication::activeModalWidget() == nullptr; }, 5000));
+    }
+    // The shown picture turned by the viewer's Rotate Image Right.
+    static void RotateRight(TfrmImageViewerFull* Window)
+    {
+        QAction* rotate = Window->fraImageViewer1->Action(QStringLiteral("actRotateRight"));
+        ASSERT_NE(rotate, nullptr);
+        rotate->trigger();
+        ASSERT_TRUE(Window->IsModified());
+    }
+
+    QTemporaryDir Folder;
+    static inline TRunningProgram* Program = nullptr;
+};
+
+// Escape, then No to the question: the batch's record holds no picture, and the next opening shows the file.
+TEST_F(EndToEndSaveRoads, NoToTheCloseQuestionGivesTheBatchsRecordBackToItsFile)
+{
+    const QString file = CameraPicture(QStringLiteral("turn.jpg"));
+    const QByteArray before = Sha256(file);
+    TImageItem* record = ShowInBatch({file}).front();
+    OpenFirstTile([](TfrmImageViewerFull* Window) {
+        RotateRight(Window);
+        TModalAnswers answers;
+        answers.ExpectMessage(QStringLiteral("Changes to the image have not been saved yet"), mbNo);
+        QTest::keyClick(Window, Qt::Key_Escape);
+        ASSERT_TRUE(answers.WaitAllAnswered(10000)) << answers.Pending().join(", ").toStdString();
+        EXPECT_TRUE(WaitFor([Window] { return !Window->isVisible(); }, 5000));
+    });
+    EXPECT_TRUE(record->Graphic()->IsEmpty());
+    EXPECT_EQ(Sha256(file), before);
+    OpenFirstTile([](TfrmImageViewerFull* Window) {
+        EXPECT_EQ(Window->fraImageViewer1->isbFull->Graphic()->Width(), 320);
+        EXPECT_FALSE(Window->IsModified());
+        QTest::keyClick(Window, Qt::Key_Escape);
+    });
+}
+
+// Ctrl+S over a file changed on disk since it was opened: the question says so, and No leaves the file.
+TEST_F(EndToEndSaveRoads, SaveChangesOverAFileChangedOnDiskAsksFirst)
+{
+    const QString file = CameraPicture(QStringLiteral("changed.jpg"));
+    ShowInBatch({file});
+    OpenFirstTile([&](TfrmImageViewerFull* Window) {
+        RotateRight(Window);
+        Peer(QStringLiteral("exiftool"), {QStringLiteral("-q"), QStringLiteral("-overwrite_original"),
+                                          QStringLiteral("-Artist=Someone else"), file});
+        const QByteArray changed = Sha256(file);
+        TModalAnswers answers;
+        answers.ExpectMessage(QStringLiteral("Are you sure to save the current changes to"), mbYes);
+        answers.ExpectMessage(QStringLiteral("was changed on disk after it was opened"), mbNo);
+        QTest::keyClick(Window->fraImageViewer1->isbFull, Qt::Key_S, Qt::ControlModifier);
+        ASSERT_TRUE(answers.WaitAllAnswered(10000)) << answers.Pending().join(", ").toStdString();
+        EXPECT_EQ(Sha256(file), changed);
+        EXPECT_TRUE(Window->IsModified());
+    });
+}
+
+}  // namespace
+}  // namespace brs::test::e2e
