@@ -248,7 +248,8 @@ public:
     // Merges the XMP side file FileName into the record's packet (overwriting) and writes it back; nothing
     // when the file does not exist.
     void CommandImportXMP(TImageItem* Item, const QString& FileName);
-    // Removes EXIF and IPTC from the record's file.
+    // Removes EXIF and IPTC from the record's file (RemoveExifAndIPTCChecked); raises when the file still holds
+    // EXIF data or camera XMP that could not be removed.
     void CommandRemoveExif(TImageItem* Item);
     // Saves the record under the rename settings' mask with the save settings' format, relative to the
     // record's folder (sub-folders are made). A target outside that folder (a "..", "." or empty part, a

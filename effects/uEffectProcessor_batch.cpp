@@ -789,7 +789,13 @@ void TBatchEffectProcessor::FinishPending(TBatchImagePass& Pass, const QString& 
         if (pending.UpdateThumb) work->UpdateExifThumb(!work->Graphic()->IsEmpty());
         if (pending.RemoveExif) {
             TurnResultUpright(*work, Pass.Save);
-            work->RemoveExifAndIPTC();
+            // A file left holding what the step was to remove is never listed as a clean result.
+            QString failure;
+            QStringList notes;
+            work->RemoveExifAndIPTCChecked(failure, &notes);
+            for (const QString& note : notes) AddErrorLine(Pass.SourceName, TranslateText(QStringLiteral("Warning: ")) + note);
+            if (!failure.isEmpty())
+                throw Exception(Format(TranslateText(QStringLiteral("The EXIF data was not removed: %s")), {failure}));
         }
         if (pending.Redating) FProcessor->CommandRedate(work, pending.Redate.get());
     } catch (const Exception& x) {

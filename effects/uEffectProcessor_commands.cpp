@@ -341,7 +341,13 @@ void TEffectProcessor::CommandImportXMP(TImageItem* Item, const QString& FileNam
 
 void TEffectProcessor::CommandRemoveExif(TImageItem* Item)
 {
-    if (Item) Item->RemoveExifAndIPTC();
+    if (!Item) return;
+    // A file left holding what was to be removed is said, never passed over.
+    QString failure;
+    Item->RemoveExifAndIPTCChecked(failure);
+    if (!failure.isEmpty())
+        throw Exception(Format(TranslateText(QStringLiteral("The EXIF data of %s was not removed: %s")),
+                               {Item->FileName, failure}));
 }
 
 // ---- Save and load --------------------------------------------------------------------------------------

@@ -104,9 +104,15 @@ class TXMP;
 // Takes the groups the camera's EXIF data is mirrored in (the tiff:, exif: and aux: namespaces, by prefix or
 // URI) out of a packet's design; the number taken.
 int RemoveCameraGroups(TXMP& Packet);
-// The same for a document's XMP lines, which go whenever its EXIF goes (GPS position, serial numbers): a
-// packet that does not parse is dropped whole. Nothing for a document without XMP.
-void RemoveCameraXMP(TTif& Tif);
+// Takes every property, structure field, array element and qualifier of the namespaces that mirror EXIF
+// (tiff:, exif:, aux: and exifEX:) out of a packet's design, at any depth (a GPS position inside a location
+// structure), tiff:Orientation excepted; a group left empty goes. The number taken.
+int RemoveCameraProperties(TXMP& Packet);
+// RemoveCameraProperties on a document's XMP lines (the extended XMP merged in), which go whenever its EXIF
+// goes. A packet that does not parse, was not read whole or is too large to read is dropped whole; the
+// note returned (also logged) says so, empty otherwise. The document is then written compactly. Nothing for
+// a document without XMP.
+QString RemoveCameraXMP(TTif& Tif);
 
 class TXMP : public TPersistent {
     BRS_CLASS(TXMP, TPersistent)

@@ -350,56 +350,6 @@ void SetXMPOrientation(TTif& Tif, int Orientation)
     }
 }
 
-namespace {
-
-// The namespaces whose properties mirror the camera's EXIF data.
-struct TCameraNamespace {
-    const char* Prefix;
-    const QString& URI;
-};
-const TCameraNamespace CameraNamespaces[] = {{"tiff", TiffNS}, {"exif", ExifNS}, {"aux", AuxNS}};
-
-bool IsCameraGroup(const TMacroParam& Group)
-{
-    const QString uri = Group.ParamContent.IsNull() ? QString() : Group.ParamContent.ToString();
-    for (const TCameraNamespace& ns : CameraNamespaces)
-        if (Group.Id.compare(QLatin1String(ns.Prefix), Qt::CaseInsensitive) == 0 || uri == ns.URI) return true;
-    return false;
-}
-
-}  // namespace
-
-int RemoveCameraGroups(TXMP& Packet)
-{
-    TMacroParams* top = Packet.XMPDesign()->Params();
-    int removed = 0;
-    for (int i = top->Count() - 1; i >= 0; --i)
-        if (top->Items(i)->ParamType == macros::ptGroup && IsCameraGroup(*top->Items(i))) {
-            top->Delete(i);
-            ++removed;
-        }
-    return removed;
-}
-
-void RemoveCameraXMP(TTif& Tif)
-{
-    if (Tif.XMPData()->Count() == 0) return;
-    TXMP xmp(false);
-    xmp.Silent = true;
-    try {
-        xmp.LoadFromStrings(Tif.XMPData()->List());
-        if (!xmp.HasXMP()) {
-            qCWarning(lcMetadata) << "The XMP packet of" << Tif.FileName << "does not parse and is left out";
-            Tif.RemoveXMP();
-            return;
-        }
-        if (RemoveCameraGroups(xmp) > 0) xmp.StorePacket(&Tif);
-    } catch (const Exception& e) {
-        qCWarning(lcMetadata) << "The XMP packet of" << Tif.FileName << "is left out:" << e.Message();
-        Tif.RemoveXMP();
-    }
-}
-
 // ---- Image files -------------------------------------------------------------------------------------------
 
 void TXMP::SaveToTif(TTif* ATif, const QString& FileName, bool SyncMeta)

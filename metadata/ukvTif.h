@@ -325,6 +325,10 @@ public:
     // The file position of the TIFF header that the DataOffset of referenced values counts from (the
     // EXIF segment's in a JPEG, 48 in an MRW file); set by the readers, not stored.
     int64_t TifHeaderPosition = 0;
+    // Set by a removal (RemoveExif, the removal of the packet's camera data): a TIFF is then written whole
+    // again instead of getting new directories after the old ones, so that the removed blocks are not left
+    // in the file unreferenced. Not stored; Reset keeps it.
+    bool CompactOnWrite = false;
 
     TTifIFDs* IFDs() const { return FIFDs; }
     TTifIFD* ExifIFD() const { return FExifIFD; }
@@ -501,7 +505,13 @@ public:
     // Removes the first tag 34675; 50831 and 50833 stay.
     void RemoveEmbeddedColorProfile();
     // Each true when there was something to remove. RemoveXMP takes tag 700 out of the main IFDs too.
+    // RemoveExif takes the EXIF data wherever the document holds it (see HoldsExifData), the orientation,
+    // resolution and colour profile excepted; true when there was some.
     bool RemoveExif();
+    // Whether the document holds EXIF data of any shape: an Exif, GPS, Interoperability or maker-note
+    // directory, a thumbnail, a main-directory tag of the EXIF data (description, make and model, date,
+    // artist, copyright, owner and serial numbers).
+    bool HoldsExifData() const;
     bool RemoveIptc();
     bool RemoveXMP();
     // Empties every thumbnail and removes the first tags 513 and 514; always false.

@@ -304,12 +304,30 @@ void TTif::RewriteJpeg(QIODevice& Old, QIODevice& New, TTifWriteContext& Context
         FIPTCResources->SaveToStream(payload, tboMotorola);
     }
 
+    // A removal takes the preview images too (the multi-picture segment and the pictures after the main
+    // one's end, each with EXIF data of its own).
+    bool dropPreviews = false;
+    if (CompactOnWrite)
+        for (int i = markers->Count() - 1; i >= 0; --i)
+            if (markers->Items(i)->AppCode == 0xFFE2 && markers->Items(i)->Data.startsWith(QByteArray("MPF\0", 4))) {
+                markers->Delete(i);
+                dropPreviews = true;
+            }
+
     const int64_t start = New.pos();
     WriteBytes(New, QByteArray("\xFF\xD8", 2));
     markers->SaveToStream(New);
     if (exif) Context.NewHeaderPosition = exif->Position - start + 6;
     Old.seek(scan);
-    CopyRest(Old, New);
+    if (!dropPreviews) {
+        CopyRest(Old, New);
+        return;
+    }
+    // The main picture ends at its first end-of-image marker: inside the scan data a 0xFF byte is always
+    // followed by a zero or a marker of the scan.
+    const QByteArray rest = Old.readAll();
+    const qsizetype end = rest.indexOf(QByteArray("\xFF\xD9", 2));
+    WriteBytes(New, end < 0 ? rest : rest.left(end + 2));
 }
 
 // ---- Photoshop -------------------------------------------------------------------------------------
@@ -574,7 +592,7 @@ bool TTif::Rewrite(QIODevice& Old, QIODevice& New, TTifWriteContext& Context)
     case TFileKind::Psd: RewritePsd(Old, New, Context); return true;
     default: {
         const TTifByteOrder order = first.startsWith("II") ? tboIntel : tboMotorola;
-        if (FindTag(37724, AllIFDTypes)) return RewriteTiff(Old, New, order, Context);
+        if (FindTag(37724, AllIFDTypes) || CompactOnWrite) return RewriteTiff(Old, New, order, Context);
         AppendTiff(Old, New, order, Context);
         return true;
     }

@@ -51,23 +51,57 @@ void TTif::RemoveEmbeddedColorProfile() { RemoveTag(cICCTag, AllIFDTypes); }
 
 // ---- Removing --------------------------------------------------------------------------------------
 
+namespace {
+
+// The tags of the main directories that belong to the EXIF data: the sub-directory pointers and the maker
+// note, what describes the photo and its camera, and who took or owns it (Artist, Copyright, the Windows
+// author, the owner's name and the serial numbers, which some writers put in IFD 0). The orientation, the
+// resolution and the colour profile describe the pixels and stay.
+constexpr int ExifOwnedTags[] = {cExifTag, cGpsTag, cExifInterTag, cMakerNoteTag,
+                                 270, 271, 272, 306, 315, 316, 33432,
+                                 cUserCommentTag, 36867, 36868,
+                                 40091, 40092, 40093, 40094, 40095,
+                                 42016, 42032, 42033, 42034, 42035, 42036, 42037,
+                                 50735, 50740};
+
+bool IsThumbnailDirectory(const TTifIFD& Ifd)
+{
+    return (!Ifd.ThumbStream.isEmpty() || Ifd.FindTag(513) || Ifd.FindTag(514)) && !Ifd.FindTag(273);
+}
+
+}  // namespace
+
+bool TTif::HoldsExifData() const
+{
+    for (int number : ExifOwnedTags)
+        if (const TTifTag* tag = FindTag(number, AllIFDTypes))
+            // The empty comment the JPEG reader gives IFD 0 is no data of the file's.
+            if (number != cUserCommentTag || tag->Data != QByteArray("ASCII\0\0\0", 8)) return true;
+    for (const TTifIFD* ifd : {FExifIFD, FExifInterIFD, FExifMarkerNotesIFD, FGpsIFD})
+        if (ifd->Tags()->Count() > 0 || !ifd->ThumbStream.isEmpty()) return true;
+    if (ThumbStream()) return true;
+    for (int i = 1; i < FIFDs->Count(); ++i)
+        if (IsThumbnailDirectory(*FIFDs->Items(i))) return true;
+    // A Photoshop file's EXIF resource is only the container of the directories read from it.
+    return false;
+}
+
 bool TTif::RemoveExif()
 {
-    if (!HasExif()) return false;
-    for (int number : {cExifTag, cExifInterTag, cMakerNoteTag, 270, 271, 272, 274, 306, 33432})
-        RemoveTag(number, AllIFDTypes);
-    // The position where the photo was taken goes with the EXIF data.
-    while (RemoveTag(cGpsTag, MainIFDs)) {}
+    // Decided by what the document holds: EXIF data with only a main directory (a GPS directory an editing
+    // tool added, an Artist tag) goes as well as a camera's Exif sub-directory.
+    if (!HoldsExifData()) return false;
+    for (int number : ExifOwnedTags)
+        while (RemoveTag(number, AllIFDTypes)) {}
     for (TTifIFD* ifd : {FExifIFD, FExifInterIFD, FExifMarkerNotesIFD, FGpsIFD}) ifd->Clear();
     // A directory after IFD 0 that only described the thumbnail goes with it, not left as an empty shell.
-    for (int i = FIFDs->Count() - 1; i >= 1; --i) {
-        TTifIFD* ifd = FIFDs->Items(i);
-        const bool thumbnailOnly = !ifd->ThumbStream.isEmpty() || ifd->FindTag(513) || ifd->FindTag(514);
-        if (thumbnailOnly && !ifd->FindTag(273)) Free(ifd);
-    }
+    for (int i = FIFDs->Count() - 1; i >= 1; --i)
+        if (IsThumbnailDirectory(*FIFDs->Items(i))) Free(FIFDs->Items(i));
     for (int i = 0; i < FIFDs->Count(); ++i) FIFDs->Items(i)->ThumbStream.clear();
     // A Photoshop file holds its EXIF data in a resource of its own.
-    if (TIPTCResource* resource = FIPTCResources->FindResource(cPsdExifResource)) Free(resource);
+    while (TIPTCResource* resource = FIPTCResources->FindResource(cPsdExifResource)) Free(resource);
+    // The old blocks must not stay behind in the file, unreferenced but readable.
+    CompactOnWrite = true;
     return true;
 }
 

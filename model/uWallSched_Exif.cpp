@@ -6,9 +6,11 @@
 #include "uWallSched_Medium.h"
 #include "uWallSched_Options.h"
 
+#include "foundation/settings/omPublic_translate.h"
 #include "foundation/system/omPublic_File.h"
 #include "imaging/formats/jpeg/EnJpgGr.h"
 #include "metadata/TagDictionary.h"
+#include "metadata/uPngMetadata.h"
 #include "metadata/uXMP.h"
 
 #include <QBuffer>
@@ -546,7 +548,7 @@ bool TImageItem::EnumExif(TStrings* ExifList, TStrings* Text, TDibGraphic* Thumb
     const TSideFileLookupScope sides(TSideFileLookupScope::Remember);
     try {
         TExifDocument tif(*this, NoLimit);
-        if (HasExifBlock) *HasExifBlock = tif->HasExif();
+        if (HasExifBlock) *HasExifBlock = tif->HasExif() || tif->HoldsExifData();
         if (!tif->HasMetaData()) return false;
         tif->DumpExif(*ExifList, AllIFDTypes);
         ExifThumbInto(Thumb, tif.Tif.get());
@@ -821,15 +823,49 @@ bool TImageItem::WriteExifDateTime(TDateTime Value)
 
 bool TImageItem::RemoveExifAndIPTC()
 {
-    if (!HasExif() || !CanUpdateExif()) return false;
+    QString failure;
+    return RemoveExifAndIPTCChecked(failure);
+}
+
+bool TImageItem::RemoveExifAndIPTCChecked(QString& Failure, QStringList* Notes)
+{
+    Failure.clear();
+    if (!MediumLoaded()) return false;
+    const QString target = ExifFileName();
+    QFile probe(target);
+    if (probe.open(QIODevice::ReadOnly) && IsPngSignature(probe.read(8))) {
+        probe.close();
+        int removed = 0;
+        QString reason;
+        if (!RemovePngExifChunks(target, removed, &reason)) {
+            Failure = reason;
+            return false;
+        }
+        return removed > 0;
+    }
+    probe.close();
     try {
         TExifDocument tif(*this, NoLimit);
-        if (!tif->RemoveExif()) return false;
+        tif->CompactOnWrite = false;
+        tif->RemoveExif();
+        const QString note = RemoveCameraXMP(*tif.Tif);
+        if (!tif->CompactOnWrite) return false;  // nothing of the camera's data to remove
+        if (!CanUpdateExif()) {
+            Failure = Format(TranslateText(QStringLiteral("The EXIF data of %s cannot be removed from a file of this type")),
+                             {target});
+            return false;
+        }
         tif->RemoveIptc();
-        RemoveCameraXMP(*tif.Tif);
-        return WriteBack(*tif.Tif);
+        QString reason;
+        if (!tif->UpdateTags(&reason)) {
+            Failure = reason.isEmpty() ? QStringLiteral("%1 was not written").arg(target) : reason;
+            return false;
+        }
+        if (Notes && !note.isEmpty()) *Notes << note;
+        return true;
     } catch (const Exception& e) {
         qCInfo(lcModel) << "EXIF of" << FileName << "not removed:" << e.Message();
+        Failure = e.Message();
         return false;
     }
 }

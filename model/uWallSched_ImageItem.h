@@ -425,7 +425,15 @@ public:
     void AutoRotateOnTifExif(TTif* Tif, bool WriteBack, int SaveQuality, bool KeepUnloaded, bool Inverted);
     bool WriteExifComment(const QString& Text);
     bool WriteExifDateTime(TDateTime Value);
+    // Removes the EXIF data of any shape (RemoveExif), the camera's data in the XMP packet (at any depth; a
+    // packet that cannot be read whole goes whole) and, when some went, the IPTC data, and writes the file
+    // back compactly; a PNG loses its EXIF and XMP chunks, every other chunk kept byte for byte. True when
+    // something was removed.
     bool RemoveExifAndIPTC();
+    // The same; Failure says why, when the file still holds EXIF data or camera XMP that could not be
+    // removed (a file that cannot be written, a damaged PNG, a format that is not written), and is empty
+    // otherwise. Notes gets what the removal took beyond what was asked (an XMP packet dropped whole).
+    bool RemoveExifAndIPTCChecked(QString& Failure, QStringList* Notes = nullptr);
 
     // ---- IPTC and XMP fields (uWallSched_Meta.cpp) ----
     // The record's fields are mapped to IPTC datasets by ImageIPTCMapping and to XMP properties by

@@ -338,9 +338,10 @@ void WriteWithMetadata(TTif& Tif, TGraphic* Graphic, const QString& Target, bool
                        int64_t MaxSize, const QString& ICCProfileFile, QStringList& Warnings)
 {
     if (!KeepExif) {
-        // The packet's copy of the EXIF data goes with it.
-        if (Tif.HasExif()) Tif.RemoveExif();
-        RemoveCameraXMP(Tif);
+        // The packet's copy of the EXIF data goes with it; EXIF data of every shape goes, also one with a
+        // main directory only.
+        Tif.RemoveExif();
+        if (const QString note = RemoveCameraXMP(Tif); !note.isEmpty()) Warnings << note;
     }
     if (!KeepIPTC) {
         Tif.RemoveIptc();

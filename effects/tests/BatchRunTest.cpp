@@ -1443,8 +1443,8 @@ TEST_F(BatchRun, PixelStepsActOnThePictureUprightAndTheResultSaysOrientation1)
     }
 }
 
-// Removing EXIF takes the orientation tag with it: a portrait photo is turned upright first, whether the list
-// has pixel steps or not. A JPEG of whole blocks turns losslessly; one of partial blocks is turned through its
+// Removing EXIF leaves an upright picture with orientation 1: a portrait photo is turned upright first,
+// whether the list has pixel steps or not. A JPEG of whole blocks turns losslessly; one of partial blocks is turned through its
 // pixels, so that no edge is trimmed.
 TEST_F(BatchRun, RemovingExifTurnsThePictureUprightFirst)
 {
@@ -1470,7 +1470,9 @@ TEST_F(BatchRun, RemovingExifTurnsThePictureUprightFirst)
         EXPECT_EQ(batch->ErrorLog()->Count(), 0) << batch->ErrorLog()->Text().toStdString();
         ASSERT_EQ(results.Count(), 1);
         EXPECT_TRUE(ShowsPicture(results.Get(0), *expected));
-        EXPECT_EQ(QString::fromUtf8(Exiftool({"-s3", "-Orientation", "-Model", "-GPS:all", results.Get(0)})).trimmed(), QString());
+        // The orientation stays with the pixels it describes, upright now; the camera's data goes.
+        EXPECT_EQ(QString::fromUtf8(Exiftool({"-s3", "-n", "-Orientation", results.Get(0)})).trimmed(), QStringLiteral("1"));
+        EXPECT_EQ(QString::fromUtf8(Exiftool({"-s3", "-Model", "-GPS:all", results.Get(0)})).trimmed(), QString());
         EXPECT_EQ(ReadBytes(file), bytes);
     }
 }

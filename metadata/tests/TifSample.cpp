@@ -342,6 +342,28 @@ void ExerciseRewriteInput(QByteArrayView Data)
     // JPEG and Photoshop files are rewritten, not appended to: a rewrite of a rewrite repeats its bytes.
     const QByteArray third = RewriteOnce(second, ext, tif);
     if ((first.startsWith("\xFF\xD8") || first.startsWith("8B")) && third != second) ReportFault("a rewrite of a rewrite does not repeat its bytes", {});
+
+    // A removal of the EXIF data written back leaves none of it to read.
+    QByteArray in = second, out;
+    QBuffer from(&in), to(&out);
+    from.open(QIODevice::ReadOnly);
+    to.open(QIODevice::ReadWrite);
+    tif.reset(NewObject<TTif>());
+    tif->LoadFromStream(from, ext, true, false);
+    if (!tif->RemoveExif()) return;
+    try {
+        if (!tif->RewriteStream(from, to)) return;
+    } catch (const Exception&) {
+        return;
+    }
+    to.seek(0);
+    const TOwnedPtr<TTif> back(NewObject<TTif>());
+    back->LoadFromStream(to, ext, true, false);
+    AskDocument(*back);
+    for (int number : {cExifTag, cGpsTag, cMakerNoteTag, cExifInterTag, 315, 33432, 42033})
+        if (back->FindTag(number, AllIFDTypes)) ReportFault("a removal written back left EXIF data", {});
+    if (back->ExifIFD()->Tags()->Count() > 0 || back->GpsIFD()->Tags()->Count() > 0)
+        ReportFault("a removal written back left an EXIF or GPS directory", {});
 }
 
 }  // namespace brs::sample

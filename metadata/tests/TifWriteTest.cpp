@@ -315,13 +315,15 @@ TEST(TifWrite, PhotoshopExifResourceIsReadAndWrittenInItsByteOrder)
         ASSERT_NE(back->ExifIFD()->FindTag(33434), nullptr) << c.Case;
         EXPECT_EQ(back->ExifIFD()->FindTag(33434)->Data, tif->ExifIFD()->FindTag(33434)->Data) << c.Case;
 
-        // Without its EXIF data the resource holds what IFD 0 keeps; without any directory there is none.
+        // Without its EXIF data the resource holds what IFD 0 keeps (the orientation; the artist is EXIF data
+        // and goes); without any directory there is none.
         ASSERT_TRUE(back->RemoveExif());
         const QByteArray removed = Rewritten(*back, written);
         const auto kept = LoadBytes(removed, QStringLiteral("PSD"));
         EXPECT_EQ(kept->ExifIFD()->Tags()->Count(), 0) << c.Case;
         EXPECT_EQ(kept->FindTag(271, AllIFDTypes), nullptr) << c.Case;
-        EXPECT_EQ(kept->TagValueRaw(315, AllIFDTypes).ToString(), QStringLiteral("Ann")) << c.Case;
+        EXPECT_EQ(kept->FindTag(315, AllIFDTypes), nullptr) << c.Case;
+        EXPECT_EQ(kept->TagValueRaw(274, AllIFDTypes).ToString(), QStringLiteral("6")) << c.Case;
         kept->IFDs()->Clear();
         const auto without = PsdResources(Rewritten(*kept, removed));
         EXPECT_FALSE(without.count(1058)) << c.Case;
