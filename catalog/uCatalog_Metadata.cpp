@@ -17,6 +17,7 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QLocale>
+#include <QSet>
 
 #include <optional>
 
@@ -44,6 +45,43 @@ QString PathItem(const QStringList& Elements)
     QStringList quoted;
     for (const QString& element : Elements) quoted << Quoted(element);
     return Quoted(quoted.join(QLatin1Char(',')));
+}
+
+// The label names the packet's label text says were written into its keywords: the last element of each
+// label path.
+QStringList WrittenLabelNames(TXMP& XMP)
+{
+    const QString text = XMP.QuickGetProperty(PvnNamespaceURI, TagStringName).ToString();
+    QStringList names;
+    if (!TCatalog::IsValidPathString(text)) return names;
+    for (const QString& item : FromCommaText(text.mid(2)))
+        if (const QStringList elements = FromCommaText(item); !elements.isEmpty()) names << elements.last();
+    return names;
+}
+
+// The keywords (dc:subject) with the label names the catalogue wrote before and the item no longer has
+// taken out and the item's label names added; the file's other keywords stay, in their order.
+void MergeLabelNames(TXMP& XMP, const QStringList& Names)
+{
+    const QStringList written = WrittenLabelNames(XMP);
+    TMacroParam* subject = XMP.FindDesignProperty(DcNamespace, SubjectName);
+    if (!subject && Names.isEmpty()) return;
+    if (!subject) subject = XMP.AddParamToDesign(XMP.FindModelProperty(DcNamespace, SubjectName), true);
+    if (!subject) return;
+    TMacroParams* elements = subject->ArrayContent();
+    QSet<QString> held;
+    for (int i = elements->Count() - 1; i >= 0; --i) {
+        const QString text = elements->Items(i)->StrContent();
+        if (written.contains(text) && !Names.contains(text))
+            elements->Delete(i);
+        else
+            held.insert(text);
+    }
+    for (const QString& name : Names)
+        if (!held.contains(name)) {
+            subject->AddArrayElement(name);
+            held.insert(name);
+        }
 }
 
 // The record of the file with its file information read.
@@ -312,14 +350,11 @@ bool TCatalog::WriteItemToXMP(TCatalogItem* Item, bool WithLabels)
     if (!image->MediumLoaded()) return false;
     const QStringList names = WithLabels ? ItemLabelTexts(Item, true, false) : QStringList();
     const QString pathText = WithLabels ? ItemPropsAsString(Item, false, true) : QString();
+    // An item whose labels are all private leaves the keywords as they are.
+    const bool onlyPrivate = WithLabels && names.isEmpty() && !ItemLabelTexts(Item, false, false).isEmpty();
     const auto setValues = [&](TXMP& XMP) {
         if (WithLabels) {
-            TMacroParam* subject = XMP.FindDesignProperty(DcNamespace, SubjectName);
-            if (!subject) subject = XMP.AddParamToDesign(XMP.FindModelProperty(DcNamespace, SubjectName), true);
-            if (subject) {
-                subject->ArrayContent()->Clear();
-                for (const QString& name : names) subject->AddArrayElement(name);
-            }
+            if (!onlyPrivate) MergeLabelNames(XMP, names);
             XMP.QuickSetProperty(PvnNamespaceURI, TagStringName, pathText);
         }
         XMP.QuickSetProperty(XapNamespace, RatingName, Item->Rating);

@@ -297,14 +297,20 @@ void TEffectProcessor::CommandProperties(TImageItem* Item, TImageDetail* Detail,
     CopyField(Item->UDF4, fields->UDF4, SkipEmpty);
     CopyField(Item->UDF5, fields->UDF5, SkipEmpty);
 
+    // The step carries the details the user filled in; they are merged into each image's (an empty field,
+    // as older stored steps hold every field, gives nothing and takes nothing away).
     TXMP addition(false);
-    if (Detail->XMP()->Count() > 0) addition.ImportFromStrings(Detail->XMP()->List(), false);
+    addition.Silent = true;
+    if (Detail->XMP()->Count() > 0) addition.LoadFromStrings(Detail->XMP()->List());
     RemoveCameraGroups(addition);
 
     const TPacketPlace place = PacketPlaceOf(*Item);
     TXMP merged(true);
-    if (!LoadRecordPacket(merged, place)) merged.ImportMeta(place.ExifFile, true, true, true);
-    merged.ImportFromXMP(&addition, false);
+    if (!LoadRecordPacket(merged, place)) {
+        merged.ImportMeta(place.ExifFile, true, true, true);
+        merged.RememberAsRead();
+    }
+    merged.MergeFilledFrom(&addition);
 
     if (OutputLines) {
         QStringList lines;

@@ -10,6 +10,7 @@
 #include <algorithm>
 #include <QFile>
 #include <QFileInfo>
+#include <vector>
 
 namespace brs {
 
@@ -98,6 +99,97 @@ void TXMP::BeginRead()
     LastError.clear();
     FIncomplete = false;
     FToolkit.clear();
+    FUnsetFields.clear();
+    FDateTexts.clear();
+    FAsRead.clear();
+    FRemembered = false;
+}
+
+// ---- What the user changed -------------------------------------------------------------------------------
+
+namespace {
+
+// A param's content with that of its members, elements and qualifiers, to tell whether it changed.
+QString ContentPrint(const TMacroParam& Param)
+{
+    QString print = Param.ParamContent.ToString();
+    for (const TMacroParams* list : {Param.CustomParamsIfAny(), Param.SubParamsIfAny(), Param.ArrayContentIfAny(),
+                                     Param.QualifiersIfAny()}) {
+        print += QLatin1Char('[');
+        if (list)
+            for (int i = 0; i < list->Count(); ++i) print += ContentPrint(*list->Items(i)) + QChar(0x1F);
+        print += QLatin1Char(']');
+    }
+    return print;
+}
+
+bool IsTopProperty(const TMacroParam& Param)
+{
+    const TMacroParam* parent = Param.ParentParam();
+    return !parent || parent->ParamType == ptGroup;
+}
+
+}  // namespace
+
+bool TXMP::HoldsValue(const TMacroParam& Param)
+{
+    if (IsArrayType(Param.ParamType)) {
+        const TMacroParams* elements = Param.ArrayContentIfAny();
+        if (!elements) return false;
+        for (int i = 0; i < elements->Count(); ++i)
+            if (!elements->Items(i)->StrContent().isEmpty()) return true;
+        return false;
+    }
+    if (Param.ParamType == ptStructure) return true;
+    const Variant& content = Param.ParamContent;
+    return !(content.IsEmptyOrNull() || (content.IsStr() && content.RawString().isEmpty()));
+}
+
+void TXMP::MarkUnsetField(TMacroParam* Param)
+{
+    if (Param) FUnsetFields.insert(Param, ContentPrint(*Param));
+}
+
+bool TXMP::IsUnsetField(const TMacroParam* Param) const
+{
+    // Still without a value (an editor may have given it an empty element), or as it was added.
+    const auto it = FUnsetFields.constFind(Param);
+    return it != FUnsetFields.cend() && (!HoldsValue(*Param) || *it == ContentPrint(*Param));
+}
+
+void TXMP::RememberAsRead()
+{
+    FAsRead.clear();
+    FRemembered = true;
+    const TMacroParams* top = FXMPDesign->Params();
+    const auto remember = [this](const TMacroParam& Param) {
+        if (!IsUnsetField(&Param) && HoldsValue(Param)) FAsRead.insert(Param.ParamCommand.toLower(), ContentPrint(Param));
+    };
+    for (int i = 0; i < top->Count(); ++i) {
+        const TMacroParam* item = top->Items(i);
+        if (item->ParamType != ptGroup) {
+            remember(*item);
+        } else if (const TMacroParams* members = item->SubParamsIfAny()) {
+            for (int j = 0; j < members->Count(); ++j) remember(*members->Items(j));
+        }
+    }
+}
+
+TXMP::TPropertyEdit TXMP::EditOf(const QString& Command) const
+{
+    TMacroParam* param = FXMPDesign->FindCommand(Command, true);
+    const bool unset = param && IsUnsetField(param);
+    const bool present = param && !unset && HoldsValue(*param);
+    if (!FRemembered) return present ? TPropertyEdit::Set : param && !unset ? TPropertyEdit::Removed : TPropertyEdit::Untouched;
+    const auto read = FAsRead.constFind(Command.toLower());
+    if (present) return read != FAsRead.cend() && *read == ContentPrint(*param) ? TPropertyEdit::Untouched : TPropertyEdit::Set;
+    return read != FAsRead.cend() ? TPropertyEdit::Removed : TPropertyEdit::Untouched;
+}
+
+bool TXMP::IsLeftOut(const TMacroParam* Param) const
+{
+    if (IsUnsetField(Param)) return true;
+    return FRemembered && IsTopProperty(*Param) && !HoldsValue(*Param) && FAsRead.contains(Param->ParamCommand.toLower());
 }
 
 void TXMP::LoadXMLStrings(const QStringList& Lines)
@@ -265,6 +357,82 @@ bool TXMP::ImportFromStrings(const QStringList& Lines, bool SkipEmpty)
     source.SetUseXMPModel(false);
     source.LoadXMLStrings(Lines);
     return ImportFromXMP(&source, SkipEmpty);
+}
+
+QString XMPElementLanguage(const TMacroParam& Element)
+{
+    if (const TMacroParams* qualifiers = Element.QualifiersIfAny())
+        for (int i = 0; i < qualifiers->Count(); ++i)
+            if (qualifiers->Items(i)->ParamCommand.compare(QLatin1String("xml:lang"), Qt::CaseInsensitive) == 0)
+                return qualifiers->Items(i)->ParamContent.ToString();
+    return QString();
+}
+
+namespace {
+
+// The elements of From merged into the array Into: a language alternative's elements replace those of
+// their language, other arrays gain the elements whose text they lack.
+void MergeElements(TMacroParam& Into, const TMacroParam& From)
+{
+    TMacroParams* held = Into.ArrayContent();
+    const TMacroParams* given = From.ArrayContentIfAny();
+    for (int i = 0; given && i < given->Count(); ++i) {
+        TMacroParam* element = given->Items(i);
+        const QString text = element->StrContent();
+        if (text.isEmpty()) continue;
+        TMacroParam* same = nullptr;
+        const QString language = XMPElementLanguage(*element);
+        for (int j = 0; j < held->Count() && !same; ++j) {
+            TMacroParam* candidate = held->Items(j);
+            if (Into.ParamType == ptAlternative ? XMPElementLanguage(*candidate).compare(language, Qt::CaseInsensitive) == 0
+                                                : candidate->StrContent() == text)
+                same = candidate;
+        }
+        if (!same)
+            held->Add()->CleanAssignParam(element);
+        else if (Into.ParamType == ptAlternative)
+            same->ParamContent = element->ParamContent;
+    }
+}
+
+}  // namespace
+
+void TXMP::MergeFilledFrom(TXMP* Source)
+{
+    if (!Source) return;
+    const TXMPModelReadLock lock;
+    for (auto it = Source->FReadNamespaces.cbegin(); it != Source->FReadNamespaces.cend(); ++it)
+        if (!FReadNamespaces.contains(it.key())) FReadNamespaces.insert(it.key(), it.value());
+    std::vector<TMacroParam*> given;
+    const TMacroParams* top = Source->XMPDesign()->Params();
+    for (int i = 0; i < top->Count(); ++i) {
+        TMacroParam* item = top->Items(i);
+        if (item->ParamType != ptGroup) {
+            given.push_back(item);
+        } else if (const TMacroParams* members = item->SubParamsIfAny()) {
+            for (int j = 0; j < members->Count(); ++j) given.push_back(members->Items(j));
+        }
+    }
+    for (TMacroParam* param : given) {
+        if (!HoldsValue(*param)) continue;
+        TMacroParam* existing = FXMPDesign->FindCommand(param->ParamCommand, true);
+        if (!existing) {
+            AddParamToDesign(param, Source->UseXMPModel);
+        } else if (IsArrayType(existing->ParamType) && IsArrayType(param->ParamType) &&
+                   existing->ParamType != ptGroup && HoldsValue(*existing)) {
+            MergeElements(*existing, *param);
+        } else if (existing->ParamType != ptGroup) {
+            existing->AssignContent(param);
+        }
+    }
+}
+
+void TXMP::MergeFilledFromStrings(const QStringList& Lines)
+{
+    TXMP source(false);
+    source.Silent = true;
+    source.LoadXMLStrings(Lines);
+    MergeFilledFrom(&source);
 }
 
 bool TXMP::ImportFromFile(const QString& FileName, bool SkipEmpty)

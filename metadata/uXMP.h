@@ -100,6 +100,8 @@ TDateTime XMPPhotoDate(const TTif& Tif);
 // Sets "tiff:Orientation" in the packet of a document's XMP lines and stores the packet back; nothing for
 // a document without XMP. Never raises (a failure is logged); safe on any thread.
 void SetXMPOrientation(TTif& Tif, int Orientation);
+// The language (xml:lang qualifier) of an element of a language alternative; empty without one.
+QString XMPElementLanguage(const TMacroParam& Element);
 class TXMP;
 // Takes the groups the camera's EXIF data is mirrored in (the tiff:, exif: and aux: namespaces, by prefix or
 // URI) out of a packet's design; the number taken.
@@ -176,6 +178,13 @@ public:
     bool ImportFromXMP(TXMP* AXMP, bool SkipEmpty);
     bool ImportFromStrings(const QStringList& Lines, bool SkipEmpty);
     bool ImportFromFile(const QString& FileName, bool SkipEmpty);
+    // Fills in the details Source holds (a batch step's or a detail profile's): each of its top-level
+    // properties with a value replaces a single value or structure of the design, replaces the languages
+    // it holds of a language alternative and keeps the others, and adds the items a list lacks; a
+    // property without a value changes nothing.
+    void MergeFilledFrom(TXMP* Source);
+    // Lines read as a packet (without the schema model) and merged with MergeFilledFrom.
+    void MergeFilledFromStrings(const QStringList& Lines);
 
     // ---- Property access ----
     // A Name without ":" raises EXMPError.
@@ -230,6 +239,26 @@ public:
     // it is, when the tree is Incomplete or ATif holds a packet it did not read (TTif::XMPUnread).
     bool StorePacket(TTif* ATif);
 
+    // ---- What the user changed ----
+    // A param added to the design only so that an editor can show it (a schema field the packet lacks):
+    // while it holds the content it was added with, nothing writes it (no packet property, IPTC dataset
+    // or EXIF tag).
+    void MarkUnsetField(TMacroParam* Param);
+    bool IsUnsetField(const TMacroParam* Param) const;
+    // Remembers the design's top-level properties as the file holds them; the loads of an image or side
+    // file do so once the packet and the imported values are in, a save once it was written. Until then
+    // (a tree built by hand) every property counts as set and an empty one as removed.
+    void RememberAsRead();
+    // What became of a property (by command) since RememberAsRead: its mirrors (IPTC datasets, EXIF tags)
+    // follow a property that changed, go with one the user removed or emptied, and are left alone while
+    // the property is as it was read.
+    enum class TPropertyEdit { Untouched, Set, Removed };
+    TPropertyEdit EditOf(const QString& Command) const;
+    // A top-level property the packet leaves out: an unset field, or one read with a value and emptied.
+    bool IsLeftOut(const TMacroParam* Param) const;
+    // A text, number or date that is not empty, a structure, or an array with an element not empty.
+    static bool HoldsValue(const TMacroParam& Param);
+
     // ---- The XML form ----
     // Clears XMPDesign and reads the XML document's node tree into it.
     void ReadDocument();
@@ -267,6 +296,11 @@ private:
     TXMLDocument* FXMLDocument;
     TMacroParamModel* FXMPDesign;
     QHash<QString, QString> FReadNamespaces;
+    QHash<const TMacroParam*, QString> FUnsetFields;  // the field and its content when added
+    QHash<QString, QString> FAsRead;                  // lowercase command to content, of properties with a value
+    bool FRemembered = false;
+    // Date texts as read, by the param that holds their date: written back as they were while it is unchanged.
+    mutable QHash<const TMacroParam*, std::pair<TDateTime, QString>> FDateTexts;
 
 public:
     struct TParsed;  // the node tree of a parse (defined with the reader)

@@ -794,6 +794,8 @@ Variant TXMP::TextToValue(TMacroParam* Param, const QString& Text) const
     if (Param->DataType == macros::dtDateTime) {
         const TDateTime date = ISODateStringToDateTime(Text.trimmed());
         if (date == 0 && !Text.trimmed().startsWith(QLatin1String("1899-12-30"))) return Text;
+        // The text is written back as it was (its zone, its precision) while the date stays the same.
+        FDateTexts.insert(Param, {date, Text.trimmed()});
         return Variant::FromDate(date);
     }
     return Text;
@@ -804,7 +806,11 @@ QString TXMP::ValueToText(TMacroParam* Param) const
     Variant& content = Param->ParamContent;
     if (content.IsEmptyOrNull()) return QString();
     if (Param->DataType == macros::dtFloat && content.IsNumeric()) return FloatToISOFloatString(content.ToDouble());
-    if (Param->DataType == macros::dtDateTime && content.IsNumeric()) return DateTimeToISODateString(content.ToDouble());
+    if (Param->DataType == macros::dtDateTime && content.IsNumeric()) {
+        if (const auto read = FDateTexts.constFind(Param); read != FDateTexts.cend() && read->first == content.ToDouble())
+            return read->second;
+        return DateTimeToISODateString(content.ToDouble());
+    }
     if (Param->DataType != macros::dtFloat && Param->DataType != macros::dtDateTime && !UseXMPModel) {
         if (content.VarType() == varDate)
             content = DateTimeToISODateString(content.ToDouble());
@@ -925,6 +931,7 @@ private:
     {
         if (Param->ParamCommand.compare(QLatin1String("#comment"), Qt::CaseInsensitive) == 0) return false;
         if (!HasXmlName(Param)) return false;
+        if (FX.IsLeftOut(Param)) return false;
         if (IsArrayType(Param->ParamType)) return Param->ArrayContent()->Count() > 0;
         if (Param->ParamType == ptStructure) {
             for (int i = 0; i < Param->CustomParams()->Count(); ++i)

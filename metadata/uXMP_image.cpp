@@ -16,6 +16,10 @@
 #include <QSet>
 #include <QStringDecoder>
 
+#include <algorithm>
+#include <map>
+#include <utility>
+
 namespace brs {
 
 using namespace macros;
@@ -246,21 +250,9 @@ void AddRequiredJpegIFD0Tags(TTifIFD* IFD0)
     AddMissingTag(IFD0, 531, tdfUnsignedShort, QByteArray("\x01\x00", 2), 1);  // centred
 }
 
-// An ASCII dataset's value, the text cut at a character boundary so that its bytes stay within the
-// dataset's standard length.
-void SetDatasetText(TTifTag* Tag, QString Text)
-{
-    Tag->DataFormat = tdfAsciiString;
-    TTagEntry entry;
-    const int max = FindIPTCTagEntry(Tag->TagNumber, entry) ? entry.MaxLength : 0;
-    if (max > 0 && Text.size() > max) Text.truncate(Text.at(max - 1).isHighSurrogate() ? max - 1 : max);
-    const auto size = [Tag] { return Tag->Data.size() - (Tag->Data.endsWith('\0') ? 1 : 0); };
-    Tag->SetValue(Text);
-    while (max > 0 && size() > max && !Text.isEmpty()) {
-        Text.chop(Text.size() > 1 && Text.back().isLowSurrogate() ? 2 : 1);
-        Tag->SetValue(Text);
-    }
-}
+// An ASCII dataset's value as UTF-8, the text cut at a character boundary so that its bytes stay within
+// the dataset's standard length.
+void SetDatasetText(TTifTag* Tag, const QString& Text) { SetIPTCDatasetText(*Tag, Text); }
 
 // An ASCII dataset of the IPTC directory set to Text (found or added).
 void SetDataset(TTif* ATif, int Number, const QString& Text)
@@ -357,7 +349,8 @@ void TXMP::SaveToTif(TTif* ATif, const QString& FileName, bool SyncMeta)
     const TXMPModelReadLock lock;
     if (StampSaves) {
         QuickSetProperty(DcNS, QStringLiteral("dc:format"), FileMimeType(FileName));
-        if (TMacroParam* created = FindDesignProperty(PhotoshopNS, QStringLiteral("photoshop:DateCreated"))) {
+        if (TMacroParam* created = FindDesignProperty(PhotoshopNS, QStringLiteral("photoshop:DateCreated"));
+            created && !IsLeftOut(created)) {
             const Variant& content = created->ParamContent;
             if (IsEmptyContent(content) || (content.IsNumeric() && content.ToDouble() == 0))
                 QuickSetProperty(PhotoshopNS, QStringLiteral("photoshop:DateCreated"), Variant::FromDate(XMPSchemaNow()));
@@ -393,9 +386,13 @@ bool TXMP::SaveToImage(const QString& FileName, bool SyncMeta, QString* Reason)
         // whole only when the packet grew beyond it or more than the packet changes.
         if (!SyncMeta && WriteXMPPacketInPlace(*tif)) {
             if (Reason) Reason->clear();
+            RememberAsRead();
             return true;
         }
-        if (tif->UpdateTags(Reason)) return true;
+        if (tif->UpdateTags(Reason)) {
+            RememberAsRead();
+            return true;
+        }
     } catch (const Exception&) {
         restore();
         throw;
@@ -422,6 +419,7 @@ bool TXMP::LoadFromTif(TTif* ATif, bool ImportIPTC)
     }
     if (!ATif->XMPUnread.isEmpty()) SetIncomplete(ATif->XMPUnread);
     if (ImportIPTC) ImportIPTCFromTif(ATif);
+    RememberAsRead();
     return found;
 }
 
@@ -608,8 +606,16 @@ bool TXMP::LoadFromImage(const QString& FileName, bool ImportIPTC)
 bool TXMP::Save(const QString& FileName, const QString& ImageFileName, bool Sync, QString* Reason)
 {
     if (!IsSideFileName(FileName)) return SaveToImage(FileName, Sync, Reason);
-    const bool saved = SaveToFile(FileName);
-    if (saved && Sync && QFileInfo(ImageFileName).isFile()) return SyncImageFile(ImageFileName, Reason);
+    bool saved = SaveToFile(FileName);
+    // The side file is the packet's home: the image beside it takes every mapped value (not only those
+    // changed since the read), so that values written while it could not take them reach it too. A
+    // read-only image is left as it is (its packet is kept in the side file for that reason).
+    if (saved && Sync && QFileInfo(ImageFileName).isFile() && !IsReadOnlyImageFile(ImageFileName)) {
+        const bool remembered = std::exchange(FRemembered, false);
+        saved = SyncImageFile(ImageFileName, Reason);
+        FRemembered = remembered;
+    }
+    if (saved) RememberAsRead();
     return saved;
 }
 
@@ -618,6 +624,7 @@ bool TXMP::Load(const QString& FileName, const QString& ImageFileName, bool Impo
     if (!IsSideFileName(FileName)) return LoadFromImage(FileName, ImportIPTC);
     const bool loaded = LoadFromFile(FileName);
     if (ImportIPTC && QFileInfo(ImageFileName).isFile()) ImportIPTCFromFile(ImageFileName);
+    RememberAsRead();
     return loaded;
 }
 
@@ -654,16 +661,77 @@ bool TXMP::ImportExifFromFile(const QString& FileName)
 
 namespace {
 
+bool HoldsValue(const TMacroParam& Param) { return TXMP::HoldsValue(Param); }
+
+QString ElementLanguage(const TMacroParam& Element) { return XMPElementLanguage(Element); }
+
+// The element of a language alternative that stands for all: "x-default", else the first.
+TMacroParam* DefaultAlternative(TMacroParam& Param)
+{
+    TMacroParams* elements = Param.ArrayContent();
+    for (int i = 0; i < elements->Count(); ++i)
+        if (ElementLanguage(*elements->Items(i)).compare(QLatin1String("x-default"), Qt::CaseInsensitive) == 0)
+            return elements->Items(i);
+    return elements->Count() > 0 ? elements->Items(0) : nullptr;
+}
+
+// The mirror's text says the same as the property's: equal, or the property's text cut to the limit a
+// dataset of MaxBytes bytes (0: none) holds.
+bool SameText(const QString& Held, const QString& Mirror, int MaxBytes)
+{
+    if (Held == Mirror) return true;
+    if (MaxBytes <= 0 || Mirror.isEmpty() || !Held.startsWith(Mirror)) return false;
+    return Held.toUtf8().size() > MaxBytes && Mirror.toUtf8().size() + 4 > MaxBytes;
+}
+
+// A mirror's text (an IPTC dataset, an EXIF tag) reconciled with a property that already holds a value,
+// as current tools read both: a single value that differs is taken, a language alternative takes it as its
+// default text and keeps its other languages, a list gains the mirror's items it lacks and loses none.
+void MergeMirrorTexts(TXMP& X, TMacroParam& Param, const QStringList& Texts, int MaxBytes)
+{
+    if (Texts.isEmpty()) return;
+    if (!IsArrayType(Param.ParamType)) {
+        if (!SameText(Param.StrContent(), Texts.first(), MaxBytes)) Param.ParamContent = X.TextToValue(&Param, Texts.first());
+        return;
+    }
+    if (Param.ParamType == ptAlternative) {
+        TMacroParam* element = DefaultAlternative(Param);
+        if (!element)
+            Param.AddArrayElement(X.TextToValue(&Param, Texts.first()));
+        else if (!SameText(element->StrContent(), Texts.first(), MaxBytes))
+            element->ParamContent = X.TextToValue(&Param, Texts.first());
+        return;
+    }
+    QSet<QString> held;
+    for (int i = 0; i < Param.ArrayContent()->Count(); ++i) held.insert(Param.ArrayContent()->Items(i)->StrContent());
+    // A single text holding the list's items joined (an EXIF Artist of several creators) is the same list.
+    if (Texts.size() == 1) {
+        static const QRegularExpression separator(QStringLiteral("\\s*[;,]\\s*"));
+        const QStringList parts = Texts.first().split(separator, Qt::SkipEmptyParts);
+        if (parts.size() > 1 && std::all_of(parts.begin(), parts.end(), [&](const QString& P) { return held.contains(P); }))
+            return;
+    }
+    for (const QString& text : Texts) {
+        if (text.isEmpty() || held.contains(text)) continue;
+        Param.AddArrayElement(X.TextToValue(&Param, text));
+        held.insert(text);
+    }
+}
+
 // Maps the tags of one directory into the design through XMPMappingModel. Datasets that repeat (one tag
-// each) fill one array together.
+// each) fill one array together. With Reconcile, a property the design already held a value for is
+// reconciled with the tag's value instead (MergeMirrorTexts), or, with XMPWins, kept as it is.
 class TDirectoryImport {
 public:
     TDirectoryImport(TXMP& X, TTif* ATif) : FX(X), FTif(ATif) {}
 
-    void Run(TTifIFD* IFD)
+    void Run(TTifIFD* IFD, bool Reconcile = false, bool XMPWins = false)
     {
         if (!IFD || !XMPMappingModel || !XMPModel) return;
         FFilled.clear();
+        FHeld.clear();
+        FReconcile = Reconcile;
+        FXMPWins = XMPWins;
         for (int i = 0; i < IFD->Tags()->Count(); ++i) {
             TTifTag* tag = IFD->Tags()->Items(i);
             try {
@@ -688,9 +756,21 @@ private:
     {
         TMacroParam* definition = Definition(Tag->TagNumber);
         if (!definition) return;
+        TMacroParam* before = FReconcile ? FX.XMPDesign()->Params()->FindCommand(definition->ParamCommand, true) : nullptr;
         TMacroParam* param = FX.AddParamToDesign(definition, true);
         if (!param) return;
         const int number = Tag->TagNumber;
+        if (FReconcile) {
+            const auto [held, first] = FHeld.try_emplace(param, before && HoldsValue(*before));
+            if (held->second) {
+                if (FXMPWins) return;
+                TTagEntry entry;
+                const int max = FindIPTCTagEntry(number, entry) ? entry.MaxLength : 0;
+                const QStringList texts = number == 12 || number == 25 ? Tag->DatasetValues() : QStringList{Tag->RawTagValue()};
+                MergeMirrorTexts(FX, *param, texts, max);
+                return;
+            }
+        }
         if (!IsArrayType(param->ParamType)) {
             if (number == FlashTag && param->ParamType == ptStructure) {
                 SetFlashFields(param, int(UnsignedTagValue(*Tag)));
@@ -723,7 +803,37 @@ private:
     TXMP& FX;
     TTif* FTif;
     QSet<TMacroParam*> FFilled;
+    std::map<TMacroParam*, bool> FHeld;  // whether the property held a value before this directory
+    bool FReconcile = false;
+    bool FXMPWins = false;
 };
+
+// The one text a mirror holds of a property: a language alternative's default text, else its text.
+QString MirrorText(TMacroParam& Param)
+{
+    if (Param.ParamType != ptAlternative) return Param.StrContent();
+    const TMacroParam* element = DefaultAlternative(Param);
+    return element ? element->StrContent() : QString();
+}
+
+// "YYYY-MM-DDThh:mm:ss" of an ISO, XMP or EXIF date text, as far as it goes (no zone).
+QString WallClockOf(const QString& Text)
+{
+    QString text = Text.trimmed().left(19);
+    if (text.size() >= 10) {
+        text[4] = QLatin1Char('-');
+        text[7] = QLatin1Char('-');
+    }
+    if (text.size() > 10) text[10] = QLatin1Char('T');
+    return text;
+}
+
+// The creation date the design holds says the same moment as a mirror's date text.
+bool SameDate(const Variant& Held, const QString& Mirror)
+{
+    const QString held = Held.IsStr() ? Held.ToString() : Held.IsNumeric() ? DateTimeToISODateString(Held.ToDouble()) : QString();
+    return !held.isEmpty() && WallClockOf(held) == WallClockOf(Mirror);
+}
 
 }  // namespace
 
@@ -733,6 +843,8 @@ void TXMP::InitializeFromTif(TTif* ATif, bool AMain, bool AExif, bool AIPTC)
     const TXMPModelReadLock lock;
     TDirectoryImport import(*this, ATif);
     const QString title = TitleOf(ATif);
+    const TMacroParam* heldTitle = FindDesignProperty(DcNS, QStringLiteral("dc:title"));
+    const bool hadTitle = heldTitle && HoldsValue(*heldTitle);
     const auto setText = [&](const QString& NameSpace, const char* Name, const QString& Text) {
         if (!Text.isEmpty()) QuickSetProperty(NameSpace, QString::fromLatin1(Name), Text);
     };
@@ -746,22 +858,43 @@ void TXMP::InitializeFromTif(TTif* ATif, bool AMain, bool AExif, bool AIPTC)
         setText(ExifNS, "exif:ISOSpeedRatings", ATif->ISOValue());
     }
     if (!AIPTC) return;
+    // The EXIF mirrors and then the IPTC datasets fill what the packet lacks; where it holds a value, a
+    // mirror that says otherwise was changed by a program that left the XMP alone, and is taken (lists are
+    // merged). The IPTC digest, when it matches the datasets, says they were written with this packet:
+    // the packet's values stand.
     const TTifIFDTypes mainAndExif{itBase, itExif};
-    if (const TTifTag* tag = ATif->FindTag(270, mainAndExif)) setText(DcNS, "dc:description", tag->Value().ToString());
-    if (const TTifTag* tag = ATif->FindTag(XPTitleTag, mainAndExif)) setText(DcNS, "dc:title", XPText(tag));
-    if (const TTifTag* tag = ATif->FindTag(315, mainAndExif)) setText(DcNS, "dc:creator", tag->Value().ToString());
-    if (const TTifTag* tag = ATif->FindTag(33432, mainAndExif)) setText(DcNS, "dc:rights", tag->Value().ToString());
-    import.Run(ATif->IPTCIFD());
+    const auto mirror = [&](const char* Name, const QString& Text) {
+        if (Text.isEmpty()) return;
+        TMacroParam* param = FindDesignProperty(DcNS, QString::fromLatin1(Name));
+        if (param && HoldsValue(*param))
+            MergeMirrorTexts(*this, *param, {Text}, 0);
+        else
+            setText(DcNS, Name, Text);
+    };
+    if (const TTifTag* tag = ATif->FindTag(270, mainAndExif)) mirror("dc:description", tag->Value().ToString());
+    if (const TTifTag* tag = ATif->FindTag(XPTitleTag, mainAndExif)) mirror("dc:title", XPText(tag));
+    if (const TTifTag* tag = ATif->FindTag(315, mainAndExif)) mirror("dc:creator", tag->Value().ToString());
+    if (const TTifTag* tag = ATif->FindTag(33432, mainAndExif)) mirror("dc:rights", tag->Value().ToString());
+    const bool xmpWins = ATif->IPTCDigestState() == TTif::TIPTCDigestState::Matches;
+    import.Run(ATif->IPTCIFD(), true, xmpWins);
 
     // The creation date: the EXIF original date, else IPTC date and time created. Without either the
     // design keeps what it holds; a text that is no date leaves a property the design already had.
+    // A creation date the packet holds stays (with its zone) while the mirror says the same moment, or
+    // while the IPTC digest vouches for the packet.
     QString text;
+    bool fromIPTC = false;
     if (const TTifTag* original = ATif->ExifIFD()->FindTag(DateTimeOriginalTag)) {
         text = original->Value().ToString();
     } else if (const TTifTag* date = ATif->IPTCIFD()->FindTag(DateCreatedDataset)) {
         const TTifTag* time = ATif->IPTCIFD()->FindTag(TimeCreatedDataset);
         text = ISOOfIIMDate(date->Value().ToString(), time ? time->Value().ToString() : QString());
+        fromIPTC = true;
     }
+    if (TMacroParam* held = FindDesignProperty(PhotoshopNS, QStringLiteral("photoshop:DateCreated"));
+        held && HoldsValue(*held) && !text.isEmpty() &&
+        ((fromIPTC && xmpWins) || SameDate(held->ParamContent.IsNumeric() ? Variant(ValueToText(held)) : held->ParamContent, text)))
+        text.clear();
     if (!text.isEmpty()) {
         if (TMacroParam* definition = FindModelProperty(PhotoshopNS, QStringLiteral("photoshop:DateCreated"))) {
             const bool had = FindDesignProperty(PhotoshopNS, QStringLiteral("photoshop:DateCreated")) != nullptr;
@@ -775,6 +908,10 @@ void TXMP::InitializeFromTif(TTif* ATif, bool AMain, bool AExif, bool AIPTC)
     }
     TMacroParam* titleParam = FindDesignProperty(DcNS, QStringLiteral("dc:title"));
     if (!titleParam || IsEmptyContent(QuickGetProperty(DcNS, QStringLiteral("dc:title")))) setText(DcNS, "dc:title", title);
+    // A title that is only the file's name is shown, not written, until the user gives one.
+    if (TMacroParam* shown = FindDesignProperty(DcNS, QStringLiteral("dc:title"));
+        shown && !hadTitle && QuickGetProperty(DcNS, QStringLiteral("dc:title")).ToString() == title)
+        MarkUnsetField(shown);
 }
 
 void TXMP::RemoveIPTCProperties(const QSet<int>& Datasets)
@@ -800,25 +937,32 @@ bool TXMP::WriteToTif(TTif* ATif)
     try {
         const TXMPModelReadLock lock;
         TTifIFD* iptc = ATif->IPTCIFD();
+        // Only what the user changed reaches the mirrors: a property as it was read leaves its datasets
+        // and tags as they are (and re-creates none that something else removed); one the user removed
+        // or emptied takes them away.
+        bool iptcChanged = false;
         // 1. The mapped IPTC datasets; each element of an array is a dataset of its own.
         if (XMPMappingModel) {
             TImageMetaMappings* rows = XMPMappingModel->Mappings();
             for (int i = 0; i < rows->Count(); ++i) {
                 const TImageMetaMapping* row = rows->Items(i);
+                const TPropertyEdit edit = EditOf(row->MetaField);
+                if (edit == TPropertyEdit::Untouched) continue;
                 TMacroParam* param = FXMPDesign->FindCommand(row->MetaField, true);
-                if (!param) continue;
                 bool ok = false;
                 const int number = row->ImageField.toInt(&ok);
                 TTagEntry entry;
                 if (!ok || !FindIPTCTagEntry(number, entry)) continue;
                 if (number == DateCreatedDataset || number == TimeCreatedDataset) continue;  // step 2's
+                iptcChanged = true;
                 RemoveAll(*iptc, number);
+                if (edit == TPropertyEdit::Removed || !param) continue;
                 QStringList texts;
                 if (param->ParamType == ptSequence || param->ParamType == ptBag) {
                     for (int e = 0; e < param->ArrayContent()->Count(); ++e)
                         texts << param->ArrayContent()->Items(e)->StrContent();
                 } else {
-                    texts << param->StrContent();
+                    texts << MirrorText(*param);
                 }
                 texts.removeAll(QString());
                 for (const QString& text : texts) {
@@ -832,21 +976,32 @@ bool TXMP::WriteToTif(TTif* ATif)
             }
         }
         // 2. The creation date in the IIM forms; content that is no date leaves both datasets.
-        if (TMacroParam* created = FindProperty(FXMPDesign, PhotoshopNS, QStringLiteral("photoshop:DateCreated"))) {
+        const TPropertyEdit dateEdit = EditOf(QStringLiteral("photoshop:DateCreated"));
+        if (TMacroParam* created = FindProperty(FXMPDesign, PhotoshopNS, QStringLiteral("photoshop:DateCreated"));
+            created && dateEdit == TPropertyEdit::Set) {
             QString date, time;
-            if (IIMDateCreated(created->ParamContent, date, time)) {
+            const Variant content = created->ParamContent.IsNumeric() ? Variant(ValueToText(created)) : created->ParamContent;
+            if (IIMDateCreated(content, date, time)) {
                 SetDataset(ATif, DateCreatedDataset, date);
                 if (!time.isEmpty()) SetDataset(ATif, TimeCreatedDataset, time);
+                iptcChanged = true;
             }
+        } else if (dateEdit == TPropertyEdit::Removed && FRemembered) {
+            RemoveAll(*iptc, DateCreatedDataset);
+            RemoveAll(*iptc, TimeCreatedDataset);
+            iptcChanged = true;
         }
-        // 3. The originating program.
-        SetDataset(ATif, 65, ProgramTitle());
-        SetDataset(ATif, 70, ProgramVersionText());
+        // 3. The originating program, when the IPTC changed.
+        if (iptcChanged) {
+            SetDataset(ATif, 65, ProgramTitle());
+            SetDataset(ATif, 70, ProgramVersionText());
+        }
         // 4. The TIFF/EXIF tags, new ones where EXIF defines them.
         for (const TTagProperty& row : TagProperties) {
+            const TPropertyEdit edit = EditOf(QString::fromLatin1(row.Property));
+            if (edit == TPropertyEdit::Untouched) continue;
             TMacroParam* param = FXMPDesign->FindCommand(QString::fromLatin1(row.Property), true);
-            if (!param) continue;
-            const QString text = param->StrContent();
+            const QString text = edit == TPropertyEdit::Removed || !param ? QString() : MirrorText(*param);
             // The user comment belongs in the EXIF directory (the JPEG reader's empty one in IFD 0 is
             // never written); the others are looked for in both.
             const bool exifOnly = row.Tag == cUserCommentTag;

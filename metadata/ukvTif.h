@@ -405,6 +405,11 @@ public:
     bool HasExifThumb() const;
     bool HasIPTC() const;
     bool HasXMP() const;
+    // Whether the Photoshop IPTC digest (resource 1061) vouches for the IPTC datasets: the MD5 of the IPTC
+    // block as stored. A digest that matches says the IPTC was last written together with the XMP; one that
+    // does not, or none, says a program that knows no XMP may have changed it since.
+    enum class TIPTCDigestState { NoDigest, Matches, Differs };
+    TIPTCDigestState IPTCDigestState() const;
 
     // The thumbnail of the EXIF IFD when not empty, else the first non-empty one of the main IFDs; none.
     const QByteArray* ThumbStream() const;
@@ -606,5 +611,12 @@ QString SubTableValue(const TTifTag* Parent, const TTagEntry& Entry);
 // The dictionary table that the kinds choose in turn for TagValue; for maker notes by the first five
 // letters of the make. None for a make without a table.
 const TTagTable* MakerNoteTable(const QString& CameraMake);
+
+// UTF-8 bytes cut to at most MaxBytes at a character boundary (MaxBytes 0: as they are).
+QByteArray Utf8Within(QByteArray Utf8, qsizetype MaxBytes);
+// An IPTC text dataset (tdfAsciiString) set to Text as UTF-8, the form the writer stores text beyond ASCII
+// in, cut at a character boundary so that its bytes stay within the dataset's standard length; true when
+// the text was cut.
+bool SetIPTCDatasetText(TTifTag& Tag, const QString& Text);
 
 }  // namespace brs

@@ -3,6 +3,7 @@
 #include "ukvTif.h"
 
 #include "TifRead.h"
+#include "TagDictionary.h"
 
 #include "foundation/base/CodePage.h"
 
@@ -11,6 +12,7 @@
 #include <algorithm>
 #include <map>
 #include <optional>
+#include <tuple>
 #include <vector>
 
 namespace brs {
@@ -233,6 +235,32 @@ QByteArray DatasetBytes(int Record, int Dataset, const QByteArray& Value, TTifBy
     return bytes;
 }
 
+// The datasets of IIM data as (record, number, value), ordered by record and number with the repetitions
+// of one dataset in their order; none when the data holds an extended dataset or bytes that begin none.
+std::optional<std::vector<std::tuple<int, int, QByteArray>>> DatasetList(const QByteArray& data)
+{
+    std::vector<std::tuple<int, int, QByteArray>> list;
+    qsizetype at = 0;
+    for (; at + 5 <= data.size() && uchar(data[at]) == 0x1C;) {
+        const int size = (uchar(data[at + 3]) << 8) | uchar(data[at + 4]);
+        if ((size & 0x8000) || size > data.size() - at - 5) return std::nullopt;
+        list.emplace_back(uchar(data[at + 1]), uchar(data[at + 2]), data.mid(at + 5, size));
+        at += 5 + size;
+    }
+    if (data.mid(at).count('\0') != data.size() - at) return std::nullopt;  // only padding may follow
+    std::stable_sort(list.begin(), list.end(), [](const auto& a, const auto& b) {
+        return std::make_pair(std::get<0>(a), std::get<1>(a)) < std::make_pair(std::get<0>(b), std::get<1>(b));
+    });
+    return list;
+}
+
+bool SameDatasets(const QByteArray& held, const QByteArray& built)
+{
+    if (held.isEmpty()) return false;
+    const auto a = DatasetList(held), b = DatasetList(built);
+    return a && b && *a == *b;
+}
+
 // IIM text is not zero-terminated; the zero bytes a held value ends with stay out of the file.
 QByteArray WithoutTrailingZeros(QByteArray Text)
 {
@@ -293,11 +321,18 @@ void TIPTCResource::ParseFromIFD(TTifIFD* IFD, TTifByteOrder ByteOrder)
         record1 += DatasetBytes(1, 90, Utf8Designation, ByteOrder);
         utf8 = true;
     }
-    Data = record1;
+    QByteArray built = record1;
     for (auto& [number, value] : values) {
-        if (utf8 && number != 0 && !IsAscii(value) && !IsValidUtf8(value)) value = TextFromAnsiBytes(value).toUtf8();
-        Data += DatasetBytes(2, number, value, ByteOrder);
+        if (utf8 && number != 0 && !IsAscii(value) && !IsValidUtf8(value)) {
+            // The converted text grows; it is cut again to the dataset's length in bytes.
+            TTagEntry entry;
+            value = Utf8Within(TextFromAnsiBytes(value).toUtf8(), FindIPTCTagEntry(number, entry) ? entry.MaxLength : 0);
+        }
+        built += DatasetBytes(2, number, value, ByteOrder);
     }
+    // A block that already holds these datasets (in whatever order it holds them) keeps its bytes: its
+    // digest stays true and no reader sees a change.
+    if (!SameDatasets(Data, built)) Data = built;
 }
 
 void TIPTCResource::SaveToStream(QIODevice& Stream, TTifByteOrder ByteOrder)
@@ -342,6 +377,81 @@ void TTif::StoreResources(bool AddXmpResource)
     TIPTCResource* digest = FIPTCResources->FindResource(1061);
     const TIPTCResource* iptc = FIPTCResources->FindResource(1028);
     if (digest && iptc) digest->Data = IPTCDigest(iptc->Data);
+}
+
+namespace {
+
+// The bytes of IIM data up to the end of its last whole dataset (what follows is padding).
+QByteArray WholeDatasets(const QByteArray& Data)
+{
+    qsizetype at = 0;
+    while (at + 5 <= Data.size() && uchar(Data[at]) == 0x1C) {
+        qsizetype size = (uchar(Data[at + 3]) << 8) | uchar(Data[at + 4]);
+        qsizetype header = 5;
+        if (size & 0x8000) {
+            const int sizeBytes = int(size & 0x7FFF);
+            if (sizeBytes > 4 || at + 5 + sizeBytes > Data.size()) break;
+            size = 0;
+            for (int i = 0; i < sizeBytes; ++i) size = (size << 8) | uchar(Data[at + 5 + i]);
+            header += sizeBytes;
+        }
+        if (size > Data.size() - at - header) break;
+        at += header + size;
+    }
+    return Data.left(at);
+}
+
+}  // namespace
+
+TTif::TIPTCDigestState TTif::IPTCDigestState() const
+{
+    QByteArray stored;
+    std::optional<QByteArray> iptc;
+    if (const TIPTCResource* digest = FIPTCResources->FindResource(1061)) stored = digest->Data;
+    if (const TIPTCResource* block = FIPTCResources->FindResource(1028)) iptc = block->Data;
+    if (const TTifTag* tag = FIFDs->FindTag(cIptcTag)) iptc = tag->Data;
+    if (stored.isEmpty())
+        if (const TTifTag* photoshop = FIFDs->FindTag(cPhotoshopTag)) {
+            QByteArray bytes = photoshop->Data;
+            QBuffer in(&bytes);
+            in.open(QIODevice::ReadOnly);
+            const TOwnedPtr<TIPTCResources> blocks(NewObject<TIPTCResources>());
+            blocks->ParseFromStream(&in, tboMotorola);
+            if (const TIPTCResource* digest = blocks->FindResource(1061)) stored = digest->Data;
+        }
+    if (stored.size() < 16) return TIPTCDigestState::NoDigest;
+    if (!iptc) return TIPTCDigestState::Differs;
+    stored.truncate(16);
+    // Writers differ on the padding they count: the block as stored, its datasets alone, or those padded
+    // to an even size.
+    const QByteArray datasets = WholeDatasets(*iptc);
+    const auto md5 = [](const QByteArray& Bytes) { return QCryptographicHash::hash(Bytes, QCryptographicHash::Md5); };
+    for (const QByteArray& digest : {md5(*iptc), md5(datasets), IPTCDigest(datasets)})
+        if (digest == stored) return TIPTCDigestState::Matches;
+    return TIPTCDigestState::Differs;
+}
+
+QByteArray Utf8Within(QByteArray Utf8, qsizetype MaxBytes)
+{
+    if (MaxBytes <= 0 || Utf8.size() <= MaxBytes) return Utf8;
+    qsizetype cut = MaxBytes;
+    while (cut > 0 && (uchar(Utf8[cut]) & 0xC0) == 0x80) --cut;  // the first byte left out continues a character
+    Utf8.truncate(cut);
+    return Utf8;
+}
+
+bool SetIPTCDatasetText(TTifTag& Tag, const QString& Text)
+{
+    TTagEntry entry;
+    const int max = FindIPTCTagEntry(Tag.TagNumber, entry) ? entry.MaxLength : 0;
+    const QByteArray whole = Text.toUtf8();
+    const QByteArray kept = Utf8Within(whole, max);
+    Tag.DataFormat = tdfAsciiString;
+    Tag.Data = kept + '\0';
+    Tag.Components = int(Tag.Data.size());
+    Tag.DataOffset = -1;
+    Tag.DataSource.clear();
+    return kept.size() < whole.size();
 }
 
 QByteArray IPTCDigest(QByteArray Datasets)

@@ -81,8 +81,9 @@ void PutDataset(TTif& Tif, int Number, const QString& Value)
     for (const QString& value : values) {
         TTifTag* tag = Tif.IPTC()->Tags()->Add();
         tag->TagNumber = Number;
-        tag->DataFormat = tdfAsciiString;
-        tag->SetValue(value);
+        // UTF-8 within the dataset's length in bytes (the editor counts characters).
+        if (SetIPTCDatasetText(*tag, value))
+            qCInfo(lcModel) << "IPTC dataset" << Number << "cut to its length in bytes:" << value;
         if (IsRepeatableDataset(Number)) {
             tag->IptcRepeats = {QByteArray(tag->Data).replace('\0', QByteArray())};
             tag->IptcRepeatsJoined = tag->Data;

@@ -191,8 +191,13 @@ void TImageItem::MapFromIPTC(TIPTCTags* Tags, bool OnlyEmpty)
 
 QString TImageItem::XMPFileName()
 {
+    // The side file kept in the program's own store (for a file that cannot take its packet, or a medium
+    // that is not there); its folder is made here, so that every writer of the packet finds it.
     const auto offlineSideFile = [this] {
-        return XmpSideFileName(OfflineThumbFileName());
+        const QString side = XmpSideFileName(OfflineThumbFileName());
+        if (const QString folder = QFileInfo(side).absolutePath(); !QDir().mkpath(folder))
+            qCWarning(lcModel) << "The folder" << folder << "of the kept XMP side files cannot be made";
+        return side;
     };
     if (!MediumLoaded()) return offlineSideFile();
     const QString existing = SideFileOf(FileName, QStringLiteral("xmp"));

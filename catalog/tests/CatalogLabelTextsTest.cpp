@@ -266,7 +266,8 @@ TEST_F(CatalogLabelTextsTest, WritingLabelsOrTheRatingChangesOnlyTheirOwnTags)
         QStringList expected = w.Changed;
         expected.sort();
         EXPECT_EQ(changed, expected);
-        const QStringList subject = w.Labels ? QStringList{"Anna", "Paris"} : QStringList{"old"};
+        // The file's own keyword stays beside the label names.
+        const QStringList subject = w.Labels ? QStringList{"old", "Anna", "Paris"} : QStringList{"old"};
         EXPECT_EQ(JsonTexts(after.value(QStringLiteral("XMP-dc:Subject"))), subject);
         EXPECT_EQ(JsonTexts(after.value(QStringLiteral("IPTC:Keywords"))), (QStringList{"stale one", "stale two"}));
         // The catalogue's rows of the packet still take in the IPTC name the file's packet lacks.
@@ -280,6 +281,50 @@ TEST_F(CatalogLabelTextsTest, WritingLabelsOrTheRatingChangesOnlyTheirOwnTags)
         EXPECT_TRUE(after.value(QStringLiteral("IPTC:DateCreated")).isUndefined());
         EXPECT_TRUE(after.value(QStringLiteral("XMP-photoshop:DateCreated")).isUndefined());
     }
+}
+
+// The catalogue adds and takes away the label names it wrote; the file's own keywords stay, in XMP and
+// in IPTC, and an item with private labels only leaves the keywords alone.
+TEST_F(CatalogLabelTextsTest, LabelsWrittenIntoAFileKeepItsOwnKeywords)
+{
+    const QStringList own{"Lausanne", "lake", "Ouchy"};
+    QStringList fixture;
+    for (const QString& word : own) fixture << "-XMP-dc:Subject=" + word << "-IPTC:Keywords=" + word;
+
+    const QString file = Jpeg(QStringLiteral("ouchy.jpg"));
+    SetTags(file, fixture);
+    TCatalogItem* item = Added(file);
+    TCatalogItemProp* trip = UserLabel(QStringLiteral("Lausanne trip"), catalog_guids::Events);
+    Catalog->AddPropToItem(item, trip, false, false);
+    Catalog->WriteItemToXMP(item, true);
+    QJsonObject tags = ExiftoolJson(file);
+    EXPECT_EQ(JsonTexts(tags.value(QStringLiteral("XMP-dc:Subject"))), own + QStringList{"Lausanne trip"});
+    EXPECT_EQ(JsonTexts(tags.value(QStringLiteral("IPTC:Keywords"))), own);
+
+    // The label taken off and another put on: only the catalogue's names change.
+    Catalog->RemovePropFromItem(item, trip, false, false);
+    Catalog->AddPropToItem(item, UserLabel(QStringLiteral("Geneva"), catalog_guids::Places), false, false);
+    Catalog->WriteItemToXMP(item, true);
+    tags = ExiftoolJson(file);
+    EXPECT_EQ(JsonTexts(tags.value(QStringLiteral("XMP-dc:Subject"))), own + QStringList{"Geneva"});
+    EXPECT_EQ(JsonTexts(tags.value(QStringLiteral("IPTC:Keywords"))), own);
+
+    // A rating alone keeps the keywords.
+    item->Rating = 3;
+    Catalog->StoreItemToDataBase(item, false);
+    Catalog->WriteItemToXMP(item, false);
+    tags = ExiftoolJson(file);
+    EXPECT_EQ(JsonTexts(tags.value(QStringLiteral("XMP-dc:Subject"))), own + QStringList{"Geneva"});
+    EXPECT_EQ(tags.value(QStringLiteral("XMP-xmp:Rating")).toVariant().toString(), QStringLiteral("3"));
+
+    // Private labels only: the keywords as they were.
+    const QString secret = Jpeg(QStringLiteral("secret-own.jpg"));
+    SetTags(secret, fixture);
+    TCatalogItem* hidden = Added(secret);
+    Catalog->AddPropToItem(hidden, UserLabel(QStringLiteral("Diary"), catalog_guids::Objects), false, false);
+    Raw->Exec(QStringLiteral("UPDATE kvPropCategory SET IsPrivate = 1 WHERE GUID = '%1'").arg(catalog_guids::Objects));
+    Catalog->WriteItemToXMP(hidden, true);
+    EXPECT_EQ(JsonTexts(ExiftoolJson(secret).value(QStringLiteral("XMP-dc:Subject"))), own);
 }
 
 TEST_F(CatalogLabelTextsTest, TheFuzzSeedsKeepEveryLabelInsideTheCategoriesAndCaps)

@@ -4,6 +4,8 @@
 #include "foundation/gui/omPublic_translateform.h"
 #include "foundation/settings/omPublic.h"
 #include "foundation/settings/omPublic_translate.h"
+#include "metadata/TagDictionary.h"
+#include "metadata/ukvTif.h"
 #include "model/uWallSched_IPTC.h"
 #include "model/uWallSched_Options.h"
 #include "ufIPTCSelection.h"
@@ -19,6 +21,7 @@
 #include <QScrollArea>
 #include <QShowEvent>
 #include <QToolBar>
+#include <QToolTip>
 #include <QVBoxLayout>
 #include <memory>
 
@@ -216,7 +219,24 @@ void TfraIPTCEditor::EditorChanged(QWidget* Editor)
 {
     if (FUpdating) return;
     const QString name = Editor->property("IPTCTag").toString();
-    FTags->UpdateIPTCValue(name, EditorText(Editor));
+    QString text = EditorText(Editor);
+    // A dataset's length counts bytes (UTF-8 beyond ASCII): a longer text is cut at a character boundary
+    // where the user types, and the editor says so.
+    TTagEntry entry;
+    if (FindIPTCTagEntryByName(name, entry) && entry.MaxLength > 0 && entry.Number != 20 && entry.Number != 25) {
+        const QByteArray bytes = text.toUtf8();
+        if (bytes.size() > entry.MaxLength) {
+            text = QString::fromUtf8(Utf8Within(bytes, entry.MaxLength));
+            FUpdating = true;
+            SetEditorText(Editor, text);
+            FUpdating = false;
+            const QString note = TranslateText(QStringLiteral("IPTC keeps at most %1 bytes here; the text was cut."))
+                                     .arg(entry.MaxLength);
+            Editor->setToolTip(note);
+            QToolTip::showText(Editor->mapToGlobal(QPoint(0, Editor->height())), note, Editor);
+        }
+    }
+    FTags->UpdateIPTCValue(name, text);
     // Datasets mapped to the same field follow: their editors show the new value.
     FUpdating = true;
     for (QWidget* editor : FEditors) {

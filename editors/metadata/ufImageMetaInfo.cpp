@@ -147,6 +147,8 @@ void TfraImageMetaInfo::BindSchemaItems()
         for (int i = 0; i < items->Count(); ++i) {
             TMetaSchemaItem* item = items->Items(i);
             TMacroParam* before = static_cast<TMacroParam*>(item->Param.Get());
+            // A field the packet lacks is added for its editor only: it writes nothing until the user sets it.
+            const bool lacking = !FXMP->XMPDesign()->Params()->FindCommand(item->MetaProperty, true);
             item->Param = FXMP->AddPropertyToDesign(item->MetaProperty);
             if (!FXMP->UseXMPModel && !item->MappedParam.Get()) {
                 const TXMPModelReadLock lock;
@@ -158,6 +160,7 @@ void TfraImageMetaInfo::BindSchemaItems()
             if (!item->Caption.trimmed().isEmpty()) param->ParamName = item->Caption;
             if (!item->Description.trimmed().isEmpty()) param->Description = item->Description;
             if (item->IsReadOnly) MakeReadOnly(param);
+            if (lacking) FXMP->MarkUnsetField(param);
         }
     }
 }
@@ -198,6 +201,7 @@ void TfraImageMetaInfo::LoadImage()
             FXMP->Load(FImageItem->XMPFileName(), exifFile, FImageItem->CanUpdateExif());
             if (!FXMP->HasXMP()) {
                 FXMP->ImportMeta(exifFile, true, true, true);
+                FXMP->RememberAsRead();  // the file's own values, not the user's
                 if (OnChange) OnChange(nullptr);
             }
         } catch (...) {

@@ -466,6 +466,7 @@ void TfraImageProps::SyncRating()
                 qCWarning(lcImageProps) << "The rating of" << FCatalogItem->FileName << "was not stored in the catalogue";
         }
         FCatalogItem->DateTimeStamp = FImageItem->GetPhotoDate();
+        FRatingAsRead = FCatalogItem->Rating;
     } catch (const Exception& e) {
         qCWarning(lcImageProps) << "The catalogue rating of" << FImageItem->FileName << "cannot be read:" << e.Message();
     }
@@ -518,7 +519,12 @@ bool TfraImageProps::CheckUnsavedChanges()
         TranslateText(QStringLiteral("There are still some unsaved descriptive changes for image %s.")).replace(
             QStringLiteral("%s"), FImageItem->GetImageName()) +
         QStringLiteral("<br><br>") + TranslateText(QStringLiteral("Save these changes now?"));
-    if (AskOnce(QStringLiteral("DetailsUnsaved"), text, {mbYes, mbNo}, 0) == mrYes) Apply();
+    if (AskOnce(QStringLiteral("DetailsUnsaved"), text, {mbYes, mbNo}, 0) == mrYes) {
+        Apply();
+    } else if (FCatalog && FRatingAsRead >= 0 && FCatalogItem->Rating != FRatingAsRead) {
+        // A rating chosen goes into the catalogue at once; left unsaved, it goes back with the file's changes.
+        StoreRating(FRatingAsRead);
+    }
     return true;
 }
 
@@ -545,7 +551,15 @@ bool TfraImageProps::Apply()
         const QString file = shown->XMPFileName();
         QString reason;
         try {
-            written = !file.isEmpty() && SaveXMPPacket(*GetXMP(), file, shown->ExifFileName(), shown->CanUpdateExif(), &reason);
+            // A picture gone from a medium that is there is no picture to keep details of (an absent medium's
+            // pictures keep theirs in the program's store).
+            if (shown->MediumLoaded() && !QFileInfo::exists(shown->FileName)) {
+                written = false;
+                reason = TranslateText(QStringLiteral("the file does not exist"));
+            } else {
+                written = !file.isEmpty() &&
+                          SaveXMPPacket(*GetXMP(), file, shown->ExifFileName(), shown->CanUpdateExif(), &reason);
+            }
             if (!written && reason.isEmpty())
                 reason = file.isEmpty() ? TranslateText(QStringLiteral("the file cannot take XMP"))
                                         : TranslateText(QStringLiteral("the file was not written"));
@@ -593,6 +607,7 @@ bool TfraImageProps::Apply()
             {mbOK}, mtWarning);
     }
     SetModified(false);
+    if (FCatalog) FRatingAsRead = FCatalogItem->Rating;
     if (OnAfterApply) OnAfterApply(FImageItem);
     return true;
 }
@@ -717,7 +732,7 @@ void TfraImageProps::DetailProfiles()
 void TfraImageProps::ApplyProfile(TImageDetail* Profile)
 {
     if (!Profile) return;
-    GetXMP()->ImportFromStrings(Profile->XMP()->List(), true);
+    GetXMP()->MergeFilledFromStrings(Profile->XMP()->List());
     fraImageMetaInfo1->BindSchemaItems();
     fraImageMetaInfo1->InvalidatePages();
     fraImageMetaInfo1->RefreshEditors();

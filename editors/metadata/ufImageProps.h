@@ -156,6 +156,8 @@ private:
     TCatalogItem* FCatalogItem;
     TfrmAlphaImagePreview* FPreview = nullptr;
     bool FModified = false;
+    // The catalogue's rating when the image was shown or last applied: changes left unsaved put it back.
+    int FRatingAsRead = -1;
     bool FLoading = false;
     bool FSchemaEdited = false;
     QString FLoadError;

@@ -198,7 +198,19 @@ void LoadMemo(QPlainTextEdit* Memo, TMacroParam* Param)
 
 void LoadCombo(QComboBox* Combo, TMacroParam* Param)
 {
-    Combo->setCurrentIndex(MatchingValidValue(Param));
+    const int match = MatchingValidValue(Param);
+    if (!Combo->isEditable()) {
+        // A value the list lacks (a language tag such as "de-DE" or "en-US") shows as an item of its own
+        // after the valid values; choosing it keeps the value.
+        const int listed = CountOf(Param->ValidValuesIfAny());
+        while (Combo->count() > listed) Combo->removeItem(listed);
+        if (const QString text = ContentText(Param); match < 0 && !text.isEmpty()) {
+            Combo->addItem(text);
+            Combo->setCurrentIndex(listed);
+            return;
+        }
+    }
+    Combo->setCurrentIndex(match);
     if (Combo->isEditable()) Combo->setEditText(ContentText(Param));
 }
 

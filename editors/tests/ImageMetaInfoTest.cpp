@@ -374,16 +374,20 @@ TEST_F(ImageMetaInfo, SaveXMPWritesTheValuesTypedIntoJpegTiffAndTheSideFileOfARa
     }
 }
 
-TEST_F(ImageMetaInfo, SaveXMPOfAReadOnlyPictureWritesNothingAndAnswersEmpty)
+// A read-only picture is never written: its packet goes into the side file kept in the program's own
+// store, whose folder is made for it.
+TEST_F(ImageMetaInfo, SaveXMPOfAReadOnlyPictureLeavesItAndWritesTheKeptSideFile)
 {
     const QString picture = CameraJpeg(QStringLiteral("harbour.jpg"));
     Load(picture);
     Type(Page(ImageContent), "photoshop:City", "Zug");
     const QByteArray bytes = FileBytes(picture);
     ASSERT_TRUE(QFile::setPermissions(picture, QFile::ReadOwner | QFile::ReadGroup | QFile::ReadOther));
-    EXPECT_EQ(FFrame->SaveXMP(), QString());
+    const QString written = FFrame->SaveXMP();
+    EXPECT_TRUE(written.contains(QLatin1String("/Thumbs/"))) << written.toStdString();
     EXPECT_EQ(FileBytes(picture), bytes);
     EXPECT_FALSE(QFile::exists(FScratch.filePath(QStringLiteral("harbour.xmp"))));
+    EXPECT_EQ(Read(written, {"XMP-photoshop:City"}), QStringList{"Zug"});
 }
 
 }  // namespace

@@ -49,6 +49,9 @@
 #include <QTextDocument>
 #include <QToolButton>
 #include <atomic>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <gtest/gtest.h>
 #include <optional>
 #include <vector>
@@ -201,6 +204,25 @@ TEST_F(ImageProps, ChoosingARatingStoresItInTheCatalogueAtOnceAndInThePacket)
     EXPECT_EQ(item->Rating(), -1);  // the cached rating is read again
 }
 
+// Ctrl+4 rates in the catalogue at once; the answer to the save question holds for the file and the
+// catalogue alike.
+TEST_F(ImageProps, TheSaveAnswerHoldsForTheFileAndTheCatalogueRating)
+{
+    for (const TMsgDlgBtn answer : {mbNo, mbYes}) {
+        const QString file = CameraJpeg(answer == mbNo ? QStringLiteral("no.jpg") : QStringLiteral("yes.jpg"));
+        TCatalogItem* row = Catalogue(file, 0);
+        auto item = Record(file);
+        Show(item.get());
+        FFrame->actRating[4]->trigger();
+        EXPECT_EQ(FCatalog->LookupGUID(row->GUID())->Rating, 4);
+        Dialogs.Press(answer);
+        EXPECT_TRUE(FFrame->CheckUnsavedChanges());
+        const int expected = answer == mbNo ? 0 : 4;
+        EXPECT_EQ(FCatalog->LookupGUID(row->GUID())->Rating, expected) << (answer == mbNo ? "No" : "Yes");
+        EXPECT_EQ(Exif({"-s3", "-XMP-xmp:Rating", file}), answer == mbNo ? QString() : QStringLiteral("4"));
+    }
+}
+
 TEST_F(ImageProps, TheCatalogueRatingWinsOverThePacketsWhenLoaded)
 {
     const QString file = CameraJpeg(QStringLiteral("rated.jpg"), {"-XMP:Rating=2"});
@@ -295,6 +317,37 @@ TEST_F(ImageProps, ApplyWritesTheImageThroughTheSavePath)
     SetImageWriteRecorder(old);
 }
 
+// Apply writes what the user set and nothing the schema merely offers: no defaults (orientation, focal
+// length, colour space, flash, camera), no made-up creation date in XMP or IPTC; a property deleted in the
+// tree leaves the packet and its IPTC mirror.
+TEST_F(ImageProps, ApplyWritesWhatTheUserSetAndADeletedPropertyGoes)
+{
+    const QString file = CameraJpeg(QStringLiteral("set.jpg"), {"-EXIF:Orientation#=6", "-EXIF:FocalLength=50",
+                                                               "-XMP-photoshop:Country=Switzerland",
+                                                               "-IPTC:Country-PrimaryLocationName=Switzerland"});
+    auto item = Record(file);
+    Show(item.get());
+    TXMP* xmp = FFrame->GetXMP();
+    xmp->QuickSetProperty(DcNamespace, QStringLiteral("dc:title"), QStringLiteral("Quay"));
+    Free(xmp->XMPDesign()->FindCommand(QStringLiteral("photoshop:Country"), true));
+    FFrame->MetaInfo()->AfterTreeDelete(nullptr);
+    FFrame->SetModified(true);
+    ASSERT_TRUE(FFrame->Apply()) << FFrame->ApplyError().toStdString();
+    const QJsonObject tags = QJsonDocument::fromJson(test::RunPeerTool(QStringLiteral("exiftool"), {"-j", "-G1", "-n", file}))
+                                 .array()
+                                 .first()
+                                 .toObject();
+    EXPECT_EQ(tags.value("XMP-dc:Title").toString(), QStringLiteral("Quay"));
+    EXPECT_EQ(tags.value("IPTC:ObjectName").toString(), QStringLiteral("Quay"));
+    EXPECT_EQ(tags.value("IFD0:Orientation").toInt(), 6);
+    for (const char* absent : {"XMP-tiff:Orientation", "XMP-exif:FocalLength", "XMP-exif:ColorSpace", "XMP-exif:Flash",
+                               "XMP-tiff:Make", "XMP-tiff:Model", "XMP-photoshop:DateCreated", "IPTC:DateCreated",
+                               "IPTC:TimeCreated", "XMP-photoshop:Country", "IPTC:Country-PrimaryLocationName"})
+        EXPECT_FALSE(tags.contains(QLatin1String(absent))) << absent;
+    // What the file held and the user left stays.
+    EXPECT_EQ(tags.value("IPTC:City").toString(), QStringLiteral("Basel"));
+}
+
 TEST_F(ImageProps, WithoutTheImageWriteRightApplyWritesNothing)
 {
     const QString file = CameraJpeg(QStringLiteral("guarded.jpg"));
@@ -319,8 +372,9 @@ TEST_F(ImageProps, AFailedApplyIsReportedAndKeepsTheChanges)
         const char* Name;
         std::function<void(const QString&)> Damage;
     };
+    // (A picture made read-only is not among them: its packet goes to the side file kept in the program's
+    // store, see ApplyOnAReadOnlyPictureWritesTheKeptSideFile.)
     const TCase cases[] = {
-        {"read-only", [](const QString& F) { QFile::setPermissions(F, QFile::ReadOwner | QFile::ReadUser); }},
         {"vanished", [](const QString& F) { QFile::remove(F); }},
     };
     for (const TCase& c : cases) {
@@ -343,6 +397,24 @@ TEST_F(ImageProps, AFailedApplyIsReportedAndKeepsTheChanges)
         }
         QFile::setPermissions(file, QFile::ReadOwner | QFile::WriteOwner);
     }
+}
+
+TEST_F(ImageProps, ApplyOnAReadOnlyPictureWritesTheKeptSideFile)
+{
+    const QString file = CameraJpeg(QStringLiteral("read-only.jpg"));
+    TImageItem* item = KeptRecord(file);
+    Show(item);
+    FFrame->GetXMP()->QuickSetProperty(DcNamespace, QStringLiteral("dc:title"), QStringLiteral("Kept aside"));
+    FFrame->SetModified(true);
+    const QByteArray before = FileBytes(file);
+    QFile::setPermissions(file, QFile::ReadOwner | QFile::ReadUser);
+    EXPECT_TRUE(FFrame->Apply()) << FFrame->ApplyError().toStdString();
+    EXPECT_FALSE(FFrame->Modified());
+    EXPECT_EQ(FileBytes(file), before);
+    const QString side = FFrame->MetaInfo()->ImageItem()->XMPFileName();
+    EXPECT_TRUE(side.contains(QLatin1String("/Thumbs/"))) << side.toStdString();
+    EXPECT_EQ(Exif({"-s3", "-XMP-dc:Title", side}), QStringLiteral("Kept aside"));
+    QFile::setPermissions(file, QFile::ReadOwner | QFile::WriteOwner);
 }
 
 TEST_F(ImageProps, ADamagedPacketOpensWithItsReasonAndApplyOff)
@@ -596,12 +668,10 @@ TEST_F(ImagePropsOnACatalogue, AFailedWriteStoresNoXMPRows)
     Show(item.get());
     FFrame->GetXMP()->QuickSetProperty(DcNamespace, QStringLiteral("dc:title"), QStringLiteral("Lost?"));
     FFrame->SetModified(true);
-    const QByteArray before = FileBytes(file);
-    QFile::setPermissions(file, QFile::ReadOwner | QFile::ReadUser);
+    QFile::remove(file);
     EXPECT_FALSE(FFrame->Apply());
-    QFile::setPermissions(file, QFile::ReadOwner | QFile::WriteOwner);
     EXPECT_TRUE(FFrame->Modified());
-    EXPECT_EQ(FileBytes(file), before);
+    EXPECT_FALSE(QFileInfo::exists(file));
     EXPECT_EQ(Shell(QStringLiteral("SELECT count(*) FROM kvImageXMP WHERE ImageGUID = %1;").arg(Quoted(guid))),
               QStringLiteral("0"));
     EXPECT_EQ(RowRating(guid), QStringLiteral("2"));
@@ -764,6 +834,13 @@ TEST_F(ImageProps, TheBatchStepEditsItsPacketInTheBatchForm)
     EXPECT_EQ(editors.EditMetaProperties(edit, TEditorPlace{}), eaOK);
     EXPECT_TRUE(checked);
     EXPECT_EQ(xmp.QuickGetProperty(DcNamespace, QStringLiteral("dc:title")).ToString(), QStringLiteral("Edited"));
+    // The step keeps what the user filled in: none of the fields the pages merely offer, no made-up date.
+    QStringList stored;
+    xmp.SaveToStrings(stored);
+    const QString text = stored.join(QLatin1Char('\n'));
+    for (const char* absent : {"DateCreated", "CreateDate", "Orientation", "FocalLength", "ColorSpace", "Flash", "photoshop:City",
+                               "dc:description"})
+        EXPECT_FALSE(text.contains(QLatin1String(absent))) << absent << "\n" << text.toStdString();
 }
 
 // ---- What main() installs ---------------------------------------------------------------------------------
@@ -921,6 +998,38 @@ TEST_F(DetailProfiles, AProfileAppliedFromTheMenuFillsThePacket)
     EXPECT_EQ(frame.GetXMP()->QuickGetProperty(DcNamespace, QStringLiteral("dc:title")).ToString(),
               QStringLiteral("From the profile"));
     EXPECT_TRUE(frame.Modified());
+}
+
+// A profile stored with empty fields (as older profiles hold every field) fills in what it holds and
+// blanks nothing.
+TEST_F(DetailProfiles, AProfileWithEmptyFieldsBlanksNothing)
+{
+    const QStringList text{
+        "<x:xmpmeta xmlns:x=\"adobe:ns:meta/\"><rdf:RDF xmlns:rdf=\"http://www.w3.org/1999/02/22-rdf-syntax-ns#\">",
+        "<rdf:Description rdf:about=\"\" xmlns:dc=\"http://purl.org/dc/elements/1.1/\""
+        " xmlns:photoshop=\"http://ns.adobe.com/photoshop/1.0/\">",
+        "<dc:title><rdf:Alt><rdf:li xml:lang=\"x-default\"></rdf:li></rdf:Alt></dc:title>",
+        "<dc:subject><rdf:Bag><rdf:li>trip</rdf:li></rdf:Bag></dc:subject>",
+        "<photoshop:City>Bern</photoshop:City>",
+        "</rdf:Description></rdf:RDF></x:xmpmeta>"};
+    Model->Details()->Items(1)->XMP()->SetList(text);
+    Model->Save(DetailProfileFile, true);
+    TfraImageProps frame;
+    auto item = Record(CameraJpeg(QStringLiteral("profiled-empty.jpg")));
+    frame.SetImageItem(item.get());
+    frame.Reload();
+    frame.FillProfilesMenu();
+    for (QAction* action : frame.pmProfiles->actions())
+        if (action->text() == QStringLiteral("Alpha")) action->trigger();
+    TXMP* xmp = frame.GetXMP();
+    EXPECT_EQ(xmp->QuickGetProperty(DcNamespace, QStringLiteral("dc:title")).ToString(), QStringLiteral("Harbour at dusk"));
+    EXPECT_EQ(xmp->QuickGetProperty(QStringLiteral("http://ns.adobe.com/photoshop/1.0/"), QStringLiteral("photoshop:City")).ToString(),
+              QStringLiteral("Bern"));
+    QStringList keywords;
+    TMacroParam* subject = xmp->FindDesignProperty(DcNamespace, QStringLiteral("dc:subject"));
+    ASSERT_NE(subject, nullptr);
+    for (int i = 0; i < subject->ArrayContent()->Count(); ++i) keywords << subject->ArrayContent()->Items(i)->StrContent();
+    EXPECT_EQ(keywords, (QStringList{"harbour", "trip"}));
 }
 
 // ---- IPTC -----------------------------------------------------------------------------------------------------

@@ -126,6 +126,51 @@ TEST(MacroParamHandler, ControlsFollowTypeAndValidValues)
     }
 }
 
+// A language tag the qualifier's list lacks (the case differs, or the language is not listed) shows as it
+// is and stays; a listed one shows its name.
+TEST(MacroParamHandler, ALanguageTheListLacksShowsAndIsKept)
+{
+    const struct {
+        const char* Content;
+        const char* Shown;
+        int Items;
+    } cases[] = {{"de-DE", "de-DE", 9}, {"en-US", "en-US", 9}, {"x-default", "Default", 8}, {"de-de", "German", 8}};
+    for (const auto& c : cases) {
+        THost host;
+        TParamPtr p = MakeParam("Caption", "dc:description", ptVariable, macros::dtString, etEdit, "text");
+        p->InitializeWithLanguageQualifier();
+        TMacroParam* lang = p->Qualifiers()->FindCommand(QStringLiteral("xml:lang"), false);
+        ASSERT_NE(lang, nullptr);
+        lang->ParamContent = QString::fromLatin1(c.Content);
+        host.Handler.CreateEditor(p.get());
+        auto* combo = host.EditorOf<QComboBox>(lang);
+        ASSERT_NE(combo, nullptr) << c.Content;
+        EXPECT_EQ(combo->currentText(), QString::fromLatin1(c.Shown)) << c.Content;
+        EXPECT_EQ(combo->count(), c.Items) << c.Content;
+        host.Handler.RefreshEditors();
+        EXPECT_EQ(combo->count(), c.Items) << c.Content;
+        EXPECT_EQ(combo->currentText(), QString::fromLatin1(c.Shown)) << c.Content;
+        EXPECT_EQ(lang->ParamContent.ToString(), QString::fromLatin1(c.Content));
+        EXPECT_TRUE(host.Edited.empty()) << c.Content;
+    }
+    // Choosing a listed language writes its code; the unlisted one's item goes with the next refresh.
+    THost host;
+    TParamPtr p = MakeParam("Caption", "dc:description", ptVariable, macros::dtString, etEdit, "text");
+    p->InitializeWithLanguageQualifier();
+    TMacroParam* lang = p->Qualifiers()->FindCommand(QStringLiteral("xml:lang"), false);
+    lang->ParamContent = QStringLiteral("en-US");
+    host.Handler.CreateEditor(p.get());
+    auto* combo = host.EditorOf<QComboBox>(lang);
+    ASSERT_NE(combo, nullptr);
+    combo->setFocus();
+    QTest::keyClick(combo, Qt::Key_Up);  // from the unlisted item to the last listed one, as the user chooses it
+    EXPECT_EQ(lang->ParamContent.ToString(), "es-es");
+    EXPECT_EQ(host.Edited.size(), 1u);
+    host.Handler.RefreshEditors();
+    EXPECT_EQ(combo->count(), 8);
+    EXPECT_EQ(combo->currentText(), "Spanish");
+}
+
 TEST(MacroParamHandler, CommaTextSplitsAtEveryCommaAndDropsOnlyAnEmptyLastPart)
 {
     struct TCase {

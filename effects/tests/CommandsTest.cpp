@@ -664,6 +664,48 @@ TEST_F(CommandProperties, ThePacketGoesIntoTheImageOrItsSideFile)
         EXPECT_FALSE(tags.contains(QLatin1String(absent))) << absent;
 }
 
+// A step stored in the older form (every field, the empty ones too): its empty fields take nothing away,
+// its keyword joins the image's, its title replaces the image's; the IPTC and EXIF the step does not
+// fill stay as they were.
+TEST_F(CommandProperties, AStepMergesTheDetailsItCarriesIntoEachImage)
+{
+    const QStringList stored = {
+        "<x:xmpmeta xmlns:x=\"adobe:ns:meta/\">",
+        "<rdf:RDF xmlns:rdf=\"http://www.w3.org/1999/02/22-rdf-syntax-ns#\">",
+        "<rdf:Description rdf:about=\"\" xmlns:dc=\"http://purl.org/dc/elements/1.1/\""
+        " xmlns:photoshop=\"http://ns.adobe.com/photoshop/1.0/\">",
+        "<dc:title><rdf:Alt><rdf:li xml:lang=\"x-default\">Harbour</rdf:li></rdf:Alt></dc:title>",
+        "<dc:subject><rdf:Bag><rdf:li>trip</rdf:li></rdf:Bag></dc:subject>",
+        "<dc:description><rdf:Alt><rdf:li xml:lang=\"x-default\"></rdf:li></rdf:Alt></dc:description>",
+        "<dc:rights><rdf:Alt><rdf:li xml:lang=\"x-default\"></rdf:li></rdf:Alt></dc:rights>",
+        "<photoshop:City></photoshop:City>",
+        "<photoshop:Country/>",
+        "</rdf:Description>",
+        "</rdf:RDF>",
+        "</x:xmpmeta>",
+    };
+    WriteBytes(In("m.jpg"), Source);
+    SetTags(In("m.jpg"), {"-XMP-dc:Subject=lake", "-XMP-dc:Subject=Ouchy", "-IPTC:Keywords=lake", "-IPTC:Keywords=Ouchy",
+                          "-IPTC:City=Lausanne", "-XMP-photoshop:City=Lausanne", "-IPTC:Caption-Abstract=Quay",
+                          "-XMP-dc:Description=Quay", "-EXIF:Copyright=(c) Ann", "-XMP-dc:Rights=(c) Ann"});
+    auto item = RecordFor(In("m.jpg"));
+    TOwnedPtr<TImageDetail> detail(NewObject<TImageDetail>(nullptr));
+    detail->XMP()->SetList(stored);
+    TEffectProcessor p(nullptr, false);
+    p.CommandProperties(item.get(), detail.get(), true, false, nullptr);
+    const QJsonObject tags = ExiftoolJson(In("m.jpg"));
+    EXPECT_EQ(tags.value("XMP-dc:Title").toString(), QStringLiteral("Harbour"));
+    EXPECT_EQ(tags.value("IPTC:ObjectName").toString(), QStringLiteral("Harbour"));
+    EXPECT_EQ(JsonTexts(tags.value("XMP-dc:Subject")), (QStringList{"lake", "Ouchy", "trip"}));
+    EXPECT_EQ(JsonTexts(tags.value("IPTC:Keywords")), (QStringList{"lake", "Ouchy", "trip"}));
+    EXPECT_EQ(tags.value("IPTC:City").toString(), QStringLiteral("Lausanne"));
+    EXPECT_EQ(tags.value("XMP-photoshop:City").toString(), QStringLiteral("Lausanne"));
+    EXPECT_EQ(tags.value("IPTC:Caption-Abstract").toString(), QStringLiteral("Quay"));
+    EXPECT_EQ(tags.value("XMP-dc:Description").toString(), QStringLiteral("Quay"));
+    EXPECT_EQ(tags.value("IFD0:Copyright").toString(), QStringLiteral("(c) Ann"));
+    EXPECT_FALSE(tags.contains("XMP-photoshop:Country"));
+}
+
 TEST_F(CommandProperties, TheCatalogueGetsTheItemAndItsPacket)
 {
     QStringList calls;

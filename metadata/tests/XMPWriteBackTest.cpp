@@ -587,6 +587,50 @@ TEST_F(XMPWriteBackTest, SyncedTextsAreUtf8WithinTheirLengthsInAValidFile)
     EXPECT_TRUE(warnings.isEmpty()) << warnings.join(QStringLiteral("; ")).toStdString();
 }
 
+// IPTC lengths count bytes: accented Latin text (two bytes a character in UTF-8) is cut within them at a
+// character boundary, and so is a Windows code-page value the file held once the block turns to UTF-8.
+TEST_F(XMPWriteBackTest, IPTCTextsAreCutInBytesAtACharacterBoundary)
+{
+    const struct {
+        const char* Case;
+        const char* Property;
+        const char* Tag;
+        QString Text;
+        QString Written;
+    } cases[] = {
+        {"City of 32 accented", "photoshop:City", "-IPTC:City", QString(32, QChar(0xE0)), QString(16, QChar(0xE0))},
+        {"ObjectName of 40 accented", "dc:title", "-IPTC:ObjectName", QString(40, QChar(0xE9)), QString(32, QChar(0xE9))},
+        {"Caption of 2124 bytes", "dc:description", "-IPTC:Caption-Abstract", QString(1062, QChar(0xE9)),
+         QString(1000, QChar(0xE9))},
+        {"a character cut in two", "photoshop:City", "-IPTC:City", QStringLiteral("a") + QString(20, QChar(0xE9)),
+         QStringLiteral("a") + QString(15, QChar(0xE9))},
+    };
+    for (const auto& c : cases) {
+        const QString file = Writable(MakeFile(QStringLiteral("latin.jpg"), {QStringLiteral("-strip")}, {}),
+                                      QStringLiteral("latin-cut.jpg"));
+        TXMP x(true);
+        const QString ns = QString::fromLatin1(c.Property).startsWith(QLatin1String("dc:")) ? DcURI : PhotoshopURI;
+        x.QuickSetProperty(ns, QString::fromLatin1(c.Property), c.Text);
+        ASSERT_TRUE(x.SaveToImage(file, true)) << c.Case;
+        const QByteArray raw = RunPeer(QStringLiteral("exiftool"), {QStringLiteral("-charset"), QStringLiteral("iptc=UTF8"),
+                                                                    QStringLiteral("-b"), QString::fromLatin1(c.Tag), file});
+        EXPECT_EQ(raw, c.Written.toUtf8()) << c.Case;
+    }
+    // A City held in the Windows code page (32 bytes, no character set named), then a title beyond it: the
+    // block turns to UTF-8 and the City is cut to its 32 bytes.
+    const QString file = MakeFile(QStringLiteral("cp1252.jpg"), {},
+                                  {QStringLiteral("-charset"), QStringLiteral("iptc=Latin"),
+                                   QStringLiteral("-IPTC:City=") + QString(32, QChar(0xE9))});
+    TXMP x(true);
+    x.Silent = true;
+    x.LoadFromImage(file, true);
+    x.QuickSetProperty(DcURI, QStringLiteral("dc:title"), QString(3, QChar(0x6771)));
+    ASSERT_TRUE(x.SaveToImage(file, true));
+    const QByteArray city = RunPeer(QStringLiteral("exiftool"), {QStringLiteral("-charset"), QStringLiteral("iptc=UTF8"),
+                                                                 QStringLiteral("-b"), QStringLiteral("-IPTC:City"), file});
+    EXPECT_EQ(city, QString(16, QChar(0xE9)).toUtf8());
+}
+
 // A packet that fits the room the old one had (its blanks included) is written over it: the same file (no
 // rename), the same size, every byte outside the packet as it was, the new packet padded to the old length.
 // Anything else is written the whole-file way: a packet grown beyond the room, one marked read-only, a JPEG

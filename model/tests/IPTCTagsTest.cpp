@@ -336,6 +336,30 @@ TEST_F(MetaTest, EmptiedDatasetsLeaveThePacketAndTheDigestFollows)
     check("XMP written with sync");
 }
 
+// The list's texts are cut within their datasets' lengths in bytes (accented Latin takes two a
+// character), and a keyword added keeps the keywords only the packet held.
+TEST_F(MetaTest, ListTextsAreCutInBytesAndKeywordsOnlyInXMPStay)
+{
+    const QString file = Picture(QStringLiteral("bytes.jpg"));
+    SetTags(file, {"-XMP-dc:Subject=lake", "-XMP-dc:Subject=Ouchy", "-XMP-dc:Subject=only in XMP", "-IPTC:Keywords=lake",
+                   "-IPTC:Keywords=Ouchy"});
+    TIPTCTags tags;
+    ASSERT_TRUE(tags.ReadFromFile(file, false));
+    tags.AddIPTCValue(QStringLiteral("City"), QString(32, QChar(0xE9)));
+    tags.AddIPTCValue(QStringLiteral("ObjectName"), QString(40, QChar(0xE9)));
+    tags.FindTag(QStringLiteral("Keywords"))->IPTCTagValue = IPTCListText({"lake", "Ouchy", "pier"});
+    ASSERT_TRUE(tags.WriteToFile(file));
+    const auto raw = [&](const char* Tag) {
+        return RunPeerTool(QStringLiteral("exiftool"),
+                           {QStringLiteral("-charset"), QStringLiteral("iptc=UTF8"), QStringLiteral("-b"), QString::fromLatin1(Tag), file});
+    };
+    EXPECT_EQ(raw("-IPTC:City"), QString(16, QChar(0xE9)).toUtf8());
+    EXPECT_EQ(raw("-IPTC:ObjectName"), QString(32, QChar(0xE9)).toUtf8());
+    const QJsonObject after = ExiftoolJson(file);
+    EXPECT_EQ(JsonTexts(after["IPTC:Keywords"]), (QStringList{"lake", "Ouchy", "pier"}));
+    EXPECT_EQ(JsonTexts(after["XMP-dc:Subject"]), (QStringList{"lake", "Ouchy", "only in XMP", "pier"}));
+}
+
 TEST_F(MetaTest, FilesThatCannotTakeTheListAreLeftAlone)
 {
     TIPTCTags tags;

@@ -174,6 +174,34 @@ TEST_F(MetaTest, TheXMPFileFollowsTheMediumTheKindAndTheWriteBits)
     SetVolumeProvider(nullptr);
 }
 
+// A read-only photo's packet goes to the program's own store, whose folder does not exist yet.
+TEST_F(MetaTest, TheXMPOfAReadOnlyPhotoIsWrittenIntoANewStoreFolder)
+{
+    const QString fixed = Path("ro");
+    QDir().mkpath(fixed);
+    auto volumes = std::make_unique<TFakeVolumes>();
+    volumes->Media = {{fixed, mtFixed, {}}};
+    SetVolumeProvider(std::move(volumes));
+    const QString savedDir = CatalogDir;
+    CatalogDir = Path("fresh-cat");
+    const QString guid = QStringLiteral("{FF12CD34-0000-0000-0000-000000000002}");
+    const QString offline = Path("fresh-cat/Thumbs/{FF/" + guid + ".xmp");
+    const QString photo = WriteBytes(fixed + "/locked.jpg", JpegBytes(8, 8));
+    QFile::setPermissions(photo, QFile::ReadOwner | QFile::ReadGroup);
+    const QByteArray before = ReadBytes(photo);
+    ASSERT_FALSE(QFileInfo::exists(QFileInfo(offline).path()));
+
+    auto item = RecordFor(photo);
+    item->SetGUID(guid);
+    item->SetMediumType(mtFixed);
+    item->SetImageName(QStringLiteral("Kept aside"));
+    EXPECT_TRUE(item->WriteXMP());
+    EXPECT_TRUE(QFileInfo(offline).isFile());
+    EXPECT_EQ(ReadBytes(photo), before);
+    CatalogDir = savedDir;
+    SetVolumeProvider(nullptr);
+}
+
 // ---- Values and fields through files ----------------------------------------------------------------------
 
 TEST_F(MetaTest, SingleIPTCValuesAreReadAddedAndRemoved)

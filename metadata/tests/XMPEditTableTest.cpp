@@ -1,0 +1,299 @@
+// What an edit of a file's metadata writes, over kinds of files: a packet read (with its IPTC imported, as
+// the properties dialog, the batch step and scripts read it) and written back unchanged leaves every
+// value exiftool and exiv2 read as it was, apart from the marks of a save; one edit changes that property
+// and its IPTC and EXIF mirrors and nothing else. The files are made by exiftool.
+#include "TifFixtures.h"
+#include "XMPPacketSample.h"
+#include "XMPSchemaFixture.h"
+
+#include "metadata/uXMP.h"
+
+#include <QFile>
+#include <QMap>
+#include <QRegularExpression>
+#include <QSet>
+#include <gtest/gtest.h>
+
+namespace brs::test {
+namespace {
+
+using namespace macros;
+
+class XMPEditTableTest : public XMPUnitTest {
+protected:
+    void SetUp() override
+    {
+        XMPUnitTest::SetUp();
+        Start();
+    }
+};
+
+using TReading = QMap<QString, QStringList>;  // tag to its values, in order
+
+// Tags that say how the file is laid out, not what it holds, and the marks a save sets on purpose.
+bool IsLayoutOrMark(const QString& Key)
+{
+    static const QSet<QString> marks{
+        // exiftool
+        "XMP-dc:Format", "XMP-xmp:CreatorTool", "XMP-x:XMPToolkit", "IFD1:ThumbnailOffset", "IFD1:ThumbnailLength",
+        // exiv2
+        "Xmp.dc.format", "Xmp.xmp.CreatorTool", "Exif.Image.ExifTag", "Exif.Image.GPSTag",
+        "Exif.Photo.InteroperabilityTag", "Exif.Thumbnail.JPEGInterchangeFormat"};
+    static const QStringList groups{"System:", "File:", "ExifTool:", "Composite:", "JFIF:"};
+    return marks.contains(Key) || std::any_of(groups.begin(), groups.end(), [&](const QString& G) { return Key.startsWith(G); });
+}
+
+// exiftool -a -G1 -s: "[Group] Tag : value" lines.
+TReading ExiftoolReading(const QString& File)
+{
+    static const QRegularExpression line(QStringLiteral(R"(^\[([^\]]+)\]\s+(\S+)\s*:\s?(.*)$)"));
+    TReading reading;
+    const QString text = QString::fromUtf8(RunPeer(QStringLiteral("exiftool"),
+                                                   {QStringLiteral("-a"), QStringLiteral("-G1"), QStringLiteral("-s"),
+                                                    QStringLiteral("-n"), QStringLiteral("-charset"),
+                                                    QStringLiteral("iptc=UTF8"), File}));
+    for (const QString& row : text.split(QLatin1Char('\n'), Qt::SkipEmptyParts))
+        if (const auto m = line.match(row); m.hasMatch()) {
+            const QString key = m.captured(1) + QLatin1Char(':') + m.captured(2);
+            if (!IsLayoutOrMark(key)) reading[key] << m.captured(3);
+        }
+    return reading;
+}
+
+// exiv2 -pa: "Key Type Count Value" lines.
+TReading Exiv2Reading(const QString& File)
+{
+    static const QRegularExpression line(QStringLiteral(R"(^(\S+)\s+\S+\s+\d+\s?(.*)$)"));
+    TReading reading;
+    const QString text = QString::fromUtf8(RunPeer(QStringLiteral("exiv2"), {QStringLiteral("-pa"), File}));
+    for (const QString& row : text.split(QLatin1Char('\n'), Qt::SkipEmptyParts))
+        if (const auto m = line.match(row); m.hasMatch() && !IsLayoutOrMark(m.captured(1))) reading[m.captured(1)] << m.captured(2);
+    return reading;
+}
+
+QStringList Elements(TXMP& X)
+{
+    QStringList texts;
+    if (TMacroParam* param = X.FindDesignProperty(DcURI, QStringLiteral("dc:description")))
+        for (int i = 0; i < param->ArrayContent()->Count(); ++i) texts << param->ArrayContent()->Items(i)->StrContent();
+    return texts;
+}
+
+QStringList ChangedKeys(const TReading& Before, const TReading& After)
+{
+    QStringList keys = Before.keys() + After.keys();
+    keys.removeDuplicates();
+    QStringList changed;
+    for (const QString& key : keys)
+        if (Before.value(key) != After.value(key)) changed << key;
+    changed.sort();
+    return changed;
+}
+
+// A packet of Count properties in a namespace of its own, for exiftool to copy in whole.
+QString CustomPacketFile(int Count)
+{
+    QByteArray body;
+    for (int i = 0; i < Count; ++i) body += QStringLiteral("<tst:p%1>value %1</tst:p%1>\n").arg(i).toUtf8();
+    return WriteScratch(QStringLiteral("custom.xmp"),
+                        "<x:xmpmeta xmlns:x=\"adobe:ns:meta/\"><rdf:RDF xmlns:rdf=\"http://www.w3.org/1999/02/22-rdf-syntax-ns#\">\n"
+                        "<rdf:Description rdf:about=\"\" xmlns:tst=\"http://example.com/ns/test/1.0/\">\n" +
+                            body + "</rdf:Description></rdf:RDF></x:xmpmeta>\n");
+}
+
+struct TKind {
+    const char* Name;
+    std::function<QStringList()> Arguments;  // exiftool's, on a new JPEG
+    bool Digest;                             // holds a matching IPTC digest
+    QStringList Reconciled;                  // what reading it puts into the packet (a save writes it)
+};
+
+std::vector<TKind> Kinds()
+{
+    const QString accented = QString(16, QChar(0xE9));  // 32 bytes: City's whole length
+    const QString cjk = QString(21, QChar(0x6771));      // 63 of ObjectName's 64 bytes
+    return {
+        {"155 XMP keywords, no IPTC",
+         [] {
+             QStringList args;
+             for (int i = 0; i < 155; ++i) args << QStringLiteral("-XMP-dc:Subject=word %1").arg(i);
+             return args;
+         },
+         false, {}},
+        {"IPTC and XMP keywords differ, matching digest",
+         [] {
+             return QStringList{"-XMP-dc:Subject=lake", "-XMP-dc:Subject=Ouchy", "-IPTC:Keywords=Lausanne",
+                                "-Photoshop:IPTCDigest=new"};
+         },
+         true, {}},
+        {"IPTC and XMP keywords differ, no digest",
+         [] { return QStringList{"-XMP-dc:Subject=lake", "-XMP-dc:Subject=Ouchy", "-IPTC:Keywords=Lausanne"}; }, false,
+         {"XMP-dc:Subject"}},
+        {"language alternatives",
+         [] {
+             return QStringList{"-XMP-dc:Description-x-default=Lake at dusk", "-XMP-dc:Description-en-US=Lake at dusk",
+                                "-XMP-dc:Description-de-DE=See am Abend", "-IPTC:Caption-Abstract=Lake at dusk",
+                                "-EXIF:ImageDescription=Lake at dusk"};
+         },
+         false, {}},
+        {"a custom namespace of 900 properties", [] { return QStringList{"-XMP<=" + CustomPacketFile(900)}; }, false, {}},
+        {"IPTC at its lengths in accented Latin and CJK",
+         [accented, cjk] {
+             return QStringList{"-IPTC:CodedCharacterSet=UTF8", "-IPTC:City=" + accented, "-XMP-photoshop:City=" + accented,
+                                "-IPTC:ObjectName=" + cjk, "-XMP-dc:Title=" + cjk};
+         },
+         false, {}},
+        {"no date anywhere", [] { return QStringList{"-XMP-dc:Title=Undated"}; }, false, {}},
+        {"EXIF orientation 6, none in XMP",
+         [] { return QStringList{"-EXIF:Orientation#=6", "-XMP-dc:Title=Turned"}; }, false, {}},
+    };
+}
+
+struct TEdit {
+    const char* Name;
+    std::function<void(TXMP&)> Apply;
+    QStringList Exiftool, Exiv2;  // what it changes (the originating program comes with any IPTC change)
+};
+
+std::vector<TEdit> Edits()
+{
+    const QStringList program{"IPTC:OriginatingProgram", "IPTC:ProgramVersion"};
+    const QStringList exiv2Program{"Iptc.Application2.Program", "Iptc.Application2.ProgramVersion"};
+    return {
+        {"no edit", [](TXMP&) {}, {}, {}},
+        {"the city",
+         [](TXMP& X) { X.QuickSetProperty(PhotoshopURI, QStringLiteral("photoshop:City"), QStringLiteral("Lausanne")); },
+         QStringList{"XMP-photoshop:City", "IPTC:City"} + program,
+         QStringList{"Xmp.photoshop.City", "Iptc.Application2.City"} + exiv2Program},
+        {"the caption",
+         [](TXMP& X) {
+             TMacroParam* caption = X.FindDesignProperty(DcURI, QStringLiteral("dc:description"));
+             if (caption && caption->ArrayContent()->Count() > 0)
+                 caption->ArrayContent()->Items(0)->ParamContent = QStringLiteral("Lake at night");
+             else
+                 X.QuickSetProperty(DcURI, QStringLiteral("dc:description"), QStringLiteral("Lake at night"));
+         },
+         QStringList{"XMP-dc:Description", "IPTC:Caption-Abstract", "IFD0:ImageDescription"} + program,
+         QStringList{"Xmp.dc.description", "Iptc.Application2.Caption", "Exif.Image.ImageDescription"} + exiv2Program},
+    };
+}
+
+TEST_F(XMPEditTableTest, AnEditChangesThatPropertyAndItsMirrorsOnly)
+{
+    int n = 0;
+    for (const TKind& kind : Kinds()) {
+        const QStringList arguments = kind.Arguments();
+        for (const TEdit& edit : Edits()) {
+            const std::string what = std::string(kind.Name) + ", " + edit.Name;
+            const QString file = MakeFile(QStringLiteral("kind%1.jpg").arg(n++), {}, arguments);
+            const TReading exiftoolBefore = ExiftoolReading(file), exiv2Before = Exiv2Reading(file);
+
+            TXMP x(true);
+            x.Silent = true;
+            x.LoadFromImage(file, true);
+            edit.Apply(x);
+            QString reason;
+            ASSERT_TRUE(x.SaveToImage(file, true, &reason)) << what << ": " << reason.toStdString();
+
+            QStringList expected = edit.Exiftool + kind.Reconciled;
+            QStringList expectedExiv2 = edit.Exiv2;
+            if (!kind.Reconciled.isEmpty()) expectedExiv2 << QStringLiteral("Xmp.dc.subject");
+            if (kind.Digest && !edit.Exiftool.isEmpty()) expected << QStringLiteral("Photoshop:IPTCDigest");
+            // The main directory rewritten names the program that wrote it.
+            if (edit.Exiftool.contains(QStringLiteral("IFD0:ImageDescription"))) {
+                expected << QStringLiteral("IFD0:Software");
+                expectedExiv2 << QStringLiteral("Exif.Image.Software");
+            }
+            // A file without EXIF gets the tags EXIF requires of the main directory with its first tag.
+            const bool newExif = std::none_of(exiftoolBefore.keyBegin(), exiftoolBefore.keyEnd(),
+                                              [](const QString& K) { return K.startsWith(QLatin1String("IFD0:")); });
+            if (newExif && edit.Exiftool.contains(QStringLiteral("IFD0:ImageDescription")))
+                for (const char* tag : {"XResolution", "YResolution", "ResolutionUnit", "YCbCrPositioning"}) {
+                    expected << QStringLiteral("IFD0:") + QLatin1String(tag);
+                    expectedExiv2 << QStringLiteral("Exif.Image.") + QLatin1String(tag);
+                }
+            expected.removeDuplicates();
+            expected.sort();
+            const TReading exiftoolAfter = ExiftoolReading(file), exiv2After = Exiv2Reading(file);
+            EXPECT_EQ(ChangedKeys(exiftoolBefore, exiftoolAfter), expected) << what;
+            for (const QString& key : ChangedKeys(exiv2Before, exiv2After))
+                EXPECT_TRUE(expectedExiv2.contains(key)) << what << ": exiv2 reads " << key.toStdString() << " changed";
+            for (const QString& key : edit.Exiv2)
+                EXPECT_NE(exiv2Before.value(key), exiv2After.value(key)) << what << ": " << key.toStdString();
+
+            // Language alternatives the user did not touch stay; the digest, when there was one, matches.
+            if (exiftoolBefore.contains(QStringLiteral("XMP-dc:Description-de-DE"))) {
+                EXPECT_EQ(exiftoolAfter.value(QStringLiteral("XMP-dc:Description-de-DE")), QStringList{"See am Abend"}) << what;
+            }
+            if (kind.Digest) {
+                EXPECT_EQ(LoadTif(file)->IPTCDigestState(), TTif::TIPTCDigestState::Matches) << what;
+            }
+            // The mirrors hold the default text alone.
+            if (QLatin1String(edit.Name) == QLatin1String("the caption")) {
+                for (const char* key : {"XMP-dc:Description", "IPTC:Caption-Abstract", "IFD0:ImageDescription"})
+                    EXPECT_EQ(exiftoolAfter.value(QLatin1String(key)), QStringList{"Lake at night"}) << what << " " << key;
+            }
+        }
+    }
+}
+
+// A caption the user empties goes from XMP, IPTC and EXIF, in every language, and does not come back from
+// a mirror on the next save.
+TEST_F(XMPEditTableTest, AnEmptiedCaptionLeavesEveryMirror)
+{
+    const TKind& kind = Kinds()[3];
+    ASSERT_EQ(QLatin1String(kind.Name), QLatin1String("language alternatives"));
+    const QString file = MakeFile(QStringLiteral("emptied.jpg"), {}, kind.Arguments());
+    const TReading before = ExiftoolReading(file);
+    {
+        TXMP x(true);
+        x.Silent = true;
+        x.LoadFromImage(file, true);
+        x.FindDesignProperty(DcURI, QStringLiteral("dc:description"))->ArrayContent()->Clear();
+        ASSERT_TRUE(x.SaveToImage(file, true));
+    }
+    const QStringList expected{"IFD0:ImageDescription", "IFD0:Software", "IPTC:Caption-Abstract", "IPTC:OriginatingProgram",
+                               "IPTC:ProgramVersion", "XMP-dc:Description", "XMP-dc:Description-de-DE",
+                               "XMP-dc:Description-en-US"};
+    const TReading after = ExiftoolReading(file);
+    EXPECT_EQ(ChangedKeys(before, after), expected);
+    for (const QString& key : expected.mid(0, 1) + expected.mid(2, 1) + expected.mid(5))
+        EXPECT_FALSE(after.contains(key)) << key.toStdString();
+    // Read and saved again: nothing comes back.
+    TXMP again(true);
+    again.Silent = true;
+    again.LoadFromImage(file, true);
+    EXPECT_TRUE(Elements(again).isEmpty());
+    ASSERT_TRUE(again.SaveToImage(file, true));
+    EXPECT_EQ(ChangedKeys(after, ExiftoolReading(file)), QStringList());
+}
+
+// A second save of an unchanged packet changes nothing more, and a date the file never held is not made.
+TEST_F(XMPEditTableTest, SavingTwiceChangesNothingAndMakesNoDate)
+{
+    for (const TKind& kind : Kinds()) {
+        const QString file = MakeFile(QStringLiteral("twice.jpg"), {}, kind.Arguments());
+        for (int pass = 0; pass < 2; ++pass) {
+            TXMP x(true);
+            x.Silent = true;
+            x.LoadFromImage(file, true);
+            ASSERT_TRUE(x.SaveToImage(file, true)) << kind.Name;
+        }
+        const TReading once = ExiftoolReading(file);
+        TXMP x(true);
+        x.Silent = true;
+        x.LoadFromImage(file, true);
+        ASSERT_TRUE(x.SaveToImage(file, true)) << kind.Name;
+        EXPECT_EQ(ChangedKeys(once, ExiftoolReading(file)), QStringList()) << kind.Name;
+        if (QLatin1String(kind.Name) == QLatin1String("no date anywhere")) {
+            for (const QString& key : once.keys())
+                EXPECT_FALSE(key.contains(QLatin1String("Date"))) << key.toStdString();
+        }
+        if (QLatin1String(kind.Name).startsWith(QLatin1String("EXIF orientation"))) {
+            EXPECT_FALSE(once.contains(QStringLiteral("XMP-tiff:Orientation")));
+        }
+    }
+}
+
+}  // namespace
+}  // namespace brs::test
