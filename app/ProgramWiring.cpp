@@ -20,6 +20,7 @@
 #include "model/uImagePropsPart.h"
 #include "model/uWallSched_EffectObjects.h"
 #include "model/uWallSched_EffectProps.h"
+#include "model/uWallSched_MetadataWritten.h"
 #include "model/uWallSched_Thumbs.h"
 #include "model/uWallSched_Transfer.h"
 #include "scripting/MacroScripter.h"
@@ -86,6 +87,10 @@ bool EditLinesInMemo(const QString& Caption, QStringList& Lines)
 void InstallKeychain() { InstallSecretStore(std::make_shared<TKeychainSecretStore>()); }
 void InstallCatalogProgress() { SetCatalogProgressFactory(&ShowCatalogProgress); }
 void InstallCatalogBeep() { SetCatalogBeep(&QApplication::beep); }
+// A file whose metadata was written in place (the Exif window's date, comment, orientation) keeps its
+// catalogue row's size and photo date in line.
+void InstallCatalogFileFacts() { SetMetadataWrittenHook(&UpdateCatalogFileFacts); }
+bool CatalogFileFactsInstalled() { return static_cast<bool>(MetadataWrittenHook()); }
 void InstallWaitCursor() { SetHourglassHook(&ShowWaitCursor); }
 // The macros' code blocks run in the program's scripter, whose ShowSplash and SplashIsVisible reach the
 // shell's splash window.
@@ -160,6 +165,7 @@ const TSeamRow Seams[] = {
     {"catalogue calls of the effect commands and the batch run", true, &InstallCatalogEffectCalls, &CatalogCalls},
     {"catalogue progress dialog", true, &InstallCatalogProgress, nullptr},
     {"catalogue beep", true, &InstallCatalogBeep, nullptr},
+    {"catalogue rows after metadata written in place", true, &InstallCatalogFileFacts, &CatalogFileFactsInstalled},
     {"catalogue IPTC value reader", false, nullptr, nullptr},  // default: the record's metadata file
     {"catalogue SQL prepare hook", false, nullptr, nullptr},   // for tests only
     // Effects and their editors.

@@ -1,5 +1,6 @@
 #include "kvDataModule.h"
 
+#include "kvCompact.h"
 #include "kvSchema.h"
 #include "kvSqlite.h"
 
@@ -10,12 +11,15 @@
 #include "model/uWallSched_Users.h"
 
 #include <QCoreApplication>
+#include <QDeadlineTimer>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QLoggingCategory>
 #include <algorithm>
 #include <QTemporaryFile>
+#include <QThread>
+#include <sqlite3.h>
 #include <atomic>
 #include <cerrno>
 #include <cstring>
@@ -260,47 +264,134 @@ bool TKVDM::ConnectDatabase(const QString& FileName)
     return false;
 }
 
+namespace {
+
+// A compaction elsewhere put a new file in the place of the one the connection had open.
+struct TCatalogMoved {};
+
+void RequireNotMoved(const Database& Db)
+{
+    if (Db.HasMoved()) throw TCatalogMoved();
+}
+
+bool IsBusy(const Exception& Error)
+{
+    const auto* database = dynamic_cast<const EDatabaseError*>(&Error);
+    return database && ((database->Code() & 0xFF) == SQLITE_BUSY || (database->Code() & 0xFF) == SQLITE_LOCKED);
+}
+
+bool IsMoved(const Exception& Error)
+{
+    const auto* database = dynamic_cast<const EDatabaseError*>(&Error);
+    return database && database->Code() == SQLITE_READONLY_DBMOVED;
+}
+
+QString CompactCopyOf(const QString& FileName)
+{
+    return QFileInfo(FileName).absolutePath() + QLatin1Char('/') + CompactCopyName;
+}
+
+// The copy a compaction killed half-way left beside the file. Called while the connection holds the file
+// open for reading in a transaction: a compaction that is running holds the file alone from before its copy
+// exists until the copy has been renamed over the file, so a copy seen now belongs to none.
+void RemoveStaleCompactCopy(const QString& FileName)
+{
+    const QString copy = CompactCopyOf(FileName);
+    for (const char* suffix : {"", "-journal", "-wal", "-shm"}) {
+        const QString name = copy + QLatin1String(suffix);
+        if (!QFileInfo::exists(name)) continue;
+        if (QFile::remove(name))
+            qCInfo(lcCatalog).noquote() << "The copy" << name << "left by a compaction that did not finish was removed";
+        else
+            qCWarning(lcCatalog).noquote() << "The copy" << name << "left by a compaction cannot be removed";
+    }
+}
+
+}  // namespace
+
 bool TKVDM::OpenCatalog(const QString& FileName, QString& Failure)
 {
     const int busyMs = FCommandTimeout * 1000;
-    bool made = false;  // whether this opening brought the file into being
-    try {
-        const QString remembered = RememberedConnectionString();
-        if (!remembered.isEmpty()) {
-            // A module after the first: the file the first one opened and upgraded.
-            FDb->Open(remembered, busyMs);
-            FCatalogFileName = remembered;
+    // A compaction elsewhere renames its copy over the file while this one opens: then the opening starts
+    // again on the new file, for the connection time-out at most.
+    const QDeadlineTimer deadline(std::max(1, FConnectionTimeout) * 1000);
+    for (;;) {
+        bool made = false;  // whether this opening brought the file into being
+        try {
+            const QString remembered = RememberedConnectionString();
+            if (!remembered.isEmpty()) {
+                // A module after the first: the file the first one opened and upgraded.
+                FDb->Open(remembered, busyMs);
+                RequireNotMoved(*FDb);
+                FCatalogFileName = remembered;
+                return true;
+            }
+            PrepareCatalogFolder(FileName);
+            // The user is filled by the opening that makes the process's first connection to the file only:
+            // the modules of the reader threads open it while the GUI thread reads the user.
+            const bool firstConnection = Database::OpenConnections(FileName) == 0;
+            SetRememberedCatalogFile(FileName);
+            made = !QFileInfo::exists(FileName) && CreateCatalogFileExclusively(FileName, CatalogTemplateFileName());
+            // Nothing is written to a file before it has read back as a catalogue of this program (or as a
+            // database without tables, which becomes one). SQLite itself refuses a file that is damaged or cut
+            // short at the first read, with the write-ahead log that completes it taken into account.
+            FDb->Open(FileName, busyMs, false, true);
+            FDb->Execute("Transaction.BeginRead");
+            CheckCatalogVersion(*FDb, DBVersion());
+            RequireNotMoved(*FDb);
+            RemoveStaleCompactCopy(FileName);
+            FDb->Execute("Transaction.Commit");
+            FDb->Close();
+            // The write-ahead log starts only once the upgrade and the user are through: until then a failure
+            // rolls back through the rollback journal and leaves the file's bytes as they were.
+            FDb->Open(FileName, busyMs, false, false, true);
+            AlterDatabase();
+            if (firstConnection) FillCurrentUser();
+            FDb->StartWriteAheadLog();
+            RequireNotMoved(*FDb);
+            SetRememberedConnectionString(FileName);
+            FCatalogFileName = FileName;
+            ForgetOpeningFailure();
             return true;
+        } catch (const TCatalogMoved&) {
+            FDb->Close();
+            if (deadline.hasExpired()) {
+                Failure = QStringLiteral("The catalogue was replaced again and again while it was opened");
+                break;
+            }
+        } catch (const Exception& e) {
+            const bool moved = IsMoved(e) || FDb->HasMoved();
+            // Another program holding the file (a compaction above all) may refuse a lock at once rather than
+            // let this opening wait: the opening starts again until the time-out.
+            const bool busy = IsBusy(e);
+            FDb->Close();
+            if (made) RemoveCatalogFiles(FileName);
+            if ((moved || busy) && !made && !deadline.hasExpired()) {
+                QThread::msleep(20);
+                continue;
+            }
+            Failure = e.Message();
+            if (busy)
+                Failure = QFileInfo::exists(CompactCopyOf(FileName))
+                              ? QStringLiteral("Another program is compacting the catalogue; it can be opened once the "
+                                               "compaction has finished (%1)")
+                                    .arg(e.Message())
+                              : QStringLiteral("Another program holds the catalogue (compacting it, perhaps); it can be "
+                                               "opened once that program lets go of it (%1)")
+                                    .arg(e.Message());
+            break;
         }
-        PrepareCatalogFolder(FileName);
-        // The user is filled by the opening that makes the process's first connection to the file only: the
-        // modules of the reader threads open it while the GUI thread reads the user.
-        const bool firstConnection = Database::OpenConnections(FileName) == 0;
-        SetRememberedCatalogFile(FileName);
-        made = !QFileInfo::exists(FileName) && CreateCatalogFileExclusively(FileName, CatalogTemplateFileName());
-        // Nothing is written to a file before it has read back as a catalogue of this program (or as a database
-        // without tables, which becomes one). SQLite itself refuses a file that is damaged or cut short at
-        // the first read, with the write-ahead log that completes it taken into account.
-        FDb->Open(FileName, busyMs, false, true);
-        CheckCatalogVersion(*FDb, DBVersion());
-        FDb->Close();
-        // The write-ahead log starts only once the upgrade and the user are through: until then a failure
-        // rolls back through the rollback journal and leaves the file's bytes as they were.
-        FDb->Open(FileName, busyMs, false, false, true);
-        AlterDatabase();
-        if (firstConnection) FillCurrentUser();
-        FDb->StartWriteAheadLog();
-        SetRememberedConnectionString(FileName);
-        FCatalogFileName = FileName;
-        ForgetOpeningFailure();
-        return true;
-    } catch (const Exception& e) {
-        FDb->Close();
-        if (made) RemoveCatalogFiles(FileName);
-        qCWarning(lcCatalog).noquote() << "The catalogue" << FileName << "could not be opened:" << e.Message();
-        Failure = e.Message();
-        return false;
+        QThread::msleep(10);
     }
+    qCWarning(lcCatalog).noquote() << "The catalogue" << FileName << "could not be opened:" << Failure;
+    return false;
+}
+
+void TKVDM::FollowReplacedFile()
+{
+    if (!FDb->HasMoved() || FCatalogFileName.isEmpty() || FDb->TransactionDepth() != 0) return;
+    qCInfo(lcCatalog).noquote() << "The catalogue" << FCatalogFileName << "was replaced (compacted elsewhere); it is opened again";
+    FDb->Open(FCatalogFileName, FCommandTimeout * 1000);
 }
 
 void TKVDM::FillCurrentUser()
@@ -354,6 +445,11 @@ TCatalogBatch::TCatalogBatch(TKVDM& Module, int ChunkSize) : FModule(Module)
     FModule.FBatchChunk = std::max(1, ChunkSize);
     FModule.FBatchDone = 0;
     FModule.FBatch = std::make_unique<Transaction>(*FModule.FDb);
+    if (FModule.FDb->HasMoved()) {
+        FModule.FBatch.reset();
+        FModule.FollowReplacedFile();
+        FModule.FBatch = std::make_unique<Transaction>(*FModule.FDb);
+    }
 }
 
 TCatalogBatch::~TCatalogBatch() { FModule.FBatch.reset(); }

@@ -102,17 +102,27 @@ inline constexpr int MaxStoredCollectionDepth = 256;
 // The deepest label tree a walk follows (ancestors, descendants, the label tree read whole) and a restore
 // takes; a deeper one stops the walk with ECatalogError (RaiseLabelTooDeep) before anything is changed.
 inline constexpr int MaxLabelDepth = 256;
+
+// The longest label name the catalogue stores (its column holds 255 characters); a longer one is refused.
+inline constexpr int MaxLabelNameLength = 255;
 [[noreturn]] void RaiseLabelTooDeep(const QString& GUID);
 
-// Whether a mount point of the system's table (Configured) lies between Folder and the mount point it lies
-// on now (MountPoint): that disk is not mounted, and Folder is only its empty mount folder or below it.
-bool UnmountedMountPointAbove(const QString& Folder, const QString& MountPoint, const QStringList& Configured);
-
-// What TKVDM::CleanUp deleted.
+// What TKVDM::CleanUp deleted; Declined when the question before removing items was answered no (then
+// nothing was changed).
 struct TCleanUpCounts {
     int Items = 0;
     int Props = 0;
+    bool Declined = false;
 };
+
+// The items a clean-up is about to remove, by the volume that held them: its name (a removable medium's
+// label, else the folder it is mounted on) and how many.
+struct TCleanUpVolume {
+    QString Volume;
+    int Items = 0;
+};
+// Asked before items are removed; false keeps everything.
+using TCleanUpConfirm = std::function<bool(const std::vector<TCleanUpVolume>& Volumes)>;
 
 // The 24 tables that the text dump writes and its restore empties, in the dump's order: every relation runs
 // from a table to one after it, so rows are written in this order and deleted in the reverse one.
@@ -226,16 +236,20 @@ public:
     int TotalImages();
     // Deletes every item, label and link and the stored image models, then StoreEmptyImageModel.
     void EmptyCatalog();
-    // Deletes the rows (and links) of files that are gone from a present medium (a removable one of the
-    // recorded label and serial; a fixed disk whose folder is there and mounted where the system's table
-    // mounts it), keeping the items of media that are not (offline), puts the marker right on the
-    // others, and deletes the labels without children and items (the marker excepted).
-    TCleanUpCounts CleanUp();
+    // Deletes the rows (and links) of files that are gone from a present medium (the volume that holds the
+    // file's path now is the one the row recorded: a removable one of the recorded label and serial, a fixed
+    // disk of the recorded identity; rows from before identities were recorded need their folder there, not
+    // empty and mounted where the system's table mounts it), keeping the items of media that are not
+    // (offline), records the identity of the fixed disk of each file that is there, puts the marker right on
+    // the others, and deletes the labels without children and items (the marker excepted). Confirm, when
+    // given, is asked first with the items to be removed by volume; its no changes nothing.
+    TCleanUpCounts CleanUp(const TCleanUpConfirm& Confirm = {});
 
     // ---- Labels, categories and links ----
     // Inserts or updates the label's row under the parent; nothing when the parent is the label itself.
     // Errors are logged, not raised.
-    void StorePropToDatabase(const QString& ParentGUID, TCatalogItemProp* Prop);
+    // Answers whether it was stored; Failure, when given, gets the reason it was not.
+    bool StorePropToDatabase(const QString& ParentGUID, TCatalogItemProp* Prop, QString* Failure = nullptr);
     // Deletes the label with every label below it and their links, in one transaction; the items that are
     // left without a user label get the marker.
     void DeleteProp(TCatalogItemProp* Prop);
@@ -617,6 +631,8 @@ public:
 private:
     friend class TCatalogBatch;
     class TOperation;
+    // Opens the catalogue file again when the open one was replaced (another program compacted it).
+    void FollowReplacedFile();
     // Raises the restore's refusal with the count per table of rows whose parent row is missing.
     void RefuseRowsWithoutParent();
     // The GUIDs a label walk (Prop.Ancestors, Prop.Descendants) gives for the label; RaiseLabelTooDeep when it

@@ -512,6 +512,27 @@ void BindRow(Statement& Insert, const std::vector<TValue>& Row, const std::vecto
     }
 }
 
+// The dump's line of the record of Table whose Column holds Value (0 when there is none).
+int LineOfRecord(const TStrings& Lines, const std::map<QString, TBlock>& Blocks, const QString& Table,
+                 const QString& Column, const QString& Value, const TReaderFormat& Format, bool Utf8)
+{
+    const auto found = Blocks.find(Table);
+    if (found == Blocks.end()) return 0;
+    const TBlock& block = found->second;
+    size_t column = 0;
+    while (column < block.TableColumns.size() &&
+           block.TableColumns[column].Name.compare(Column, Qt::CaseInsensitive) != 0)
+        ++column;
+    if (column == block.TableColumns.size()) return 0;
+    for (qsizetype r = 0; r < block.Records; ++r) {
+        std::vector<TValue> row = ReadBlockRow(Lines, block, r, Format);
+        DecodeTexts(row, block, Utf8);
+        if (row[column].Kind == TValue::Text && row[column].TextValue.compare(Value, Qt::CaseInsensitive) == 0)
+            return int(block.First + r + 1);
+    }
+    return 0;
+}
+
 }  // namespace
 
 void TKVDM::RestoreFromStrings(TStrings* Lines)
@@ -562,6 +583,11 @@ void TKVDM::RestoreFromStrings(TStrings* Lines)
     RefuseRowsWithoutParent();
     if (FirstCount(FDb->Named("Restore.LabelTooDeep").Bind("AMaxDepth", MaxLabelDepth), "NrCount") > 0)
         Refuse(0, QStringLiteral("its labels lie more than %1 levels deep").arg(MaxLabelDepth));
+    // A label below no category or top label: its parents run in a circle.
+    if (const QString circle = FirstGUID(FDb->Named("Restore.LabelInCircle").Bind("AMaxDepth", MaxLabelDepth));
+        !circle.isEmpty())
+        Refuse(LineOfRecord(*Lines, blocks, QStringLiteral("kvProp"), QStringLiteral("GUID"), circle, format, utf8),
+               QStringLiteral("the parents of the label %1 run in a circle: it lies in no label tree").arg(circle));
     FDb->Execute("Restore.ImmediateForeignKeys");
     operation.Commit();
 }

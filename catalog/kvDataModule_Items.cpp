@@ -13,33 +13,22 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QHash>
+#include <algorithm>
+#include <optional>
 #include <QRegularExpression>
 
 namespace brs {
 
 namespace {
 
-// The mount points the system's file-system table names (its second field), for the mount check of a fixed
-// disk that is not mounted.
-QStringList ConfiguredMountPoints()
+// The identity to record for an item of a fixed disk: that of the volume its folder lies on when the folder
+// is there, else Recorded (what the row holds, 0 for none).
+int32_t FixedDiskIdentity(const QString& FileName, int32_t Recorded)
 {
-    QStringList points;
-    QFile table(QStringLiteral("/etc/fstab"));
-    if (!table.open(QIODevice::ReadOnly)) return points;
-    while (!table.atEnd()) {
-        const QString line = QString::fromLocal8Bit(table.readLine()).trimmed();
-        if (line.isEmpty() || line.startsWith(QLatin1Char('#'))) continue;
-        const QStringList fields = line.split(QRegularExpression(QStringLiteral("\\s+")));
-        if (fields.size() >= 2 && fields[1].startsWith(QLatin1Char('/'))) points << QDir::cleanPath(fields[1]);
-    }
-    return points;
-}
-
-// Whether a folder on a fixed disk is there as the disk that holds it: the folder exists and lies on the mount
-// point the system's table gives it, not in the empty folder of a disk that is not mounted.
-bool FixedFolderPresent(const QString& Folder)
-{
-    return QFileInfo(Folder).isDir() && !UnmountedMountPointAbove(Folder, ExtractFileDrive(Folder), ConfiguredMountPoints());
+    const QString folder = QFileInfo(FileName).absolutePath();
+    TMountedVolume volume;
+    if (!QFileInfo(folder).isDir() || !MountInformation().VolumeOf(folder, volume)) return Recorded;
+    return VolumeIdentity(volume);
 }
 
 // The owner to write: the given one, else the current user's; never an empty text (a NULL without a user).
@@ -50,8 +39,8 @@ QString OwnerGUID(const QString& Given)
     return user && !user->GUID().isEmpty() ? user->GUID() : QString();
 }
 
-// The values of an item row that every store writes.
-void BindItemValues(Statement& Query, const TCatalogItem* Item, const QString& StoredName)
+// The values of an item row that every store writes; Serial is the medium serial to record.
+void BindItemValues(Statement& Query, const TCatalogItem* Item, const QString& StoredName, int32_t Serial)
 {
     Query.Bind("AFileName", StoredName)
         .Bind("ADateTimeStamp", Item->DateTimeStamp)
@@ -60,7 +49,7 @@ void BindItemValues(Statement& Query, const TCatalogItem* Item, const QString& S
         .Bind("ARating", qint64(Item->Rating))
         .Bind("AMediumType", MediumTypeText(Item->MediumType))
         .Bind("AMediumName", Item->MediumName)
-        .Bind("AMediumSerial", qint64(Item->MediumSerial))
+        .Bind("AMediumSerial", qint64(Serial))
         .Bind("AImageName", Item->ImageName)
         .Bind("AImageDescription", Item->ImageDescription()->Text())
         .Bind("AUDF1", Item->UDF1)
@@ -78,18 +67,6 @@ struct TItemRow {
 };
 
 }  // namespace
-
-bool UnmountedMountPointAbove(const QString& Folder, const QString& MountPoint, const QStringList& Configured)
-{
-    const QString folder = QDir::cleanPath(Folder);
-    const QString mounted = QDir::cleanPath(MountPoint);
-    const auto within = [](const QString& Path, const QString& Root) {
-        return Path == Root || Root == QLatin1String("/") || Path.startsWith(Root + QLatin1Char('/'));
-    };
-    for (const QString& point : Configured)
-        if (point != mounted && within(folder, point) && within(point, mounted)) return true;
-    return false;
-}
 
 QString TKVDM::StoredFileName(const QString& FileName)
 {
@@ -138,17 +115,19 @@ void TKVDM::StoreItemToDataBase(TCatalogItem* Item, int Auto)
             }
         }
     }
+    // A fixed disk's row records the identity of the disk (kept when the folder is not there to ask).
+    const int32_t serial = Item->MediumType == mtFixed ? FixedDiskIdentity(Item->FileName, 0) : Item->MediumSerial;
     if (rowGUID.isEmpty()) {
         Item->UserGUID = OwnerGUID(Item->UserGUID);
         Statement& insert = FDb->Named("Item.Insert");
         insert.Bind("AGUID", Item->GUID()).BindOptional("AUserGUID", Item->UserGUID).Bind("AAuto", qint64(Auto));
-        BindItemValues(insert, Item, stored);
+        BindItemValues(insert, Item, stored, serial);
         insert.Execute();
     } else {
         if (rowGUID != Item->GUID()) Item->SetGUID(rowGUID);
         Statement& update = FDb->Named("Item.Update");
         update.Bind("AGUID", rowGUID);
-        BindItemValues(update, Item, stored);
+        BindItemValues(update, Item, stored, serial);
         update.Execute();
     }
     if (Auto == 1 && MustCatalog(stored)) {
@@ -216,7 +195,8 @@ void TKVDM::ReadItemFromRow(TCatalogItem* Item, Statement& Row, bool Light)
     Item->DateTimeStamp = Row.Double("DateTimeStamp");
     Item->MediumType = MediumTypeOf(Row);
     Item->MediumName = TextOrEmpty(Row, "MediumName");
-    Item->MediumSerial = int32_t(Row.Int("MediumSerial"));
+    // A fixed disk's identity stays in its row: in memory its serial is 0, as the image records have it.
+    Item->MediumSerial = Item->MediumType == mtFixed ? 0 : int32_t(Row.Int("MediumSerial"));
     Item->Rating = int32_t(Row.Int("Rating"));
     const QString owner = TextOrEmpty(Row, "UserGUID");
     Item->UserGUID = owner.isEmpty() && CurrentUser() ? CurrentUser()->GUID() : owner;
@@ -294,7 +274,7 @@ void TKVDM::EmptyCatalog()
     operation.Commit();
 }
 
-TCleanUpCounts TKVDM::CleanUp()
+TCleanUpCounts TKVDM::CleanUp(const TCleanUpConfirm& Confirm)
 {
     RequireCatalogue();
     TCleanUpCounts counts;
@@ -311,27 +291,80 @@ TCleanUpCounts TKVDM::CleanUp()
                             {ReadFileName(all.Text("FileName")), MediumTypeOf(all),
                              TextOrEmpty(all, "MediumName"), int32_t(all.Int("MediumSerial"))}});
     }
-    TOwnedPtr<TImageItem> image(NewObject<TImageItem>(nullptr));
-    TOwnedPtr<TCatalogItem> item(NewObject<TCatalogItem>(nullptr));
-    QHash<QString, bool> fixedFolders;  // each folder of a fixed disk looked at once
-    const auto mediumPresent = [&](const TItemRow& Row) {
-        image->FileName = Row.Key.FileName;
-        image->SetMediumType(Row.Key.MediumType);
-        image->SetMediumName(Row.Key.MediumName);
-        image->SetMediumSerial(Row.Key.MediumSerial);
-        if (!image->MediumLoaded()) return false;
-        if (Row.Key.MediumType != mtFixed) return true;
-        const QString folder = QFileInfo(Row.Key.FileName).absolutePath();
-        auto found = fixedFolders.find(folder);
-        if (found == fixedFolders.end()) found = fixedFolders.insert(folder, FixedFolderPresent(folder));
+    const QStringList configured = MountInformation().ConfiguredMountPoints();
+    QHash<QString, bool> legacyFolders;  // each folder of a row without identity looked at once
+    // The volume that holds each folder now, asked once per folder (a mount point is a folder).
+    QHash<QString, std::optional<TMountedVolume>> holdingFolders;
+    const auto holdingOf = [&](const QString& FileName) -> const std::optional<TMountedVolume>& {
+        const QString folder = QFileInfo(FileName).absolutePath();
+        auto found = holdingFolders.find(folder);
+        if (found == holdingFolders.end()) {
+            TMountedVolume volume;
+            found = holdingFolders.insert(folder, VolumeHoldingPath(FileName, volume) ? std::optional(volume) : std::nullopt);
+        }
         return *found;
     };
+    // Whether the volume that holds the row's path now is the one the row recorded; Holding is that volume.
+    const auto recordedVolumeThere = [&](const TItemRow& Row, TMountedVolume& Holding) {
+        const std::optional<TMountedVolume>& holding = holdingOf(Row.Key.FileName);
+        if (!holding) return false;
+        Holding = *holding;
+        // A removable medium that is away leaves its folder on the fixed disk above.
+        if (Row.Key.MediumType != mtFixed)
+            return Holding.MediumType != mtFixed &&
+                   Holding.VolumeName.trimmed().compare(Row.Key.MediumName, Qt::CaseInsensitive) == 0 &&
+                   (Row.Key.MediumSerial == 0 || Holding.VolumeSerialNumber == Row.Key.MediumSerial);
+        if (Row.Key.MediumSerial != 0) return VolumeIdentity(Holding) == Row.Key.MediumSerial;
+        // A row from before identities were recorded: its folder is there, holds something (a disk that is
+        // away leaves an empty mount folder) and lies where the system's table mounts it.
+        const QString folder = QFileInfo(Row.Key.FileName).absolutePath();
+        auto found = legacyFolders.find(folder);
+        if (found == legacyFolders.end()) {
+            const QDir dir(folder);
+            const bool there = dir.exists() && !dir.isEmpty(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot) &&
+                               !UnmountedMountPointAbove(folder, Holding.MountPoint, configured);
+            found = legacyFolders.insert(folder, there);
+        }
+        return *found;
+    };
+    std::vector<const TItemRow*> gone;
+    std::vector<TCleanUpVolume> volumes;
+    std::vector<std::pair<QString, int32_t>> identities;  // fixed-disk rows whose recorded identity is not the disk's
     for (const TItemRow& row : rows) {
+        TMountedVolume holding;
+        const bool there = recordedVolumeThere(row, holding);
         // A file is missing only from a medium that is there; the items of one that is not stay (offline).
-        if (mediumPresent(row) && !QFileInfo::exists(row.Key.FileName)) {
-            FDb->Named("Link.DeleteOfItem").Bind("AItemGUID", row.GUID).Execute();
-            FDb->Named("Item.Delete").Bind("AGUID", row.GUID).Execute();
-            ++counts.Items;
+        if (there && !QFileInfo::exists(row.Key.FileName)) {
+            gone.push_back(&row);
+            const QString name = row.Key.MediumType != mtFixed && !row.Key.MediumName.isEmpty() ? row.Key.MediumName
+                                                                                                 : holding.MountPoint;
+            auto volume = std::find_if(volumes.begin(), volumes.end(), [&](const TCleanUpVolume& v) { return v.Volume == name; });
+            if (volume == volumes.end()) volume = volumes.insert(volumes.end(), {name, 0});
+            ++volume->Items;
+            continue;
+        }
+        // A file that is there: its fixed disk's identity is recorded.
+        if (row.Key.MediumType == mtFixed && holding.MountPoint.size() > 0 && QFileInfo::exists(row.Key.FileName)) {
+            const int32_t identity = VolumeIdentity(holding);
+            if (identity != row.Key.MediumSerial) identities.emplace_back(row.GUID, identity);
+        }
+    }
+    if (!gone.empty() && Confirm && !Confirm(volumes)) {
+        counts.Declined = true;
+        return counts;
+    }
+    for (const TItemRow* row : gone) {
+        FDb->Named("Link.DeleteOfItem").Bind("AItemGUID", row->GUID).Execute();
+        FDb->Named("Item.Delete").Bind("AGUID", row->GUID).Execute();
+        ++counts.Items;
+    }
+    for (const auto& [guid, identity] : identities)
+        FDb->Named("Item.SetMediumSerial").Bind("AGUID", guid).Bind("AMediumSerial", qint64(identity)).Execute();
+    TOwnedPtr<TCatalogItem> item(NewObject<TCatalogItem>(nullptr));
+    std::size_t next = 0;
+    for (const TItemRow& row : rows) {
+        if (next < gone.size() && gone[next] == &row) {
+            ++next;
             continue;
         }
         item->SetGUID(row.GUID);

@@ -6,6 +6,7 @@
 #include "kvSqlite.h"
 #include "uCatalog.h"
 
+#include "foundation/system/VolumeInfo.h"
 #include "model/uWallSched_Users.h"
 
 #include <QJsonArray>
@@ -28,15 +29,17 @@ QString Quoted(const QString& GUID)
 
 // ---- Labels ----------------------------------------------------------------------------------------------------
 
-void TKVDM::StorePropToDatabase(const QString& ParentGUID, TCatalogItemProp* Prop)
+bool TKVDM::StorePropToDatabase(const QString& ParentGUID, TCatalogItemProp* Prop, QString* Failure)
 {
     RequireCatalogue();
     if (!Prop) {
         qCWarning(lcCatalog) << "No label was given to store";
-        return;
+        return false;
     }
-    if (ParentGUID.compare(Prop->GUID(), Qt::CaseInsensitive) == 0) return;
+    if (ParentGUID.compare(Prop->GUID(), Qt::CaseInsensitive) == 0) return false;
     try {
+        if (Prop->PropName.size() > MaxLabelNameLength)
+            throw ECatalogError(QStringLiteral("A label name may not be longer than %1 characters").arg(MaxLabelNameLength));
         TOperation operation(*this);
         const bool exists = HasRow(FDb->Named("dsPropGUID").Bind("AGUID", Prop->GUID()));
         Statement& write = FDb->Named(exists ? "Prop.Update" : "Prop.Insert");
@@ -48,8 +51,11 @@ void TKVDM::StorePropToDatabase(const QString& ParentGUID, TCatalogItemProp* Pro
         if (!exists) write.BindOptional("AUserGUID", CurrentUserGUID().isEmpty() ? QString() : CurrentUserGUID());
         write.Execute();
         operation.Commit();
+        return true;
     } catch (const Exception& e) {
-        qCWarning(lcCatalog).noquote() << "The label" << Prop->PropName << "was not stored:" << e.Message();
+        qCWarning(lcCatalog).noquote() << "The label" << Prop->PropName.left(80) << "was not stored:" << e.Message();
+        if (Failure) *Failure = e.Message();
+        return false;
     }
 }
 
@@ -405,20 +411,30 @@ bool TKVDM::IsItemLinked(TCatalogItem* Item)
     return FirstCount(FDb->Named("dsFileIsProppedUnconditional").Bind("AItemGUID", Item->GUID()), "NrCount") > 0;
 }
 
+// The items without a user label are what the marker stands for, whether or not their link to it was made
+// (only the automatic cataloguing of watched folders makes it): both lists and counts take them by that.
 void TKVDM::EnumPhotosWithoutProp(TCatalogItems* Items, bool Light)
 {
     RequireCatalogue();
     RequireObject(Items, "item list");
-    TOwnedPtr<TCatalogItemProp> marker(NewObject<TCatalogItemProp>(nullptr));
-    if (!EnumProp(UnproppedLabelGUID, marker.get())) return;
-    EnumPhotos(marker.get(), Items, false, Light, CurrentUserGUID(), true);
+    std::vector<TCatalogItem*> read;
+    {
+        Statement& rows = FDb->Named("Enum.ItemsWithoutUserLabel").Bind("AUserGUID", CurrentUserGUID());
+        StatementScope scope(rows);
+        while (rows.Step()) {
+            TCatalogItem* item = Items->Add();
+            ReadItemFromRow(item, rows, Light);
+            read.push_back(item);
+        }
+    }
+    for (TCatalogItem* item : read) ReplaceByVersion(item, phtAlbumDisplay);
+    ClearMediaCache();
 }
 
 int TKVDM::CountUnproppedPhotos()
 {
     RequireCatalogue();
-    if (!HasRow(FDb->Named("dsPropGUID").Bind("AGUID", UnproppedLabelGUID))) return 0;
-    return CountLinkedItems(UnproppedLabelGUID, false, CurrentUserGUID());
+    return int(FirstCount(FDb->Named("Count.ItemsWithoutUserLabel").Bind("AUserGUID", CurrentUserGUID()), "NrCount"));
 }
 
 bool TKVDM::ItemGUIDExists(const QString& GUID)

@@ -13,21 +13,32 @@
 #include "model/uWallSched_Users.h"
 
 #include <QHash>
+#include <optional>
 
 namespace brs {
 
 class TKVDM::TOperation {
 public:
-    explicit TOperation(TKVDM& Module) : FModule(Module), FTransaction(*Module.FDb) {}
+    explicit TOperation(TKVDM& Module) : FModule(Module)
+    {
+        FTransaction.emplace(*Module.FDb);
+        // Another program's compaction may have put a new file in the place of the open one since the last
+        // operation; held now, the file cannot be replaced until the operation ends.
+        for (int again = 0; again < 20 && Module.FDb->TransactionDepth() == 1 && Module.FDb->HasMoved(); ++again) {
+            FTransaction.reset();
+            Module.FollowReplacedFile();
+            FTransaction.emplace(*Module.FDb);
+        }
+    }
     void Commit()
     {
-        FTransaction.Commit();
+        FTransaction->Commit();
         FModule.OperationDone();
     }
 
 private:
     TKVDM& FModule;
-    Transaction FTransaction;
+    std::optional<Transaction> FTransaction;
 };
 
 // ECatalogError "No <What> was given" for a missing argument.

@@ -5,6 +5,8 @@
 #include <QFileInfo>
 #include <sqlite3.h>
 
+#include <algorithm>
+#include <iterator>
 #include <mutex>
 
 namespace brs {
@@ -332,23 +334,66 @@ std::unique_ptr<Statement> Database::Direct(const QString& Text)
     return std::make_unique<Statement>(*this, Text, true);
 }
 
+namespace {
+
+// Settings whose argument only names what to read (a table, an index, a row limit): queries with an argument.
+const char* const ReadingPragmas[] = {"table_info",        "table_xinfo",     "table_list",   "index_list",
+                                      "index_info",        "index_xinfo",     "foreign_key_list",
+                                      "foreign_key_check", "integrity_check", "quick_check"};
+
+// What a direct statement may not do: begin, end or mark a transaction, set a connection or file setting
+// (a PRAGMA with a value), or attach and detach other files. What was refused is kept for the message.
+struct TDirectRefusal {
+    int Action = 0;
+    QString Pragma;
+};
+
+int RefuseConnectionChanges(void* Data, int Action, const char* First, const char* Second, const char*, const char*)
+{
+    auto* refusal = static_cast<TDirectRefusal*>(Data);
+    bool refused = Action == SQLITE_TRANSACTION || Action == SQLITE_SAVEPOINT || Action == SQLITE_ATTACH ||
+                   Action == SQLITE_DETACH;
+    if (Action == SQLITE_PRAGMA && Second) {
+        refused = std::none_of(std::begin(ReadingPragmas), std::end(ReadingPragmas),
+                               [&](const char* Name) { return sqlite3_stricmp(Name, First) == 0; });
+    }
+    if (refused && refusal->Action == 0) {
+        refusal->Action = Action;
+        refusal->Pragma = QString::fromUtf8(First ? First : "");
+    }
+    return refused ? SQLITE_DENY : SQLITE_OK;
+}
+
+}  // namespace
+
 std::unique_ptr<Statement> Database::ScriptStatement(const QString& Text)
 {
     if (!FHandle) throw EDatabaseError(NoCatalogueMessage());
-    const auto refuseTransactions = [](void*, int Action, const char*, const char*, const char*, const char*) {
-        return Action == SQLITE_TRANSACTION || Action == SQLITE_SAVEPOINT ? SQLITE_DENY : SQLITE_OK;
-    };
-    Check(sqlite3_set_authorizer(FHandle, refuseTransactions, nullptr));
+    TDirectRefusal refusal;
+    Check(sqlite3_set_authorizer(FHandle, RefuseConnectionChanges, &refusal));
     std::unique_ptr<Statement> statement;
     try {
         statement = Direct(Text);
     } catch (const EDatabaseError& e) {
         sqlite3_set_authorizer(FHandle, nullptr, nullptr);
         if ((e.Code() & 0xff) != SQLITE_AUTH) throw;
+        if (refusal.Action == SQLITE_PRAGMA)
+            throw EDatabaseError(QStringLiteral("A direct statement may not change the setting %1 of the catalogue's "
+                                                "connection or file").arg(refusal.Pragma.toLower()),
+                                 e.Code());
+        if (refusal.Action == SQLITE_ATTACH || refusal.Action == SQLITE_DETACH)
+            throw EDatabaseError(QStringLiteral("A direct statement may not attach or detach other database files"),
+                                 e.Code());
         throw EDatabaseError(QStringLiteral("A direct statement may not begin, end or mark a transaction"), e.Code());
     }
     sqlite3_set_authorizer(FHandle, nullptr, nullptr);
     return statement;
+}
+
+bool Database::HasMoved() const
+{
+    int moved = 0;
+    return FHandle && sqlite3_file_control(FHandle, "main", SQLITE_FCNTL_HAS_MOVED, &moved) == SQLITE_OK && moved != 0;
 }
 
 int Database::Changes() const { return FHandle ? sqlite3_changes(FHandle) : 0; }

@@ -137,6 +137,9 @@ public:
     void StartWriteAheadLog();
     void Close();
     bool IsOpen() const { return FHandle != nullptr; }
+    // Whether the open file has been renamed over or deleted since it was opened (a compaction elsewhere put
+    // a new file in its place): every write to it would be refused.
+    bool HasMoved() const;
     const QString& FileName() const { return FFileName; }
 
     // The named statement, prepared once per connection and reset before it is handed out.

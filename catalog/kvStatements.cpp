@@ -17,6 +17,10 @@ namespace {
 #define FK(name, column, parent) " CONSTRAINT " name " FOREIGN KEY (" column ") REFERENCES " parent CASCADE
 #define UDFS "UDF1" T255 ", UDF2" T255 ", UDF3" T255 ", UDF4" T255 ", UDF5" T255
 #define MEDIUM_KEY "FileName = :AFileName AND MediumType = :AMediumType AND MediumName = :AMediumName AND MediumSerial = :AMediumSerial"
+// An item row records the identity of the fixed disk that holds its file in MediumSerial; a fixed disk's
+// file is found by its name whatever identity its row holds (the serial of a fixed disk is 0 in memory).
+#define ITEM_MEDIUM "MediumType = :AMediumType AND MediumName = :AMediumName AND (MediumType = '0' OR MediumSerial = :AMediumSerial)"
+#define ITEM_MEDIUM_KEY "FileName = :AFileName AND " ITEM_MEDIUM
 #define ITEM_COLUMNS "SELECT * FROM kvCatalogItem"
 #define VERSION_ROWS "SELECT * FROM kvImageVersion"
 // A user label: any value but "A" (letter case ignored through the column), a missing value included.
@@ -54,9 +58,14 @@ namespace {
     "(:ADates = 0 OR (" p "DateTimeStamp IS NOT NULL AND " p "DateTimeStamp BETWEEN :AFromDay AND :AToDay))"
 #define ITEM_VALUES                                                                                             \
     "FileName = :AFileName, DateTimeStamp = :ADateTimeStamp, FileSize = :AFileSize, FileStamp = :AFileStamp,"    \
-    " Rating = :ARating, MediumType = :AMediumType, MediumName = :AMediumName, MediumSerial = :AMediumSerial,"  \
+    " Rating = :ARating, MediumType = :AMediumType, MediumName = :AMediumName,"                               \
+    " MediumSerial = CASE WHEN :AMediumType = '0' AND :AMediumSerial = 0 THEN MediumSerial ELSE :AMediumSerial END," \
     " ImageName = :AImageName, ImageDescription = :AImageDescription, UDF1 = :AUDF1, UDF2 = :AUDF2,"          \
     " UDF3 = :AUDF3, UDF4 = :AUDF4, UDF5 = :AUDF5, LastUpdate = :ALastUpdate"
+
+#define WITHOUT_USER_LABEL                                                                                      \
+    "(:AUserGUID = '' OR UserGUID = :AUserGUID) AND NOT EXISTS (SELECT 1 FROM kvCatalogItemDefinition d"       \
+    " JOIN kvProp p ON p.GUID = d.GUID WHERE d.CatalogItemGUID = kvCatalogItem.GUID AND " USER_LABEL("p") ")"
 
 const std::vector<TNamedStatement> Table = {
     // ---- The connection ----
@@ -65,6 +74,7 @@ const std::vector<TNamedStatement> Table = {
     {"Connection.SynchronousNormal", "PRAGMA synchronous = NORMAL"},
     {"Connection.TableCount", "SELECT count(*) FROM sqlite_master WHERE type = 'table' AND name NOT LIKE 'sqlite!_%' ESCAPE '!'"},
     {"Transaction.Begin", "BEGIN IMMEDIATE"},
+    {"Transaction.BeginRead", "BEGIN DEFERRED"},
     {"Transaction.Commit", "COMMIT"},
     {"Transaction.Rollback", "ROLLBACK"},
     {"Transaction.Savepoint", "SAVEPOINT brs_nested"},
@@ -290,6 +300,13 @@ const std::vector<TNamedStatement> Table = {
      " (SELECT GUID FROM kvProp) UNION ALL SELECT p.GUID, t.Depth + 1 FROM kvProp p JOIN tree t ON p.ParentGUID ="
      " t.GUID WHERE t.Depth <= :AMaxDepth) SELECT count(*) AS NrCount FROM tree WHERE Depth > :AMaxDepth"},
 
+    // The first label (in the order written) that no walk from a category or a top label reaches.
+    {"Restore.LabelInCircle",
+     "WITH RECURSIVE tree(GUID, Depth) AS (SELECT GUID, 1 FROM kvProp WHERE ParentGUID IS NULL OR ParentGUID NOT IN"
+     " (SELECT GUID FROM kvProp) UNION ALL SELECT p.GUID, t.Depth + 1 FROM kvProp p JOIN tree t ON p.ParentGUID ="
+     " t.GUID WHERE t.Depth <= :AMaxDepth) SELECT GUID FROM kvProp WHERE GUID NOT IN (SELECT GUID FROM tree)"
+     " ORDER BY rowid LIMIT 1"},
+
     // ---- Compaction: the file taken for this connection alone, copied whole into a new file and checked ----
     {"Compact.LockExclusive", "PRAGMA locking_mode = EXCLUSIVE"},
     {"Compact.Begin", "BEGIN EXCLUSIVE"},
@@ -299,13 +316,12 @@ const std::vector<TNamedStatement> Table = {
     {"Compact.JournalDelete", "PRAGMA journal_mode = DELETE"},
 
     // ---- The query datasets ----
-    {"dsFilesName", ITEM_COLUMNS " WHERE " MEDIUM_KEY},
-    {"dsAutoFilesName", ITEM_COLUMNS " WHERE " MEDIUM_KEY},
+    {"dsFilesName", ITEM_COLUMNS " WHERE " ITEM_MEDIUM_KEY},
+    {"dsAutoFilesName", ITEM_COLUMNS " WHERE " ITEM_MEDIUM_KEY},
     {"dsFilesGUID", ITEM_COLUMNS " WHERE GUID = :AGUID"},
     {"dsFilesFileName", ITEM_COLUMNS " WHERE FileName = :AFileName"},
     {"dsFilesAll", ITEM_COLUMNS},
-    {"dsFilesMedium",
-     ITEM_COLUMNS " WHERE MediumType = :AMediumType AND MediumName = :AMediumName AND MediumSerial = :AMediumSerial"},
+    {"dsFilesMedium", ITEM_COLUMNS " WHERE " ITEM_MEDIUM},
     {"dsFilesMedia",
      "SELECT DISTINCT MediumName, MediumSerial, MediumType FROM kvCatalogItem WHERE MediumType <> '0' ORDER BY MediumName"},
     // The rows below a folder: a range on the file-name index, so that file names compare exactly.
@@ -421,12 +437,13 @@ const std::vector<TNamedStatement> Table = {
      " :AMediumType, :AMediumName, :AMediumSerial, :AImageName, :AImageDescription, :AUDF1, :AUDF2, :AUDF3, :AUDF4,"
      " :AUDF5, :ALastUpdate)"},
     {"Item.Update", "UPDATE kvCatalogItem SET " ITEM_VALUES " WHERE GUID = :AGUID"},
+    {"Item.SetMediumSerial", "UPDATE OR IGNORE kvCatalogItem SET MediumSerial = :AMediumSerial WHERE GUID = :AGUID"},
     {"Item.UpdateFileFacts", "UPDATE kvCatalogItem SET DateTimeStamp = :ADateTimeStamp, FileSize = :AFileSize,"
                              " FileStamp = :AFileStamp, LastUpdate = :ALastUpdate WHERE GUID = :AGUID"},
     {"Item.Delete", "DELETE FROM kvCatalogItem WHERE GUID = :AGUID"},
     {"Item.Total", "SELECT count(1) AS NrTotal FROM kvCatalogItem"},
     {"Item.Exists", "SELECT count(1) AS NrCount FROM kvCatalogItem WHERE GUID = :AGUID"},
-    {"Item.SetAutoCataloged", "UPDATE kvCatalogItem SET AutoCataloged = :AState WHERE " MEDIUM_KEY},
+    {"Item.SetAutoCataloged", "UPDATE kvCatalogItem SET AutoCataloged = :AState WHERE " ITEM_MEDIUM_KEY},
     {"Catalog.DeleteLinks", "DELETE FROM kvCatalogItemDefinition"},
     {"Catalog.DeleteItems", "DELETE FROM kvCatalogItem"},
     {"Catalog.DeleteProps", "DELETE FROM kvProp"},
@@ -516,6 +533,9 @@ const std::vector<TNamedStatement> Table = {
      LABEL_TREE_IF "SELECT count(1) AS NrCount FROM (SELECT DISTINCT d.CatalogItemGUID FROM kvCatalogItemDefinition d"
      " JOIN kvCatalogItem i ON i.GUID = d.CatalogItemGUID WHERE d.GUID" IN_TREE
      " AND (:AUserGUID = '' OR i.UserGUID = :AUserGUID))"},
+    // The items of a user (every user while :AUserGUID is empty) without a link to a user label.
+    {"Enum.ItemsWithoutUserLabel", ITEM_COLUMNS " WHERE " WITHOUT_USER_LABEL " ORDER BY rowid"},
+    {"Count.ItemsWithoutUserLabel", "SELECT count(1) AS NrCount FROM kvCatalogItem WHERE " WITHOUT_USER_LABEL},
     {"Count.PhotosForPropInList",
      "SELECT count(1) AS NrCount FROM kvCatalogItem i, kvCatalogItemDefinition d, kvTempList t"
      " WHERE i.GUID = d.CatalogItemGUID AND (:AUserGUID = '' OR i.UserGUID = :AUserGUID) AND d.GUID = :APropGUID"
@@ -638,6 +658,9 @@ const std::vector<TNamedStatement> Table = {
 #undef FK
 #undef UDFS
 #undef MEDIUM_KEY
+#undef WITHOUT_USER_LABEL
+#undef ITEM_MEDIUM
+#undef ITEM_MEDIUM_KEY
 #undef ITEM_COLUMNS
 #undef VERSION_ROWS
 #undef USER_LABEL

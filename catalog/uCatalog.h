@@ -658,7 +658,10 @@ public:
     // The data module's clean-up (its two counts), the thumbnail files named by a GUID that no item and no
     // version has (in Thumbs, Small and every folder below the catalogue folder, never outside it), the
     // automatic mark taken from labels outside the automatic root, then compaction. Stops at the first error.
-    void CleanUp(int& DeletedItems, int& DeletedProps, TProgressSink* Progress = nullptr);
+    // Confirm, when given, is asked before items are removed (by volume); its no stops the clean-up with
+    // nothing changed and false answered.
+    bool CleanUp(int& DeletedItems, int& DeletedProps, TProgressSink* Progress = nullptr,
+                 const TCleanUpConfirm& Confirm = {});
     // Deletes the catalogue's items, labels and image models, then CleanUp (its errors logged).
     void EmptyCatalog(TProgressSink* Progress = nullptr);
     // Moves each Thumbs/{...}.jpg into Thumbs/<first CatalogThumbStorageLevel characters>/ (never over a file).
@@ -765,6 +768,12 @@ int RatingFromText(const QString& Text, int Rating);
 inline constexpr int MaxPathTextItems = 1000;
 inline constexpr int MaxPathTextElements = 64;
 inline constexpr int MaxPathTextNameLength = 255;
+
+// Brings the catalogue row of the record's file in line with the file after its metadata was written in place:
+// its size, stamp and photo date as the file has them now (read afresh, through a data module of its own, so
+// any thread may call it). Nothing without a catalogue, a row or the medium; failures are logged. The
+// program installs it as the image records' metadata-written hook.
+void UpdateCatalogFileFacts(TImageItem& Image);
 
 // The unit's start and end under the foundation's start-up lock (the data module's unit first); nothing
 // starts while the application terminates.

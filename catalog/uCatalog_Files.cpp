@@ -1,6 +1,7 @@
 // TCatalog's image files: finding the item of a file or record, adding and refreshing items, whole
 // collections and folder trees, renames and moves, deletions (a version promoted first), ratings and media.
 #include "kvOperation.h"
+#include "kvSqlite.h"
 #include "uCatalog.h"
 
 #include "foundation/dialogs/omPublic_msgdlg.h"
@@ -15,6 +16,7 @@
 #include <QSet>
 
 #include <optional>
+#include <sqlite3.h>
 #include <sys/stat.h>
 
 namespace brs {
@@ -176,6 +178,33 @@ void TCatalog::UpdateItemFromImageItem(TImageItem* Image, bool AddWhenMissing)
     item->PopFromImage(Image, true);
     StoreItemToDataBase(item.get(), false);
     if (item->ThumbStream.isEmpty() && !Image->ThumbStream.isEmpty()) item->SaveThumbToFile(&Image->ThumbStream);
+}
+
+void UpdateCatalogFileFacts(TImageItem& Image)
+{
+    if (Image.FileName.isEmpty() || !CatalogSettingOn()) return;
+    try {
+        TOwnedPtr<TKVDM> module(NewObject<TKVDM>(nullptr, false));
+        if (!module->Connected()) return;
+        // A write transaction of another module on this thread would hold the file: not waited for long.
+        sqlite3_busy_timeout(module->Db().Handle(), 2000);
+        TOwnedPtr<TCatalogItem> item(NewObject<TCatalogItem>(nullptr));
+        if (!module->FindFileName(TMediumKey::Of(&Image), item.get())) return;
+        TOwnedPtr<TImageItem> file(NewObject<TImageItem>(nullptr));
+        file->FileName = Image.FileName;
+        file->SetMediumType(Image.MediumType());
+        file->SetMediumName(Image.MediumName());
+        file->SetMediumSerial(Image.MediumSerial());
+        if (!file->MediumLoaded()) return;
+        file->UpdateFileInfo(false);
+        item->FileSize = file->FileSize;
+        item->FileStamp = file->FileStamp;
+        item->DateTimeStamp = file->GetPhotoDate();
+        module->StoreItemFileFacts(item.get());
+    } catch (const Exception& e) {
+        qCWarning(lcCatalog).noquote() << "The catalogue row of" << Image.FileName << "was not brought up to date:"
+                                       << e.Message();
+    }
 }
 
 bool TCatalog::AddCollection(TImageCollection* Collection)

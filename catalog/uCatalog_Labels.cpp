@@ -5,6 +5,8 @@
 #include "kvOperation.h"
 #include "uCatalog.h"
 
+#include "foundation/dialogs/omPublic_msgdlg.h"
+#include "foundation/base/SysUtils.h"
 #include "foundation/settings/omPublic_translate.h"
 
 #include <QSet>
@@ -61,13 +63,37 @@ bool TCatalog::FindPropsByName(const QString& Name, TCatalogItemProps* Props, co
 
 // ---- Storing and deleting ----------------------------------------------------------------------------------
 
+namespace {
+
+// Stores the label and (WithSubProps) its sub labels; the first failure is kept, the others logged.
+void StoreLabelTree(TKVDM& Module, TCatalogItemProp* Prop, const QString& ParentGUID, bool WithSubProps,
+                    QString& Name, QString& Failure)
+{
+    if (!Prop || SameGUID(ParentGUID, Prop->GUID())) return;
+    QString failure;
+    if (!Module.StorePropToDatabase(ParentGUID, Prop, &failure) && Failure.isEmpty()) {
+        Name = Prop->PropName;
+        Failure = failure;
+    }
+    if (!WithSubProps) return;
+    TCatalogItemProps* subs = Prop->SubProps();
+    for (int i = 0; i < subs->Count(); ++i) StoreLabelTree(Module, subs->Items(i), Prop->GUID(), true, Name, Failure);
+}
+
+}  // namespace
+
 void TCatalog::StorePropToDatabase(TCatalogItemProp* Prop, const QString& ParentGUID, bool WithSubProps)
 {
     if (!Prop || SameGUID(ParentGUID, Prop->GUID())) return;
-    RequireDataModule().StorePropToDatabase(ParentGUID, Prop);
-    if (!WithSubProps) return;
-    TCatalogItemProps* subs = Prop->SubProps();
-    for (int i = 0; i < subs->Count(); ++i) StorePropToDatabase(subs->Items(i), Prop->GUID(), true);
+    QString name, failure;
+    StoreLabelTree(RequireDataModule(), Prop, ParentGUID, WithSubProps, name, failure);
+    // The user learns of a label that the catalogue did not take (a name too long, a file that is read-only
+    // or locked), once for the whole tree.
+    if (!failure.isEmpty())
+        MessageDlg(Format(TranslateText(QStringLiteral("The label \"%s\" could not be stored in the catalog:")),
+                          {name.size() > 80 ? name.left(80) + QStringLiteral("...") : name}) +
+                       QStringLiteral("\r\n\r\n") + failure,
+                   mtError, {mbOK});
 }
 
 void TCatalog::StorePropsToDatabase(TCatalogItemProps* Category) { RequireDataModule().StorePropsToDatabase(Category); }

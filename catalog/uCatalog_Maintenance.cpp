@@ -104,14 +104,15 @@ QStringList CatalogFiles(const QString& Folder, const QString& Mask, bool Recurs
 
 }  // namespace
 
-void TCatalog::CleanUp(int& DeletedItems, int& DeletedProps, TProgressSink* Progress)
+bool TCatalog::CleanUp(int& DeletedItems, int& DeletedProps, TProgressSink* Progress, const TCleanUpConfirm& Confirm)
 {
     TKVDM& module = RequireDataModule();
     const QString text = TranslateText(QStringLiteral("Cleaning up catalog..."));
     Show(Progress, text);
-    const TCleanUpCounts counts = module.CleanUp();
+    const TCleanUpCounts counts = module.CleanUp(Confirm);
     DeletedItems = counts.Items;
     DeletedProps = counts.Props;
+    if (counts.Declined) return false;
 
     const QStringList thumbs = CatalogFiles(CatalogFolder(), QStringLiteral("{*}.thm"), true);
     for (int i = 0; i < thumbs.size(); ++i) {
@@ -133,6 +134,7 @@ void TCatalog::CleanUp(int& DeletedItems, int& DeletedProps, TProgressSink* Prog
 
     Show(Progress, TranslateText(QStringLiteral("Compacting catalog...")));
     module.CompactAndRepair();
+    return true;
 }
 
 void TCatalog::EmptyCatalog(TProgressSink* Progress)

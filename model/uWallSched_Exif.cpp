@@ -4,6 +4,7 @@
 #include "uImageSave.h"
 #include "uWallSched_Geometry.h"
 #include "uWallSched_Medium.h"
+#include "uWallSched_MetadataWritten.h"
 #include "uWallSched_Options.h"
 
 #include "foundation/settings/omPublic_translate.h"
@@ -74,11 +75,20 @@ void LoadSilently(TTif& Tif, bool Quick = false)
     }
 }
 
-// Writes the document back; false (logged) when the file could not take it.
-bool WriteBack(TTif& Tif)
+TMetadataWrittenHook& InstalledMetadataWrittenHook()
+{
+    static TMetadataWrittenHook hook;
+    return hook;
+}
+
+// Writes the document of the record's file back; false (logged) when the file could not take it.
+bool WriteBack(TImageItem& Item, TTif& Tif)
 {
     QString reason;
-    if (UpdateImageTags(Tif, &reason)) return true;
+    if (UpdateImageTags(Tif, &reason)) {
+        if (const TMetadataWrittenHook& written = MetadataWrittenHook()) written(Item);
+        return true;
+    }
     qCInfo(lcModel) << "metadata of" << Tif.FileName << "not written:" << reason;
     return false;
 }
@@ -115,6 +125,10 @@ int SaveQualityOf(const TImageItem& Item, int Quality)
 }
 
 }  // namespace
+
+void SetMetadataWrittenHook(TMetadataWrittenHook Hook) { InstalledMetadataWrittenHook() = std::move(Hook); }
+
+const TMetadataWrittenHook& MetadataWrittenHook() { return InstalledMetadataWrittenHook(); }
 
 TOptions* OptionsOf(const TImageItem& Item)
 {
@@ -667,14 +681,14 @@ void TImageItem::UpdateExifThumbFromGraphic(TDibGraphic* Graphic)
         // The whole side file is the thumbnail; its metadata goes back into the new file.
         const QByteArray bytes = EncodeJpeg(Graphic, quality);
         WriteFileAtomically(thm, [&](QIODevice& Out) { Out.write(bytes); });
-        WriteBack(*tif.Tif);
+        WriteBack(*this, *tif.Tif);
         return;
     }
     if (TTifTag* pseudo = tif->IPTCIFD()->FindTag(198)) Free(pseudo);
     TTifIFD* directory = ThumbnailDirectory(*tif.Tif, IsJpeg());
     if (!directory) return;
     directory->ThumbStream = EncodeJpeg(Graphic, quality);
-    WriteBack(*tif.Tif);
+    WriteBack(*this, *tif.Tif);
 }
 
 void TImageItem::UpdateExifThumb(bool FromImage)
@@ -720,7 +734,7 @@ void TImageItem::UpdateExifRotationOrientation(bool Relative, bool RotateThumbs,
         if (newOrientation != oldOrientation) {
             tag->SetValue(Variant(newOrientation));
             if (tif->HasXMP() && ExifXmpHooks().SetOrientation) ExifXmpHooks().SetOrientation(*tif.Tif, newOrientation);
-            WriteBack(*tif.Tif);
+            WriteBack(*this, *tif.Tif);
         }
     }
     if (!RotateThumbs || oldOrientation == newOrientation) return;
@@ -794,7 +808,7 @@ bool TImageItem::WriteExifComment(const QString& Text)
         value += text.toLatin1();
         tag->Data = value;
         tag->Components = static_cast<int>(value.size() / std::max(1, BytesPerComponent(tag->DataFormat)));
-        return WriteBack(*tif.Tif);
+        return WriteBack(*this, *tif.Tif);
     } catch (const Exception& e) {
         qCInfo(lcModel) << "comment of" << FileName << "not written:" << e.Message();
         return false;
@@ -812,7 +826,7 @@ bool TImageItem::WriteExifDateTime(TDateTime Value)
                 tag->SetValue(Variant(DateTimeToExifDate(Value)));
                 found = true;
             }
-        if (!found || !WriteBack(*tif.Tif)) return false;
+        if (!found || !WriteBack(*this, *tif.Tif)) return false;
         SetPhotoDate(Value);
         return true;
     } catch (const Exception& e) {
@@ -841,6 +855,8 @@ bool TImageItem::RemoveExifAndIPTCChecked(QString& Failure, QStringList* Notes)
             Failure = reason;
             return false;
         }
+        if (removed > 0)
+            if (const TMetadataWrittenHook& written = MetadataWrittenHook()) written(*this);
         return removed > 0;
     }
     probe.close();
@@ -857,10 +873,11 @@ bool TImageItem::RemoveExifAndIPTCChecked(QString& Failure, QStringList* Notes)
         }
         tif->RemoveIptc();
         QString reason;
-        if (!tif->UpdateTags(&reason)) {
+        if (!UpdateImageTags(*tif.Tif, &reason)) {
             Failure = reason.isEmpty() ? QStringLiteral("%1 was not written").arg(target) : reason;
             return false;
         }
+        if (const TMetadataWrittenHook& written = MetadataWrittenHook()) written(*this);
         if (Notes && !note.isEmpty()) *Notes << note;
         return true;
     } catch (const Exception& e) {

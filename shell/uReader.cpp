@@ -306,9 +306,12 @@ void TReaderThread::ReadRequest(const TReaderItem& Request, const TReaderSetting
         }
         if (found) {
             inCatalog = true;
+            // A version row keeps no facts of its file to compare (its date is the version's making): it is
+            // never rewritten here.
+            const bool version = item->Name() == QLatin1String("V");
             const bool rowCurrent = item->FileStamp == image->FileStamp && item->FileSize == image->FileSize &&
                                     image->GetPhotoDate() == item->DateTimeStamp && item->DateTimeStamp != 0;
-            if (!rowCurrent) {
+            if (!version && !rowCurrent) {
                 item->FileStamp = image->FileStamp;
                 item->FileSize = image->FileSize;
                 image->SetPhotoDate(0);

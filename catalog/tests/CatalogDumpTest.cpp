@@ -262,6 +262,40 @@ TEST_F(CatalogDumpTest, ADumpWhoseLabelsLieDeeperThanTheCapIsRefused)
     EXPECT_EQ(Raw->Value(QStringLiteral("SELECT count(*) FROM kvProp")), QString::number(MaxLabelDepth));
 }
 
+TEST_F(CatalogDumpTest, ADumpWhoseLabelsRunInACircleIsRefusedWithTheLineOfTheFirst)
+{
+    Raw->Exec(QStringLiteral("INSERT INTO kvPropCategory VALUES ('{KEEP}', 'kept', 0)"));
+    const QStringList before = Dump();
+    const QStringList head{"yyyy/mm/dd", "hh:nn:ss", ".", "[kvPropCategory,1]", "GUID,CategoryName,IsPrivate",
+                           "{C},Places,0", "[kvProp,4]", "GUID,ParentGUID,PropName"};
+    const struct {
+        const char* Name;
+        QStringList Labels;  // lines 9 to 12
+        const char* Circle;
+        int Line;
+    } cases[] = {
+        {"two", {"{T},{C},Top", "{c1},{c2},One", "{c2},{c1},Two", "{S},{T},Sub"}, "{c1}", 10},
+        {"own parent", {"{T},{C},Top", "{S},{T},Sub", "{self},{self},Self", "{U},{C},Other"}, "{self}", 11},
+        {"below a circle", {"{x},{y},X", "{y},{z},Y", "{z},{x},Z", "{below},{y},Below"}, "{x}", 9},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Name);
+        try {
+            Restore(head + c.Labels);
+            ADD_FAILURE() << "restored";
+        } catch (const ECatalogError& e) {
+            EXPECT_EQ(e.Message(), QStringLiteral("The dump cannot be restored: line %1: the parents of the label %2 run "
+                                                  "in a circle: it lies in no label tree")
+                                       .arg(c.Line)
+                                       .arg(QLatin1String(c.Circle)));
+        }
+        EXPECT_EQ(Dump(), before);
+    }
+    // A tree with a label whose parent is a category that the dump lacks is no circle.
+    Restore(head + QStringList{"{T},{C},Top", "{S},{T},Sub", "{O},{OTHER},Other", "{P},{O},Below"});
+    EXPECT_EQ(Raw->Value(QStringLiteral("SELECT count(*) FROM kvProp")), "4");
+}
+
 // A small dump of a catalogue with a user, a category and a label.
 QStringList SmallDump()
 {

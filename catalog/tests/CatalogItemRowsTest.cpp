@@ -4,10 +4,15 @@
 #include "CatalogRowsSupport.h"
 
 #include "catalog/kvSqlite.h"
+#include "foundation/tests/FakeMounts.h"
 
 #include <QDateTime>
+#include <algorithm>
 #include <atomic>
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
+#include <sys/mount.h>
 #include <memory>
 #include <thread>
 #include <utility>
@@ -476,6 +481,238 @@ TEST_F(CatalogRowsTest, CleanUpKeepsTheItemsAndLabelsOfADiskThatIsNotMounted)
     EXPECT_TRUE(Module->ItemGUIDExists(offline->GUID()));
     EXPECT_FALSE(Module->ItemGUIDExists(gone->GUID()));
     EXPECT_EQ(Links(offline), QStringList{QStringLiteral("{D}")});
+}
+
+// Clean-up with mount information of the test's own: a root disk and a disk mounted below the scratch folder.
+class CatalogCleanUpMountsTest : public CatalogRowsTest {
+protected:
+    void SetUp() override
+    {
+        CatalogRowsTest::SetUp();
+        auto mounts = std::make_unique<TFakeMounts>();
+        Mounts = mounts.get();
+        Previous = SetMountInformation(std::move(mounts));
+        Mounts->Add(QStringLiteral("/"), QStringLiteral("/dev/vda"), QStringLiteral("ext4")).VolumeSerialNumber = 0x51;
+        Disk = Scratch.path() + QStringLiteral("/mnt/disk");
+        QDir().mkpath(Disk);
+    }
+    void TearDown() override
+    {
+        SetMountInformation(std::move(Previous));
+        CatalogRowsTest::TearDown();
+    }
+    TCatalogItem* StoredAt(const QString& FileName)
+    {
+        QFile file(FileName);
+        EXPECT_TRUE(file.open(QIODevice::WriteOnly)) << FileName.toStdString();
+        file.write("bytes");
+        file.close();
+        TCatalogItem* item = NewItem(FileName);
+        Module->StoreItemToDataBase(item, 0);
+        return item;
+    }
+    // The disk goes away: its files with it, its empty mount folder stays.
+    void Unmount()
+    {
+        Mounts->SetMounted(Disk, false);
+        for (const QString& name : QDir(Disk).entryList(QDir::Files)) QFile::remove(Disk + QLatin1Char('/') + name);
+    }
+    TCleanUpCounts CleanUpAsked(std::vector<TCleanUpVolume>& Asked, bool Answer)
+    {
+        return Module->CleanUp([&](const std::vector<TCleanUpVolume>& Volumes) {
+            Asked = Volumes;
+            return Answer;
+        });
+    }
+    TFakeMounts* Mounts = nullptr;
+    std::unique_ptr<TMountInformation> Previous;
+    QString Disk;
+};
+
+TEST_F(CatalogCleanUpMountsTest, TheItemsOfADiskThatIsNotMountedStayWhateverItsKind)
+{
+    const struct {
+        const char* Kind;
+        const char* Device;
+        const char* Type;
+        TMediumType Medium;
+        int32_t Serial;
+    } disks[] = {
+        {"ext4 image without UUID", "/dev/loop0", "ext4", mtFixed, 0},
+        {"ext4 disk with UUID", "/dev/sdb1", "ext4", mtFixed, 0x2468ACE},
+        {"RAM disk", "tmpfs", "tmpfs", mtFixed, 0},
+    };
+    for (const auto& d : disks) {
+        SCOPED_TRACE(d.Kind);
+        Raw->Exec(QStringLiteral("DELETE FROM kvCatalogItem"));
+        Mounts->Mounts.resize(1);
+        Mounts->Add(Disk, QLatin1String(d.Device), QLatin1String(d.Type), d.Medium).VolumeSerialNumber = d.Serial;
+        TCatalogItem* a = StoredAt(Disk + QStringLiteral("/a.jpg"));
+        TCatalogItem* b = StoredAt(Disk + QStringLiteral("/b.jpg"));
+        TCatalogItem* home = StoredAt(Files + QStringLiteral("/home.jpg"));
+        StoredAt(Files + QStringLiteral("/kept.jpg"));
+        // The rows record the disk's identity; in memory a fixed disk's serial stays 0.
+        TMountedVolume disk = Mounts->Mounts[1].Volume;
+        EXPECT_EQ(Count(QStringLiteral("SELECT MediumSerial FROM kvCatalogItem WHERE GUID = '%1'").arg(a->GUID())),
+                  VolumeIdentity(disk));
+        EXPECT_EQ(Count(QStringLiteral("SELECT MediumSerial FROM kvCatalogItem WHERE GUID = '%1'").arg(home->GUID())), 0x51);
+        TCatalogItem* found = NewItem(QString());
+        ASSERT_TRUE(Module->FindFileName(a->Key(), found));
+        EXPECT_EQ(found->MediumSerial, 0);
+        EXPECT_EQ(found->GUID(), a->GUID());
+
+        Unmount();
+        QFile::remove(home->FileName);
+        std::vector<TCleanUpVolume> asked;
+        const TCleanUpCounts counts = CleanUpAsked(asked, true);
+        EXPECT_EQ(counts.Items, 1);
+        EXPECT_TRUE(Module->ItemGUIDExists(a->GUID()));
+        EXPECT_TRUE(Module->ItemGUIDExists(b->GUID()));
+        EXPECT_FALSE(Module->ItemGUIDExists(home->GUID()));
+        ASSERT_EQ(asked.size(), 1u);
+        EXPECT_EQ(asked[0].Volume, QStringLiteral("/"));
+        EXPECT_EQ(asked[0].Items, 1);
+    }
+}
+
+TEST_F(CatalogCleanUpMountsTest, ARemovableMediumThatIsAwayKeepsItsItemsEvenWithoutLabelAndSerial)
+{
+    // A RAM disk the system counts as removable: no label, no serial; away, its folder lies on the root disk
+    // (whose label is empty too).
+    Mounts->Add(Disk, QStringLiteral("tmpfs"), QStringLiteral("tmpfs"), mtSwapable);
+    QFile file(Disk + QStringLiteral("/a.jpg"));
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.close();
+    TCatalogItem* item = NewItem(file.fileName());
+    item->MediumType = mtSwapable;
+    Module->StoreItemToDataBase(item, 0);
+    Unmount();
+    std::vector<TCleanUpVolume> asked;
+    EXPECT_EQ(CleanUpAsked(asked, true).Items, 0);
+    EXPECT_TRUE(Module->ItemGUIDExists(item->GUID()));
+    EXPECT_TRUE(asked.empty());
+    // There again without the file: now it is gone from a present medium.
+    Mounts->SetMounted(Disk, true);
+    EXPECT_EQ(CleanUpAsked(asked, true).Items, 1);
+    ASSERT_EQ(asked.size(), 1u);
+    EXPECT_EQ(asked[0].Volume, Disk);
+}
+
+TEST_F(CatalogCleanUpMountsTest, TheQuestionNamesTheVolumesAndANoKeepsEverything)
+{
+    Mounts->Add(Disk, QStringLiteral("/dev/sdb1"), QStringLiteral("ext4")).VolumeSerialNumber = 7;
+    TCatalogItem* onDisk[3];
+    for (int i = 0; i < 3; ++i) onDisk[i] = StoredAt(Disk + QStringLiteral("/d%1.jpg").arg(i));
+    TCatalogItem* home = StoredAt(Files + QStringLiteral("/h.jpg"));
+    StoredAt(Files + QStringLiteral("/other.jpg"));
+    TCatalogItemProp* empty = Label(QStringLiteral("{E}"), catalog_guids::Places, QStringLiteral("Empty"));
+    for (TCatalogItem* item : onDisk) QFile::remove(item->FileName);
+    QFile::remove(home->FileName);
+
+    std::vector<TCleanUpVolume> asked;
+    const TCleanUpCounts declined = CleanUpAsked(asked, false);
+    EXPECT_TRUE(declined.Declined);
+    EXPECT_EQ(declined.Items, 0);
+    EXPECT_EQ(declined.Props, 0);
+    EXPECT_EQ(Module->TotalImages(), 5);
+    EXPECT_EQ(Count(QStringLiteral("SELECT count(*) FROM kvProp WHERE GUID = '%1'").arg(empty->GUID())), 1);
+    ASSERT_EQ(asked.size(), 2u);
+    std::sort(asked.begin(), asked.end(), [](const TCleanUpVolume& x, const TCleanUpVolume& y) { return x.Volume < y.Volume; });
+    EXPECT_EQ(asked[0].Volume, QStringLiteral("/"));
+    EXPECT_EQ(asked[0].Items, 1);
+    EXPECT_EQ(asked[1].Volume, Disk);
+    EXPECT_EQ(asked[1].Items, 3);
+
+    const TCleanUpCounts done = CleanUpAsked(asked, true);
+    EXPECT_FALSE(done.Declined);
+    EXPECT_EQ(done.Items, 4);
+    EXPECT_EQ(Module->TotalImages(), 1);
+}
+
+TEST_F(CatalogCleanUpMountsTest, RowsWithoutIdentityNeedTheirFolderThereNotEmptyAndMountedWhereConfigured)
+{
+    Mounts->Add(Disk, QStringLiteral("/dev/sdb1"), QStringLiteral("ext4")).VolumeSerialNumber = 7;
+    Mounts->Configured = {QStringLiteral("/"), Scratch.path() + QStringLiteral("/mnt/listed")};
+    QDir().mkpath(Scratch.path() + QStringLiteral("/mnt/listed"));
+    QFile(Scratch.path() + QStringLiteral("/mnt/listed/.hidden")).open(QIODevice::WriteOnly);  // not empty
+    QDir().mkpath(Files + QStringLiteral("/full"));
+    QFile(Files + QStringLiteral("/full/other.jpg")).open(QIODevice::WriteOnly);
+    // Rows as older catalogues wrote them: a fixed disk's serial 0.
+    const struct {
+        const char* File;
+        bool Removed;
+    } rows[] = {
+        {"/mnt/disk/a.jpg", false},         // the empty mount folder of an unlisted disk that is away
+        {"/mnt/listed/a.jpg", false},       // a listed disk that is not mounted
+        {"/mnt/gone/a.jpg", false},         // no folder
+        {"/files/full/a.jpg", true},        // gone from a folder that holds other files
+    };
+    Mounts->SetMounted(Disk, false);
+    for (const auto& row : rows)
+        Raw->Exec(QStringLiteral("INSERT INTO kvCatalogItem (GUID, FileName, MediumType, MediumName, MediumSerial) "
+                                 "VALUES ('%1', '%1', '0', '', 0)")
+                      .arg(Scratch.path() + QLatin1String(row.File)));
+    EXPECT_EQ(Module->CleanUp().Items, 1);
+    for (const auto& row : rows)
+        EXPECT_EQ(Count(QStringLiteral("SELECT count(*) FROM kvCatalogItem WHERE GUID = '%1'")
+                            .arg(Scratch.path() + QLatin1String(row.File))),
+                  row.Removed ? 0 : 1)
+            << row.File;
+    // A file that is there gets its disk's identity recorded.
+    const QString there = Files + QStringLiteral("/full/other.jpg");
+    Raw->Exec(QStringLiteral("INSERT INTO kvCatalogItem (GUID, FileName, MediumType, MediumName, MediumSerial) "
+                             "VALUES ('{T}', '%1', '0', '', 0)").arg(there));
+    Module->CleanUp();
+    EXPECT_EQ(Count(QStringLiteral("SELECT MediumSerial FROM kvCatalogItem WHERE GUID = '{T}'")), 0x51);
+}
+
+TEST_F(CatalogRowsTest, ARealRamDiskKeepsItsItemsOnceItIsUnmounted)
+{
+    // The system's own volume and mount information, on a RAM disk mounted for the test.
+    SetVolumeProvider(nullptr);
+    const QString mount = QDir::cleanPath(Scratch.path() + QStringLiteral("/ram"));
+    ASSERT_TRUE(QDir().mkpath(mount));
+    const QByteArray path = QFile::encodeName(mount);
+    if (::mount("brs-test-ram", path.constData(), "tmpfs", 0, "size=1m") != 0) {
+        if (errno == EPERM || errno == EACCES) GTEST_SKIP() << "the kernel refuses to mount here: " << std::strerror(errno);
+        FAIL() << "mount: " << std::strerror(errno);
+    }
+    struct TUnmount {
+        QByteArray Path;
+        bool Done = false;
+        ~TUnmount()
+        {
+            if (!Done) ::umount2(Path.constData(), MNT_DETACH);
+        }
+    } unmount{path};
+    const auto put = [&](const QString& Name) {
+        QFile file(mount + QLatin1Char('/') + Name);
+        EXPECT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write("bytes");
+        file.close();
+        TCatalogItem* item = NewItem(file.fileName());
+        Module->StoreItemToDataBase(item, 0);
+        return item;
+    };
+    TCatalogItem* kept = put(QStringLiteral("a.jpg"));
+    TCatalogItem* gone = put(QStringLiteral("b.jpg"));
+    QFile::remove(gone->FileName);
+    std::vector<TCleanUpVolume> asked;
+    const auto confirm = [&](const std::vector<TCleanUpVolume>& Volumes) {
+        asked = Volumes;
+        return true;
+    };
+    EXPECT_EQ(Module->CleanUp(confirm).Items, 1);
+    ASSERT_EQ(asked.size(), 1u);
+    EXPECT_EQ(QDir::cleanPath(asked[0].Volume), mount);
+    EXPECT_EQ(asked[0].Items, 1);
+
+    ASSERT_EQ(::umount(path.constData()), 0) << std::strerror(errno);
+    unmount.Done = true;
+    asked.clear();
+    EXPECT_EQ(Module->CleanUp(confirm).Items, 0);
+    EXPECT_TRUE(asked.empty());
+    EXPECT_TRUE(Module->ItemGUIDExists(kept->GUID()));
 }
 
 TEST_F(CatalogRowsTest, AFolderInTheEmptyMountFolderOfAnUnmountedDiskIsNotThere)

@@ -153,6 +153,91 @@ TEST_F(CatalogLabelTreeTest, ALabelIsStoredWithItsSubLabelsDepthFirstAndNeverUnd
     EXPECT_FALSE(Catalog->PropsHasSubs(Catalog->Places()));
 }
 
+TEST_F(CatalogLabelTreeTest, ANameLongerThanTheColumnIsRefusedAndTheUserToldOnceForTheTree)
+{
+    const struct {
+        int Length;
+        bool Stored;
+    } cases[] = {{1, true}, {254, true}, {255, true}, {256, false}, {10000, false}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Length);
+        Dialogs.Requests.clear();
+        TCatalogItemProp* label = NewProp(QStringLiteral("{N%1}").arg(c.Length), QString(c.Length, QLatin1Char('n')));
+        Catalog->StorePropToDatabase(label, Persons, true);
+        EXPECT_EQ(Count(QStringLiteral("SELECT count(*) FROM kvProp WHERE GUID = '%1'").arg(label->GUID())), c.Stored ? 1 : 0);
+        if (c.Stored) {
+            EXPECT_TRUE(Dialogs.Requests.empty());
+            EXPECT_EQ(Raw->Value(QStringLiteral("SELECT length(PropName) FROM kvProp WHERE GUID = '%1'").arg(label->GUID())),
+                      QString::number(c.Length));
+        } else {
+            ASSERT_EQ(Dialogs.Requests.size(), 1u);
+            EXPECT_TRUE(Dialogs.Requests[0].Message.contains(QStringLiteral("longer than 255 characters")))
+                << Dialogs.Requests[0].Message.toStdString();
+            EXPECT_EQ(Dialogs.Requests[0].DlgType, mtError);
+        }
+    }
+    // A renamed label keeps its old name in the catalogue.
+    TCatalogItemProp* renamed = Label(QStringLiteral("{R}"), Persons, QStringLiteral("Short"));
+    renamed->PropName = QString(256, QLatin1Char('r'));
+    Catalog->StorePropToDatabase(renamed, Persons, false);
+    EXPECT_EQ(Raw->Value(QStringLiteral("SELECT PropName FROM kvProp WHERE GUID = '{R}'")), QStringLiteral("Short"));
+}
+
+TEST_F(CatalogLabelTreeTest, ALabelTheLockedFileDoesNotTakeIsReportedOnceForItsTree)
+{
+    WriteToRegistry(QStringLiteral("DBSettings"), QStringLiteral("CommandTimeOut"), 1);
+    ASSERT_TRUE(Module->ConnectDatabase(DefaultCatalogFileName()));
+    TCatalogItemProps* labels = NewProps();
+    TCatalogItemProp* top = labels->Add();
+    top->SetGUID(QStringLiteral("{T}"));
+    top->PropName = QStringLiteral("Top");
+    for (const char* guid : {"{T1}", "{T2}", "{T3}"}) {
+        TCatalogItemProp* sub = top->SubProps()->Add();
+        sub->SetGUID(QString::fromLatin1(guid));
+        sub->PropName = QString::fromLatin1(guid);
+    }
+    RawDb other(DefaultCatalogFileName());
+    ASSERT_TRUE(other.Exec(QStringLiteral("BEGIN IMMEDIATE")));
+    Dialogs.Requests.clear();
+    Catalog->StorePropToDatabase(top, Persons, true);
+    ASSERT_TRUE(other.Exec(QStringLiteral("ROLLBACK")));
+    EXPECT_EQ(Count(QStringLiteral("SELECT count(*) FROM kvProp WHERE GUID LIKE '{T%'")), 0);
+    ASSERT_EQ(Dialogs.Requests.size(), 1u);
+    EXPECT_TRUE(Dialogs.Requests[0].Message.startsWith(QStringLiteral("The label \"Top\" could not be stored in the catalog:")))
+        << Dialogs.Requests[0].Message.toStdString();
+    EXPECT_TRUE(Dialogs.Requests[0].Message.contains(QStringLiteral("locked"))) << Dialogs.Requests[0].Message.toStdString();
+    // Once the file is free the same call stores the tree without a word.
+    Dialogs.Requests.clear();
+    Catalog->StorePropToDatabase(top, Persons, true);
+    EXPECT_EQ(Count(QStringLiteral("SELECT count(*) FROM kvProp WHERE GUID LIKE '{T%'")), 4);
+    EXPECT_TRUE(Dialogs.Requests.empty());
+}
+
+TEST_F(CatalogLabelTreeTest, UncatalogedCountsAndListsEveryItemWithoutAUserLabelHoweverItCame)
+{
+    MakeTree();
+    // Imported outside the watched folders: no link to the marker is made.
+    std::vector<TCatalogItem*> items;
+    for (int i = 0; i < 196; ++i) items.push_back(StoredItem(QStringLiteral("import/p%1.jpg").arg(i)));
+    EXPECT_EQ(Count(QStringLiteral("SELECT count(*) FROM kvCatalogItemDefinition")), 0);
+    EXPECT_EQ(Module->CountUnproppedPhotos(), 196);
+    Module->AddPropToItem(items[0], P("{W}"));    // a user label
+    Module->AddPropToItem(items[1], P("{AC}"));   // an automatic label only: still uncatalogued
+    Module->AddPropToItem(items[2], P("{FKA}"));
+    Module->RemovePropFromItem(items[2], P("{FKA}"));  // left bare again: linked to the marker
+    EXPECT_EQ(Module->CountUnproppedPhotos(), 195);
+    TCatalogItems* listed = NewItems();
+    Catalog->EnumPhotosWithoutProp(listed, true);
+    EXPECT_EQ(listed->Count(), 195);
+    QStringList expected;
+    for (size_t i = 1; i < items.size(); ++i) expected << items[i]->GUID();
+    expected.sort();
+    EXPECT_EQ(Guids(listed), expected);
+    // Another user's items are not the current user's uncatalogued ones.
+    Raw->Exec(QStringLiteral("UPDATE kvCatalogItem SET UserGUID = '{OTHER}' WHERE GUID = '%1'").arg(items[5]->GUID()));
+    EXPECT_EQ(Module->CountUnproppedPhotos(), 194);
+}
+
 TEST_F(CatalogLabelTreeTest, AncestorsRunFromTheParentToTheCategory)
 {
     MakeTree();

@@ -226,13 +226,14 @@ TEST_F(CatalogLabelsTest, BulkLinksOverATemporaryListKeepTheMarkerRule)
     EXPECT_EQ(Count(QStringLiteral("SELECT count(*) FROM kvTempList WHERE ClassGUID = '%1'").arg(listed->GUID())), 0);
 }
 
-TEST_F(CatalogLabelsTest, WithoutTheMarkerRowNothingIsUnlabelledUntilAnOperationMakesIt)
+TEST_F(CatalogLabelsTest, WithoutTheMarkerRowOrLinkAnItemWithoutUserLabelsIsUnlabelled)
 {
     TCatalogItem* item = StoredItem(QStringLiteral("a.jpg"));
-    EXPECT_EQ(Module->CountUnproppedPhotos(), 0);
-    TCatalogItems* none = NewItems();
-    Module->EnumPhotosWithoutProp(none, false);
-    EXPECT_EQ(none->Count(), 0);
+    EXPECT_EQ(Module->CountUnproppedPhotos(), 1);
+    TCatalogItems* first = NewItems();
+    Module->EnumPhotosWithoutProp(first, false);
+    EXPECT_EQ(Guids(first), QStringList{item->GUID()});
+    // Counting and listing make no row.
     EXPECT_EQ(Count(QStringLiteral("SELECT count(*) FROM kvProp")), 0);
 
     Raw->Exec(QStringLiteral("INSERT INTO kvUser (GUID, kvUserName) VALUES ('{U1}', 'ann')"));
@@ -343,7 +344,7 @@ TEST_F(CatalogLabelsTest, HostileTextsAreStoredFoundAndDeletedExactly)
     Module->AddPropToItem(bystander, kept);
     const QString texts[] = {QStringLiteral("'"), QStringLiteral("%"), QStringLiteral("_"), QStringLiteral("\\"),
                              QStringLiteral("]"), QStringLiteral("'); DROP TABLE kvProp; --"),
-                             QString(300, QLatin1Char('w')) + QStringLiteral("'%_")};
+                             QString(MaxLabelNameLength - 3, QLatin1Char('w')) + QStringLiteral("'%_")};
     int n = 0;
     for (const QString& text : texts) {
         SCOPED_TRACE(text.left(40).toStdString());

@@ -12,12 +12,21 @@
 #include <QRegularExpression>
 #include <QThread>
 #include <csignal>
+#include <sys/stat.h>
 #include <random>
 
 namespace brs::test {
 namespace {
 
 QString CompactFailed() { return QStringLiteral("Compact and repair failed: \r\n\r\n"); }
+
+// The device and inode of a file: a file renamed into its place has another.
+std::pair<qint64, qint64> FileIdentity(const QString& FileName)
+{
+    struct stat info {};
+    if (::stat(QFile::encodeName(FileName).constData(), &info) != 0) return {-1, -1};
+    return {qint64(info.st_dev), qint64(info.st_ino)};
+}
 
 using CatalogCompactTest = CatalogDumpTest;
 
@@ -112,6 +121,93 @@ TEST_F(CatalogCompactTest, ACompactionKilledAtAnyMomentLeavesAWholeCatalogue)
     }
     ASSERT_TRUE(Module->ConnectDatabase(file));
     EXPECT_EQ(Dump(), dump);
+}
+
+TEST_F(CatalogCompactTest, OpeningsWhileAnotherProgramCompactsFollowTheNewFileOrNameItAndAKilledOnesCopyIsCleared)
+{
+    Raw->Exec(QStringLiteral("WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 3000)"
+                             " INSERT INTO kvPropCategory SELECT '{C' || i || '}', hex(randomblob(200)), 0 FROM n;"));
+    Raw.reset();
+    const QString file = DefaultCatalogFileName();
+    const QString copy = QFileInfo(file).absolutePath() + QStringLiteral("/temp.qvocat");
+    Module->CloseDatabase();
+    const std::pair<qint64, qint64> before = FileIdentity(file);
+    QProcess child;
+    // One compaction after another, 20 ms apart.
+    child.start(QStringLiteral(BRS_CATALOG_COMMIT_PROGRAM), {file, QStringLiteral("compact"), QStringLiteral("20")});
+    ASSERT_TRUE(child.waitForStarted(10000));
+    ASSERT_TRUE(child.waitForReadyRead(30000)) << child.readAllStandardError().toStdString();
+    std::mt19937 random(165);
+    constexpr int Openings = 24;
+    // Waits of five seconds at most: an opening that cannot get the file in that time says why.
+    WriteToRegistry(QStringLiteral("DBSettings"), QStringLiteral("CommandTimeOut"), 5);
+    WriteToRegistry(QStringLiteral("DBSettings"), QStringLiteral("ConnectionTimeOut"), 10);
+    int opened = 0;
+    for (int i = 0; i < Openings; ++i) {
+        SCOPED_TRACE(i);
+        QThread::usleep(std::uniform_int_distribution<int>(0, 60000)(random));
+        Dialogs.Requests.clear();
+        if (!Module->ConnectDatabase(file)) {
+            // Never the misleading refusal of a file that was replaced: the other program is named (shown for
+            // the first of failures in a row).
+            ASSERT_LE(Dialogs.Requests.size(), 1u);
+            for (const auto& request : Dialogs.Requests) {
+                EXPECT_TRUE(request.Message.contains(QStringLiteral("Another program"))) << request.Message.toStdString();
+                EXPECT_FALSE(request.Message.contains(QStringLiteral("readonly"))) << request.Message.toStdString();
+            }
+            continue;
+        }
+        ++opened;
+        EXPECT_TRUE(Dialogs.Requests.empty());
+        // The connection follows the file in place: what it writes is there for every other connection.
+        TOwnedPtr<TCatalogItemProps> category(NewObject<TCatalogItemProps>(QStringLiteral("Opened")));
+        category->SetGUID(QStringLiteral("{opened-%1}").arg(i));
+        category->SetName(QStringLiteral("Opened %1").arg(i));
+        Module->StorePropsToDatabase(category.get());
+        Module->CloseDatabase();
+        EXPECT_EQ(RawDb(file).Value(QStringLiteral("SELECT count(*) FROM kvPropCategory WHERE GUID = '{opened-%1}'").arg(i)),
+                  QStringLiteral("1"));
+    }
+    EXPECT_GT(opened, 0);
+    // The compactions went on beside the openings: the file is another one now.
+    EXPECT_EQ(child.state(), QProcess::Running) << child.readAllStandardError().toStdString();
+    EXPECT_NE(FileIdentity(file), before);
+    ::kill(pid_t(child.processId()), SIGKILL);
+    child.waitForFinished(10000);
+
+    // What a compaction killed half-way leaves: its copy with a journal. The next opening clears it.
+    for (const char* suffix : {"", "-journal"}) {
+        QFile stale(copy + QLatin1String(suffix));
+        ASSERT_TRUE(stale.open(QIODevice::WriteOnly));
+        stale.write(QByteArray(100000, 'x'));
+    }
+    ASSERT_TRUE(Module->ConnectDatabase(file));
+    EXPECT_FALSE(QFileInfo::exists(copy));
+    EXPECT_FALSE(QFileInfo::exists(copy + QStringLiteral("-journal")));
+    RawDb check(file);
+    EXPECT_EQ(check.Value(QStringLiteral("PRAGMA integrity_check")), "ok");
+    EXPECT_EQ(check.Value(QStringLiteral("SELECT count(*) FROM kvPropCategory")), QString::number(3000 + opened));
+}
+
+TEST_F(CatalogCompactTest, AnOpeningThatWaitsInVainForACompactionSaysSo)
+{
+    const QString file = DefaultCatalogFileName();
+    const QString copy = QFileInfo(file).absolutePath() + QStringLiteral("/temp.qvocat");
+    Module->CloseDatabase();
+    // Another program holds the file alone, as a compaction does while its copy is written.
+    RawDb holder(file);
+    holder.Exec(QStringLiteral("PRAGMA locking_mode = EXCLUSIVE"));
+    holder.Exec(QStringLiteral("BEGIN EXCLUSIVE"));
+    holder.Exec(QStringLiteral("COMMIT"));
+    QFile(copy).open(QIODevice::WriteOnly);
+    WriteToRegistry(QStringLiteral("DBSettings"), QStringLiteral("CommandTimeOut"), 1);
+    EXPECT_FALSE(Module->ConnectDatabase(file));
+    ASSERT_EQ(Dialogs.Requests.size(), 1u);
+    EXPECT_TRUE(Dialogs.Requests[0].Message.contains(QStringLiteral("Another program is compacting the catalogue")))
+        << Dialogs.Requests[0].Message.toStdString();
+    EXPECT_FALSE(Dialogs.Requests[0].Message.contains(QStringLiteral("readonly")));
+    // The copy of a compaction that runs is left alone.
+    EXPECT_TRUE(QFileInfo::exists(copy));
 }
 
 // ---- The catalogue model's maintenance ---------------------------------------------------------------------

@@ -4,7 +4,12 @@
 #include "CatalogRowsSupport.h"
 #include "kvSqlite.h"
 
+#include <QFileInfo>
 #include <QRegularExpression>
+#include <map>
+#include <sqlite3.h>
+#include <string>
+#include <vector>
 
 namespace brs::test {
 namespace {
@@ -268,6 +273,63 @@ TEST_F(CatalogMediaTest, TheDirectStatementCannotBeginOrEndATransaction)
         Module->DBExecuteSQL(QStringLiteral("UPDATE kvCatalogItem SET Rating = 5"));
     }
     EXPECT_EQ(Count(QStringLiteral("SELECT Rating FROM kvCatalogItem")), 3);
+}
+
+// What the module's own connection answers for a setting, read on that connection.
+QString ConnectionSetting(TKVDM& Module, const char* Pragma)
+{
+    sqlite3_stmt* statement = nullptr;
+    const QByteArray text = QByteArray("PRAGMA ") + Pragma;
+    if (sqlite3_prepare_v2(Module.Db().Handle(), text.constData(), -1, &statement, nullptr) != SQLITE_OK) return "?";
+    QString value;
+    if (sqlite3_step(statement) == SQLITE_ROW)
+        value = QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(statement, 0))).toLower();
+    sqlite3_finalize(statement);
+    return value;
+}
+
+TEST_F(CatalogMediaTest, TheDirectStatementCannotChangeTheConnectionsSettingsOrAttachFiles)
+{
+    TCatalogItem* item = Stored(QStringLiteral("/photos/direct.jpg"));
+    const char* const settings[] = {"foreign_keys", "query_only", "journal_mode", "locking_mode", "writable_schema",
+                                    "synchronous", "recursive_triggers", "defer_foreign_keys", "ignore_check_constraints",
+                                    "busy_timeout", "cache_size", "temp_store", "case_sensitive_like", "user_version"};
+    std::map<std::string, QString> before;
+    for (const char* setting : settings) before[setting] = ConnectionSetting(*Module, setting);
+    ASSERT_EQ(before["foreign_keys"], QStringLiteral("1"));
+    ASSERT_EQ(before["journal_mode"], QStringLiteral("wal"));
+    const QString attached = Scratch.path() + QStringLiteral("/other.db");
+    const std::string attach = "ATTACH DATABASE '" + attached.toStdString() + "' AS other";
+    for (const std::string& text : std::vector<std::string>{
+             "PRAGMA foreign_keys=OFF", "pragma FOREIGN_KEYS = 0", "PRAGMA query_only=1", "  PRAGMA\tquery_only\n=\nON ;",
+             "PRAGMA journal_mode=DELETE", "PRAGMA main.journal_mode = MEMORY", "PRAGMA locking_mode=EXCLUSIVE",
+             "PRAGMA writable_schema=ON", "/* set */ PRAGMA writable_schema = 1 -- on", "PRAGMA synchronous = OFF",
+             "PRAGMA recursive_triggers(1)", "PRAGMA defer_foreign_keys = true", "PRAGMA ignore_check_constraints=1",
+             "PRAGMA busy_timeout = 1", "PRAGMA cache_size = 10", "PRAGMA temp_store = MEMORY",
+             "PRAGMA case_sensitive_like = 1", "PRAGMA user_version = 7", "PRAGMA foreign_keys; PRAGMA foreign_keys=OFF",
+             attach, "DETACH DATABASE other"}) {
+        SCOPED_TRACE(text);
+        EXPECT_THROW(Module->DBExecuteSQL(QString::fromStdString(text)), ECatalogError);
+        for (const char* setting : settings) EXPECT_EQ(ConnectionSetting(*Module, setting), before[setting]) << setting;
+    }
+    EXPECT_FALSE(QFileInfo::exists(attached));
+    try {
+        Module->DBExecuteSQL(QStringLiteral("PRAGMA Query_Only = 1"));
+        ADD_FAILURE() << "ran";
+    } catch (const ECatalogError& e) {
+        EXPECT_TRUE(e.Message().contains(QStringLiteral("query_only"))) << e.Message().toStdString();
+    }
+    // Queries of a setting and of the schema still run.
+    for (const char* text : {"PRAGMA foreign_keys", "pragma journal_mode", "PRAGMA table_info(kvProp)",
+                             "PRAGMA index_list('kvCatalogItem')", "PRAGMA integrity_check", "PRAGMA quick_check(5)",
+                             "PRAGMA foreign_key_check"})
+        EXPECT_NO_THROW(Module->DBExecuteSQL(QString::fromUtf8(text))) << text;
+    // The module's own writes go on as before.
+    item->Rating = 3;
+    Module->StoreItemToDataBase(item, 0);
+    EXPECT_EQ(Count(QStringLiteral("SELECT Rating FROM kvCatalogItem")), 3);
+    EXPECT_THROW(Module->DBExecuteSQL(QStringLiteral("INSERT INTO kvImageIPTC (GUID, ImageGUID) VALUES ('{I}', '{NONE}')")),
+                 ECatalogError);
 }
 
 }  // namespace

@@ -3,6 +3,9 @@
 // search on stored XMP values with its "and" and "or" chains.
 #include "CatalogRowsSupport.h"
 
+#include "model/tests/ExifTestSupport.h"
+#include "model/uWallSched_MetadataWritten.h"
+
 #include "foundation/planning/uPeriods.h"
 
 namespace brs::test {
@@ -150,6 +153,42 @@ TEST_F(CatalogSearchTest, CountRatingCountsTheItemsOfOneRating)
     EXPECT_EQ(Module->CountRating(3), 2);
     EXPECT_EQ(Module->CountRating(5), 1);
     EXPECT_EQ(Module->CountRating(1), 0);
+}
+
+TEST_F(CatalogSearchTest, ADateWrittenIntoTheFileInPlaceIsTheRowsPhotoDateAndSizeForTheDateSearch)
+{
+    const QString file = MakeTaggedJpeg(Files + QStringLiteral("/dated.jpg"), 32, 24,
+                                        {"-DateTimeOriginal=2005:03:01 10:00:00", "-ModifyDate=2005:03:01 10:00:00"});
+    TOwnedPtr<TImageItem> image = RecordFor(file);
+    TCatalogItem* item = NewItem(file);
+    item->DateTimeStamp = image->GetPhotoDate();
+    ASSERT_NEAR(item->DateTimeStamp, Day(2005, 3, 1, 10), 1e-6);
+    Module->StoreItemToDataBase(item, 0);
+    const auto found = [&](TDateTime From, TDateTime To) {
+        TCatalogItems* items = NewItems();
+        Module->EnumPhotosSearchDesc(Words({}), items, false, false, true, Period(From, To), false, false, -1);
+        return Names(items);
+    };
+    ASSERT_EQ(found(Day(2005, 3, 1), Day(2005, 3, 2)), QStringList{QStringLiteral("dated")});
+
+    // As the program wires it: the Exif window writes the date through the record.
+    struct THook {
+        THook() { SetMetadataWrittenHook(&UpdateCatalogFileFacts); }
+        ~THook() { SetMetadataWrittenHook(nullptr); }
+    } hook;
+    ASSERT_TRUE(image->WriteExifDateTime(Day(2011, 7, 4, 12)));
+    EXPECT_EQ(TagOf(file, QStringLiteral("DateTimeOriginal")), QStringLiteral("2011:07:04 12:00:00"));
+    EXPECT_EQ(Raw->Value(QStringLiteral("SELECT FileSize FROM kvCatalogItem WHERE GUID = '%1'").arg(item->GUID())),
+              QString::number(QFileInfo(file).size()));
+    EXPECT_NEAR(Raw->Value(QStringLiteral("SELECT DateTimeStamp FROM kvCatalogItem WHERE GUID = '%1'").arg(item->GUID()))
+                    .toDouble(),
+                Day(2011, 7, 4, 12), 1e-6);
+    EXPECT_EQ(found(Day(2011, 7, 4), Day(2011, 7, 5)), QStringList{QStringLiteral("dated")});
+    EXPECT_EQ(found(Day(2005, 3, 1), Day(2005, 3, 2)), QStringList());
+    // A comment written the same way keeps the row's size that of the file.
+    ASSERT_TRUE(image->WriteExifComment(QString(300, QLatin1Char('c'))));
+    EXPECT_EQ(Raw->Value(QStringLiteral("SELECT FileSize FROM kvCatalogItem WHERE GUID = '%1'").arg(item->GUID())),
+              QString::number(QFileInfo(file).size()));
 }
 
 // ---- Words, names, file names and a period -------------------------------------------------------------------

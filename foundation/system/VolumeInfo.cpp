@@ -222,4 +222,95 @@ void ClearMediaCache()
     for (TCacheSlot& slot : MediaCache()) slot.Drive.clear();
 }
 
+// ---- Mounts ----------------------------------------------------------------------------------------------
+
+namespace {
+
+std::unique_ptr<TMountInformation>& InstalledMountInformation()
+{
+    static std::unique_ptr<TMountInformation> information = std::make_unique<TSystemMountInformation>();
+    return information;
+}
+
+bool Within(const QString& Path, const QString& Root)
+{
+    return Path == Root || Root == QLatin1String("/") || Path.startsWith(Root + QLatin1Char('/'));
+}
+
+}  // namespace
+
+bool TSystemMountInformation::VolumeOf(const QString& ExistingPath, TMountedVolume& Volume)
+{
+    const QStorageInfo storage = MountOf(ExistingPath);
+    if (!storage.isValid()) return false;
+    TVolumeInformation information;
+    GetVolumeInformation(storage.rootPath(), information);
+    Volume.MountPoint = storage.rootPath();
+    Volume.Device = QString::fromLocal8Bit(storage.device());
+    Volume.FileSystemType = QString::fromLatin1(storage.fileSystemType());
+    Volume.MediumType = GetMediumType(storage.rootPath());
+    Volume.VolumeName = information.VolumeName;
+    Volume.VolumeSerialNumber = information.VolumeSerialNumber;
+    return true;
+}
+
+QStringList TSystemMountInformation::ConfiguredMountPoints()
+{
+    QStringList points;
+    QFile table(QStringLiteral("/etc/fstab"));
+    if (!table.open(QIODevice::ReadOnly)) return points;
+    static const QRegularExpression blanks(QStringLiteral("\\s+"));
+    while (!table.atEnd()) {
+        const QString line = QString::fromLocal8Bit(table.readLine()).trimmed();
+        if (line.isEmpty() || line.startsWith(QLatin1Char('#'))) continue;
+        const QStringList fields = line.split(blanks);
+        if (fields.size() >= 2 && fields[1].startsWith(QLatin1Char('/'))) points << QDir::cleanPath(fields[1]);
+    }
+    return points;
+}
+
+TMountInformation& MountInformation() { return *InstalledMountInformation(); }
+
+std::unique_ptr<TMountInformation> SetMountInformation(std::unique_ptr<TMountInformation> Information)
+{
+    if (!Information) Information = std::make_unique<TSystemMountInformation>();
+    std::swap(InstalledMountInformation(), Information);
+    return Information;
+}
+
+bool VolumeHoldingPath(const QString& Path, TMountedVolume& Volume)
+{
+    if (Path.isEmpty()) return false;
+    QString part = QDir::cleanPath(QFileInfo(Path).absoluteFilePath());
+    while (!QFileInfo::exists(part)) {
+        const QString up = QFileInfo(part).path();
+        if (up == part) return false;
+        part = up;
+    }
+    return MountInformation().VolumeOf(part, Volume);
+}
+
+int32_t VolumeIdentity(const TMountedVolume& Volume)
+{
+    if (Volume.VolumeSerialNumber != 0) return Volume.VolumeSerialNumber;
+    // FNV-1a over the texts: the same mount gives the same number in every process and version.
+    uint32_t hash = 2166136261u;
+    const QByteArray text =
+        (Volume.Device + QLatin1Char('\n') + Volume.FileSystemType + QLatin1Char('\n') + QDir::cleanPath(Volume.MountPoint)).toUtf8();
+    for (const char c : text) {
+        hash ^= static_cast<uint8_t>(c);
+        hash *= 16777619u;
+    }
+    return hash == 0 ? 1 : static_cast<int32_t>(hash);
+}
+
+bool UnmountedMountPointAbove(const QString& Folder, const QString& MountPoint, const QStringList& Configured)
+{
+    const QString folder = QDir::cleanPath(Folder);
+    const QString mounted = QDir::cleanPath(MountPoint);
+    for (const QString& point : Configured)
+        if (point != mounted && Within(folder, point) && Within(point, mounted)) return true;
+    return false;
+}
+
 }  // namespace brs

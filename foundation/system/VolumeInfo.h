@@ -4,8 +4,10 @@
 #pragma once
 
 #include <QString>
+#include <QStringList>
 #include <atomic>
 #include <cstdint>
+#include <memory>
 #include <mutex>
 
 namespace brs {
@@ -63,5 +65,51 @@ bool FindSerialInMediaCache(int32_t Serial, QString& Drive, TMediumType& MediumT
 // drive changes nothing (-1).
 int AddDriveToMediaCache(const QString& Drive, TMediumType MediumType, const TVolumeInformation& Information);
 void ClearMediaCache();
+
+// ---- Mounts ----------------------------------------------------------------------------------------------
+
+// A file system mounted now.
+struct TMountedVolume {
+    QString MountPoint;      // "/", "/media/usb"
+    QString Device;          // "/dev/sdb1", "tmpfs"
+    QString FileSystemType;  // as the mount table names it: "ext4", "vfat", "tmpfs"
+    TMediumType MediumType = mtFixed;
+    QString VolumeName;
+    int32_t VolumeSerialNumber = 0;  // as GetVolumeInformation reads it; 0 for none
+};
+
+// What the system says about its mounts. The system's own answers by default; tests install their own.
+class TMountInformation {
+public:
+    virtual ~TMountInformation() = default;
+    // The mounted volume that holds a path that exists (the one of the deepest mount point above it).
+    virtual bool VolumeOf(const QString& ExistingPath, TMountedVolume& Volume) = 0;
+    // The mount points the system's file-system table names (its second field).
+    virtual QStringList ConfiguredMountPoints() = 0;
+};
+
+// The system's mount information: QStorageInfo, the medium routines above and /etc/fstab.
+class TSystemMountInformation : public TMountInformation {
+public:
+    bool VolumeOf(const QString& ExistingPath, TMountedVolume& Volume) override;
+    QStringList ConfiguredMountPoints() override;
+};
+
+TMountInformation& MountInformation();
+// Installs Information (none: the system's) and returns the one it replaces.
+std::unique_ptr<TMountInformation> SetMountInformation(std::unique_ptr<TMountInformation> Information);
+
+// The volume that holds a path now: the one of the path's deepest part that exists. A disk that is not
+// mounted leaves the empty folder of its mount point on the disk above, so its files' paths lead there.
+// False when not even the root is there.
+bool VolumeHoldingPath(const QString& Path, TMountedVolume& Volume);
+
+// A volume's identity as the catalogue records it for a fixed disk: its serial, else a number made from its
+// device, file-system type and mount point (a RAM disk, a file system without UUID); never 0.
+int32_t VolumeIdentity(const TMountedVolume& Volume);
+
+// Whether a configured mount point (Configured) lies between Folder and the mount point Folder lies on now
+// (MountPoint): that disk is not mounted, and Folder is only its empty mount folder or below it.
+bool UnmountedMountPointAbove(const QString& Folder, const QString& MountPoint, const QStringList& Configured);
 
 }  // namespace brs

@@ -1,5 +1,7 @@
 #include "foundation/system/VolumeInfo.h"
 
+#include "FakeMounts.h"
+
 #include <QDir>
 #include <QProcess>
 #include <QStandardPaths>
@@ -131,6 +133,93 @@ TEST(VolumeInfo, FatImageGivesLabelAndSerialAlsoLoopMounted)
     EXPECT_EQ(info.VolumeName, "PHOTOS");
     EXPECT_EQ(static_cast<uint32_t>(info.VolumeSerialNumber), 0x1234ABCDu);
     EXPECT_EQ(info.FileSystemName, "FAT");  // a 2 MB image is FAT12
+}
+
+// The mount information of a test in place of the system's while it lives.
+class MountsTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        auto mounts = std::make_unique<test::TFakeMounts>();
+        Mounts = mounts.get();
+        Previous = SetMountInformation(std::move(mounts));
+        ASSERT_TRUE(Scratch.isValid());
+    }
+    void TearDown() override { SetMountInformation(std::move(Previous)); }
+    QString Made(const QString& Relative)
+    {
+        const QString path = Scratch.path() + QLatin1Char('/') + Relative;
+        QDir().mkpath(path);
+        return path;
+    }
+    QTemporaryDir Scratch;
+    test::TFakeMounts* Mounts = nullptr;
+    std::unique_ptr<TMountInformation> Previous;
+};
+
+TEST_F(MountsTest, APathIsHeldByTheVolumeOfItsDeepestPartThatIsThere)
+{
+    const QString disk = Made("mnt/disk");
+    Made("mnt/disk/photos");
+    Mounts->Add("/", "/dev/vda", "ext4");
+    Mounts->Add(disk, "/dev/loop0", "ext4");
+    const struct {
+        const char* Path;  // below the scratch folder
+        bool DiskMounted;
+        const char* MountPoint;  // "disk" for the disk's, else "/"
+        const char* Asked;       // the part asked about
+    } cases[] = {
+        {"mnt/disk/photos/a.jpg", true, "disk", "mnt/disk/photos"},
+        {"mnt/disk/photos/a.jpg", false, "/", "mnt/disk/photos"},
+        {"mnt/disk/gone/deeper/a.jpg", true, "disk", "mnt/disk"},
+        {"mnt/disk/a.jpg", false, "/", "mnt/disk"},
+        {"mnt/diskette/a.jpg", true, "/", "mnt"},
+    };
+    for (const auto& c : cases) {
+        Mounts->SetMounted(disk, c.DiskMounted);
+        Mounts->Asked.clear();
+        TMountedVolume volume;
+        ASSERT_TRUE(VolumeHoldingPath(Scratch.path() + "/" + c.Path, volume)) << c.Path;
+        EXPECT_EQ(volume.MountPoint, QLatin1String(c.MountPoint) == "disk" ? disk : QStringLiteral("/")) << c.Path;
+        EXPECT_EQ(Mounts->Asked, QStringList{Scratch.path() + "/" + c.Asked}) << c.Path;
+    }
+    TMountedVolume none;
+    EXPECT_FALSE(VolumeHoldingPath(QString(), none));
+}
+
+TEST_F(MountsTest, AVolumeIsKnownByItsSerialElseByDeviceTypeAndMountPoint)
+{
+    TMountedVolume serial;
+    serial.VolumeSerialNumber = -123456;
+    serial.Device = "/dev/sdb1";
+    EXPECT_EQ(VolumeIdentity(serial), -123456);
+
+    TMountedVolume ram;
+    ram.MountPoint = "/mnt/ram";
+    ram.Device = "tmpfs";
+    ram.FileSystemType = "tmpfs";
+    const int32_t identity = VolumeIdentity(ram);
+    EXPECT_NE(identity, 0);
+    // FNV-1a of "tmpfs\ntmpfs\n/mnt/ram": fixed, so that rows written by one run are known by the next.
+    uint32_t hash = 2166136261u;
+    for (const char c : QByteArray("tmpfs\ntmpfs\n/mnt/ram")) hash = (hash ^ static_cast<uint8_t>(c)) * 16777619u;
+    EXPECT_EQ(static_cast<uint32_t>(identity), hash);
+    const struct {
+        const char* Name;
+        void (*Change)(TMountedVolume&);
+    } others[] = {
+        {"mount point", [](TMountedVolume& v) { v.MountPoint = "/mnt/ram2"; }},
+        {"device", [](TMountedVolume& v) { v.Device = "/dev/loop1"; }},
+        {"type", [](TMountedVolume& v) { v.FileSystemType = "ext4"; }},
+    };
+    for (const auto& other : others) {
+        TMountedVolume changed = ram;
+        other.Change(changed);
+        EXPECT_NE(VolumeIdentity(changed), identity) << other.Name;
+    }
+    TMountedVolume trailing = ram;
+    trailing.MountPoint = "/mnt/ram/";
+    EXPECT_EQ(VolumeIdentity(trailing), identity);
 }
 
 }  // namespace

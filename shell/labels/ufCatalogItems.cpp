@@ -364,7 +364,7 @@ void TfraCatalogItems::Store(TCatalogItemProp* Prop)
 
 bool TfraCatalogItems::NameRefused(const QString& Name, const TCatalogItemProp* Except) const
 {
-    if (Name.trimmed().isEmpty()) return true;
+    if (Name.trimmed().isEmpty() || Name.size() > MaxLabelNameLength) return true;
     return Catalog && Catalog->IsExistingPropName(ParentGUID, Name, Except);
 }
 
@@ -484,7 +484,22 @@ void TfraCatalogItems::CleanUp()
     {
         const THourglassScope hourglass;
         std::unique_ptr<TProgressSink> progress = NewCatalogProgress();
-        Catalog->CleanUp(items, props, progress.get());
+        // Before anything is removed: how many images of which volume.
+        const auto confirm = [](const std::vector<TCleanUpVolume>& Volumes) {
+            int total = 0;
+            QString lines;
+            for (const TCleanUpVolume& volume : Volumes) {
+                total += volume.Items;
+                lines += QStringLiteral("\r\n") + Format(TranslateText(QStringLiteral("%s images on the volume %s")),
+                                                          {QString::number(volume.Items), volume.Volume});
+            }
+            const QString question =
+                Format(TranslateText(QStringLiteral("The files of %s catalogued images no longer exist:")),
+                       {QString::number(total)}) +
+                lines + QStringLiteral("\r\n\r\n") + TranslateText(QStringLiteral("Remove these images from the catalog?"));
+            return Ask(question, {mbYes, mbNo}) == mrYes;
+        };
+        if (!Catalog->CleanUp(items, props, progress.get(), confirm)) return;
     }
     Fill();
     Say(Format(TranslateText(QStringLiteral(

@@ -209,7 +209,9 @@ bool TfraCatalogTree::EditNode(QTreeWidgetItem* Node)
         dialog->SetStoreDirect(false);
         const int result = ExecCatalogItem ? ExecCatalogItem(dialog.get()) : dialog->exec();
         if (result == QDialog::Accepted) {
-            if (FModel->IsExistingPropName(parent, dialog->Prop()->PropName, label)) {
+            const QString& name = dialog->Prop()->PropName;
+            if (name.trimmed().isEmpty() || name.size() > MaxLabelNameLength ||
+                FModel->IsExistingPropName(parent, name, label)) {
                 MessageDlg(Tr("Invalid or duplicate name specified."), mtError, {mbOK});
             } else {
                 StoreEditedLabel(Node, label, parent, dialog->Prop());

@@ -288,8 +288,11 @@ TEST_F(CatalogTreeTest, CountsShowARedStarUntilTheNumberArrives)
     Tree()->FirstNode()->setExpanded(true);  // the root counts the uncatalogued images again
     Settle();
     EXPECT_EQ(Node(QStringLiteral("Four Stars"))->text(0), QStringLiteral("Four Stars (1)"));
-    const int unlabelled =
-        Count(QStringLiteral("SELECT count(*) FROM kvCatalogItemDefinition WHERE GUID = '%1'").arg(Marker));
+    // The items without a user label, whether or not they were linked to the marker.
+    const int unlabelled = Count(QStringLiteral(
+        "SELECT count(*) FROM kvCatalogItem i WHERE NOT EXISTS (SELECT 1 FROM kvCatalogItemDefinition d JOIN kvProp p"
+        " ON p.GUID = d.GUID WHERE d.CatalogItemGUID = i.GUID AND IFNULL(p.PropValue, '') <> 'A')"));
+    EXPECT_GE(unlabelled, 1);  // bare.jpg
     EXPECT_EQ(Node(QStringLiteral("Uncataloged"))->text(0).simplified(),
               QStringLiteral("Uncataloged (%1)").arg(unlabelled));
 }

@@ -28,6 +28,8 @@
 #include <QTest>
 #include <QTreeWidget>
 
+#include <algorithm>
+
 namespace brs::test {
 namespace {
 
@@ -551,8 +553,17 @@ TEST_F(LabelEditorTest, CleanupIsTheAdministratorsAndRemovesVanishedFilesAndEmpt
     list->actCleanUp->trigger();
     Dialogs.Press(mbYes);
     Dialogs.Press(mbYes);
+    Dialogs.Press(mbYes);  // the removal of the two images
     list->actCleanUp->trigger();
     Raw = std::make_unique<RawDb>(DefaultCatalogFileName());
+    // Before anything is removed the question says how many images of which volume.
+    const auto question = std::find_if(Dialogs.Requests.begin(), Dialogs.Requests.end(), [](const auto& r) {
+        return r.Message.contains(QStringLiteral("Remove these images from the catalog?"));
+    });
+    ASSERT_NE(question, Dialogs.Requests.end());
+    EXPECT_TRUE(question->Message.contains(QStringLiteral("The files of 2 catalogued images no longer exist:")))
+        << question->Message.toStdString();
+    EXPECT_TRUE(question->Message.contains(QStringLiteral("2 images on the volume "))) << question->Message.toStdString();
     ASSERT_EQ(Dialogs.AskOnceRequests.size(), 1u);
     EXPECT_EQ(Dialogs.AskOnceRequests[0].Key, QStringLiteral("CatCleanUp"));
     EXPECT_EQ(Messages().last(),

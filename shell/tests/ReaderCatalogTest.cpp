@@ -159,5 +159,27 @@ TEST_F(ReaderCatalogTest, VersionRowGivesNoRating)
     }
 }
 
+TEST_F(ReaderCatalogTest, AVersionRowIsNeverRewrittenWithItsFilesFactsAndItsTileIsMade)
+{
+    TImageItem* main = NewImage(QStringLiteral("main.jpg"));
+    const QString mainGUID = CurrentRow(main)->GUID();
+    TImageItem* image = NewImage(QStringLiteral("version.jpg"), 320, 240);
+    TCatalogItem* row = CurrentRow(image, mainGUID);
+    // As the catalogue reads a version row: the version's making as its date, no size and no stamp.
+    row->DateTimeStamp = 40000.5;
+    row->FileSize = 0;
+    row->FileStamp = 0;
+    for (const bool details : {false, true}) {
+        SCOPED_TRACE(details);
+        Catalog->Calls.clear();
+        Delivered.clear();
+        ReadOne(image, details);
+        EXPECT_FALSE(Catalog->Calls.contains(QStringLiteral("StoreItemFileFacts")));
+        EXPECT_EQ(Catalog->LookupGUID(row->GUID())->DateTimeStamp, 40000.5);
+        ASSERT_EQ(Delivered.size(), 1u);
+        EXPECT_EQ(Delivered[0].Thumb, QSize(160, 120));
+    }
+}
+
 }  // namespace
 }  // namespace brs::test

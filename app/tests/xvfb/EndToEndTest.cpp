@@ -1619,8 +1619,10 @@ TEST_F(EndToEnd, TheCatalogueSwitchedOnLabelsMarkedPhotosInTheDockedTreeAndCount
     } counts[] = {
         {"Beach", QStringLiteral("SELECT count(DISTINCT CatalogItemGUID) FROM kvCatalogItemDefinition WHERE GUID = '%1'").arg(beach)},
         {"Three Stars", QStringLiteral("SELECT count(*) FROM kvCatalogItem WHERE Rating = 3")},
-        {"Uncataloged", QStringLiteral("SELECT count(DISTINCT CatalogItemGUID) FROM kvCatalogItemDefinition WHERE GUID = '%1'")
-                            .arg(UnproppedLabelGUID)},
+        // The photos without a user label, whether or not they were linked to the marker.
+        {"Uncataloged", QStringLiteral("SELECT count(*) FROM kvCatalogItem i WHERE NOT EXISTS (SELECT 1 FROM "
+                                       "kvCatalogItemDefinition d JOIN kvProp p ON p.GUID = d.GUID WHERE "
+                                       "d.CatalogItemGUID = i.GUID AND IFNULL(p.PropValue, '') <> 'A')")},
     };
     for (const auto& c : counts) {
         const QString expected = shell(c.Sql);

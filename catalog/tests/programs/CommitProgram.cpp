@@ -1,12 +1,14 @@
 // Works on the catalogue named first until it is killed, printing the number of each step once it has
 // returned (for the crash tests): with a number second, commits one row after another (a category per commit,
-// numbered from it); with "compact" second, compacts the file again and again; with "rounds" second, commits
+// numbered from it); with "compact" second, compacts the file again and again (a number third: that many
+// milliseconds between two compactions); with "rounds" second, commits
 // rounds of ratings and labels (each round one transaction: every item's rating set to the round's number
 // modulo 6, and 40 labels of the round with long names linked to every item), numbered from the third.
 #include "kvCompact.h"
 #include "kvSqlite.h"
 
 #include <QCoreApplication>
+#include <QThread>
 #include <cstdio>
 #include <cstring>
 
@@ -55,6 +57,7 @@ int main(int argc, char** argv)
         if (!compact) db.Open(file, 30000);
         for (int i = compact ? 1 : std::atoi(argv[rounds ? 3 : 2]); i < 100000000; ++i) {
             if (compact) {
+                if (argc > 3) QThread::msleep(unsigned(std::atoi(argv[3])));
                 brs::CompactCatalogFile(file, 30000);
             } else {
                 brs::Transaction transaction(db);

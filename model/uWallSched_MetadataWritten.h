@@ -1,0 +1,16 @@
+// What the program does after an image record's file took changed metadata in place (the EXIF date, comment,
+// orientation or thumbnail): it brings the file's catalogue row up to date. Nothing by default; the program
+// installs its answer at start, tests their own.
+#pragma once
+
+#include <functional>
+
+namespace brs {
+
+class TImageItem;
+
+using TMetadataWrittenHook = std::function<void(TImageItem&)>;
+void SetMetadataWrittenHook(TMetadataWrittenHook Hook);
+const TMetadataWrittenHook& MetadataWrittenHook();
+
+}  // namespace brs
