@@ -14,6 +14,9 @@
 #include "shell/uBrisval.h"
 
 #include <QAbstractButton>
+#include <QCheckBox>
+#include <QStyle>
+#include <QStyleOptionButton>
 #include <QApplication>
 #include <QAbstractItemView>
 #include <QClipboard>
@@ -115,6 +118,18 @@ inline void AnswerFileDialog(QWidget* Dialog, const QString& File)
                       << ", button enabled " << accept->isEnabled() << ", focus "
                       << (QApplication::focusWidget() ? QApplication::focusWidget()->metaObject()->className() : "none");
     }
+}
+
+// A click on a check box's box. The box spans its row of the dialog, but takes a click only on its square and
+// its text: a click in its middle is lost beside a short text.
+inline void ClickBox(QCheckBox* Box)
+{
+    ASSERT_NE(Box, nullptr);
+    ASSERT_TRUE(Box->isVisible()) << Box->objectName().toStdString();
+    QStyleOptionButton option;
+    option.initFrom(Box);
+    const QRect square = Box->style()->subElementRect(QStyle::SE_CheckBoxIndicator, &option, Box);
+    QTest::mouseClick(Box, Qt::LeftButton, {}, square.center());
 }
 
 // The button of a message dialog (its object name is the button's name, e.g. mbYes's "Yes").
@@ -231,11 +246,13 @@ private:
     bool FBusy = false;
 };
 
-// The program as main() starts it, on the X server: the subsystems up, the first start's update question
-// answered No, the main window made and shown.
+// The program as main() starts it, on the X server: the subsystems up, the main window made and shown. The
+// program ships without an update address, so its first start asks nothing; BeforeWindow (set settings, expect
+// the windows the main window's making opens) runs between the start and the window.
 class TRunningProgram {
 public:
-    TRunningProgram()
+    using TBeforeWindow = std::function<void(TModalAnswers& First)>;
+    explicit TRunningProgram(const TBeforeWindow& BeforeWindow = {})
     {
         // The cases' scratch files go to a folder of their own beside the binary, not to the system's temporary
         // folder: the file dialogs' completer lists and watches every folder of a typed path, and the
@@ -255,12 +272,13 @@ public:
         }
         const QStringList empty = app::EmptyRequiredSeams();
         EXPECT_TRUE(empty.isEmpty()) << "required seams left empty: " << empty.join(QLatin1String(", ")).toStdString();
-        // A fresh home is a first start: the update frame asks before the window shows.
+        // A fresh home is a first start: what the update frame asks comes before the window shows.
         TModalAnswers first;
-        first.ExpectMessage(QStringLiteral("can automatically check if updates are available"), mbNo);
+        if (BeforeWindow) BeforeWindow(first);
         Window = std::make_unique<TfrmBrisval>();
         EXPECT_TRUE(first.AllAnswered()) << first.Pending().join(QLatin1String(", ")).toStdString();
         EXPECT_TRUE(first.Unexpected().isEmpty()) << first.Unexpected().join(" | ").toStdString();
+        FirstStartAnswered = first.Answered;
         Window->show();
         EXPECT_TRUE(QTest::qWaitForWindowExposed(Window.get()));
         Window->activateWindow();
@@ -277,6 +295,8 @@ public:
             qputenv("TMPDIR", FSystemTemp);
     }
     std::unique_ptr<TfrmBrisval> Window;
+    // The windows the first start opened, as they were answered.
+    QStringList FirstStartAnswered;
 
 private:
     QString FQuietTemp;

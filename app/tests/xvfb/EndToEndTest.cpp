@@ -1,6 +1,7 @@
-// The program end to end on a 1366 x 768 X server, as a user meets it: started as main() starts it, the
-// first start's update question answered, then a real batch built and run with the mouse and keyboard. The
-// cases share one program run (a process starts the program once) and each leaves a new, empty batch.
+// The program end to end on a 1366 x 768 X server, as a user meets it: started as main() starts it (its first
+// start asks nothing while no update address is set), then a real batch built and run with the mouse and
+// keyboard. The cases share one program run (a process starts the program once) and each leaves a new, empty
+// batch.
 #include "EndToEndDriver.h"
 
 #include "editors/ReszForm.h"
@@ -170,18 +171,6 @@ protected:
         Click(Frame()->fraBatchEffectSelector1->pbTo);
         ASSERT_TRUE(Answers.WaitAllAnswered(TimeoutMs)) << Answers.Pending().join(", ").toStdString();
         EXPECT_TRUE(Answers.Unexpected().isEmpty()) << Answers.Unexpected().join(" | ").toStdString();
-    }
-
-    // A click on a check box's box. The box spans its row of the dialog, but takes a click only on its square and
-    // its text: a click in its middle is lost beside a short text.
-    static void ClickBox(QCheckBox* Box)
-    {
-        ASSERT_NE(Box, nullptr);
-        ASSERT_TRUE(Box->isVisible()) << Box->objectName().toStdString();
-        QStyleOptionButton option;
-        option.initFrom(Box);
-        const QRect square = Box->style()->subElementRect(QStyle::SE_CheckBoxIndicator, &option, Box);
-        QTest::mouseClick(Box, Qt::LeftButton, {}, square.center());
     }
 
     // Add Folder with the path typed into the folder field (sub-folders left out), then the new
