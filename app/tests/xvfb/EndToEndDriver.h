@@ -12,6 +12,11 @@
 #include "foundation/dialogs/omPublic_msgdlg.h"
 #include "foundation/gui/dialogProgress.h"
 #include "shell/uBrisval.h"
+#include "shell/dialogImportFolder.h"
+#include "effects/uEffectProcessor_batch.h"
+#include "shell/ufBatchProcessor.h"
+#include "shell/ufCollectionViewer.h"
+#include "model/uWallSched_Collections.h"
 
 #include <QAbstractButton>
 #include <QCheckBox>
@@ -19,6 +24,7 @@
 #include <QStyleOptionButton>
 #include <QApplication>
 #include <QAbstractItemView>
+#include <QToolBar>
 #include <QClipboard>
 #include <QCompleter>
 #include <QDir>
@@ -245,6 +251,40 @@ private:
     QStringList FUnexpected;
     bool FBusy = false;
 };
+
+// Add Folder of the batch frame with the path typed into the folder field (sub-folders left out), then the new
+// sub-collection opened with a double click on its tile.
+inline void AddFolderAndOpenIt(TfraBatchProcessor* Frame, const QString& Folder)
+{
+    {
+        TModalAnswers answers;
+        answers.Expect(QStringLiteral("Import Folder..."), [](QWidget* W) { return qobject_cast<TdlgImportFolder*>(W); },
+                       [Folder](QWidget* W) {
+                           auto* dialog = static_cast<TdlgImportFolder*>(W);
+                           TypeInto(dialog->dfFolder, Folder);
+                           if (dialog->cbSubFoldersAlso->isChecked()) ClickBox(dialog->cbSubFoldersAlso);
+                           ASSERT_FALSE(dialog->cbSubFoldersAlso->isChecked()) << "the sub-folders stay ticked";
+                           Click(dialog->Button1);
+                       });
+        ASSERT_TRUE(WaitFor([Frame] { return Frame->actAddFolder->isEnabled(); })) << "Add Folder stays disabled";
+        Click(Frame->ToolBar1->widgetForAction(Frame->actAddFolder));
+        ASSERT_TRUE(answers.WaitAllAnswered()) << answers.Pending().join(", ").toStdString();
+        EXPECT_TRUE(answers.Unexpected().isEmpty()) << answers.Unexpected().join(" | ").toStdString();
+    }
+    TImageCollection* top = Frame->Batch()->Collection();
+    ASSERT_EQ(top->SubFolders()->Count(), 1);
+    QAbstractItemView* view = Frame->fraCollectionViewer1->ActiveView();
+    const QModelIndex tile = view->model()->index(0, 0);
+    const QPoint at = view->visualRect(tile).center();
+    QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, at);
+    QTest::qWait(300);
+    QTest::mouseDClick(view->viewport(), Qt::LeftButton, {}, at);
+    ASSERT_TRUE(WaitFor([&] { return Frame->fraCollectionViewer1->CurrentCollection == top->SubFolders()->Items(0); }, 5000))
+        << "tile at " << at.x() << ", " << at.y() << " of " << view->metaObject()->className() << " rows "
+        << view->model()->rowCount() << " open enabled "
+        << Frame->fraCollectionViewer1->Action(QStringLiteral("actOpenImage"))->isEnabled();
+}
+
 
 // The program as main() starts it, on the X server: the subsystems up, the main window made and shown. The
 // program ships without an update address, so its first start asks nothing; BeforeWindow (set settings, expect

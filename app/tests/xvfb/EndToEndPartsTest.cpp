@@ -1,14 +1,19 @@
-// The program end to end where a user meets its first start and its main window's strip: the update questions
-// of a first start with an update address (the settings dialog's answer kept across a restart), a first start
-// without one (nothing asked), and the links of the bottom strip.
+// The program end to end where a user meets its first start, its main window's strip and a turn of deep files:
+// the update questions of a first start with an update address (the settings dialog's answer kept across a
+// restart), a first start without one (nothing asked), the links of the bottom strip, and a turn of sixteen
+// 16-bit PNGs.
 #include "EndToEndDriver.h"
 
 #include "foundation/settings/omPublic.h"
 #include "foundation/system/omPublic_Shell.h"
+#include "foundation/gui/dialogAskOnce.h"
 #include "shell/dialogWebUpdate.h"
 #include "shell/ufWebUpdate.h"
 
+#include <QAction>
+#include <QImage>
 #include <QLabel>
+#include <QTemporaryDir>
 #include <QScopeGuard>
 #include <QUrl>
 
@@ -119,6 +124,51 @@ TEST_F(EndToEndParts, TheBottomStripLinksToTheHomePageAndTheContactAddress)
     ASSERT_TRUE(WaitFor([&] { return opened.size() >= 2; }, 5000)) << opened.join(" | ").toStdString();
     EXPECT_EQ(opened, (QStringList{QString::fromLatin1(ProductHomePage),
                                    QStringLiteral("mailto:") + QString::fromLatin1(ProductContactAddress)}));
+}
+
+// Sixteen 16-bit PNGs in a folder of the batch, all marked and turned right: one question for the run,
+// naming the sixteen, and with Yes the sixteen new files join the collection beside their originals.
+TEST_F(EndToEndParts, TurningSixteenDeepFilesAsksOnceAndShowsTheNewFiles)
+{
+    QTemporaryDir scratch;
+    ASSERT_TRUE(scratch.isValid());
+    const QString folder = scratch.filePath(QStringLiteral("deep"));
+    QDir().mkpath(folder);
+    for (int i = 0; i < 16; ++i) {
+        QImage deep(30, 20, QImage::Format_RGBA64);
+        deep.fill(QColor(10, 15 * i, 30));
+        ASSERT_TRUE(deep.save(folder + QStringLiteral("/deep%1.png").arg(i, 2, 10, QLatin1Char('0'))));
+    }
+    TfraBatchProcessor* frame = Program->Window->fraBatchProcessor1;
+    TfraCollectionViewer* viewer = frame->fraCollectionViewer1;
+    AddFolderAndOpenIt(frame, folder);
+    QAbstractItemView* view = viewer->ActiveView();
+    // The tiles: the sixteen pictures (and the way up to the collection holding them).
+    ASSERT_TRUE(WaitFor([&] { return viewer->CurrentCollection->Images() == 16 && view->model()->rowCount() >= 16; }, 10000))
+        << view->model()->rowCount();
+    const int rows = view->model()->rowCount();
+    QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, view->visualRect(view->model()->index(rows - 1, 0)).center());
+    QTest::keyClick(view, Qt::Key_A, Qt::ControlModifier);
+    ASSERT_EQ(viewer->CurrentCollection->Items()->CountMarked(), 16);
+    TModalAnswers answers;
+    answers.Expect(QStringLiteral("the rotate question"), [](QWidget* W) { return qobject_cast<TdlgAskOnce*>(W); },
+                   [](QWidget* W) { Click(static_cast<TdlgAskOnce*>(W)->pbOk); });
+    answers.ExpectMessage(QStringLiteral("16 of the marked files hold"), mbYes);
+    QAction* rotate = viewer->Action(QStringLiteral("actRotateSelectedRight"));
+    ASSERT_TRUE(WaitFor([&] { return rotate->isEnabled(); }, 5000)) << "Rotate stays disabled";
+    // The command as its menu entry gives it (its keys do not reach it from this view under the test's input).
+    rotate->trigger();
+    ASSERT_TRUE(answers.WaitAllAnswered(20000)) << answers.Pending().join(", ").toStdString() << " / unexpected: "
+                                                << answers.Unexpected().join(" | ").toStdString();
+    EXPECT_TRUE(answers.Unexpected().isEmpty()) << answers.Unexpected().join(" | ").toStdString();
+    EXPECT_EQ(answers.Answered.size(), 2);
+    ASSERT_TRUE(WaitFor([&] { return view->model()->rowCount() == rows + 16; }, 20000)) << view->model()->rowCount();
+    EXPECT_EQ(viewer->CurrentCollection->Images(), 32);
+    for (int i = 0; i < 16; ++i) {
+        const QString turned = folder + QStringLiteral("/deep%1(1).png").arg(i, 2, 10, QLatin1Char('0'));
+        EXPECT_EQ(QImage(turned).size(), QSize(20, 30)) << turned.toStdString();
+        EXPECT_EQ(QImage(folder + QStringLiteral("/deep%1.png").arg(i, 2, 10, QLatin1Char('0'))).size(), QSize(30, 20));
+    }
 }
 
 }  // namespace
