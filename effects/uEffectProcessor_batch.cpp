@@ -683,12 +683,8 @@ void TBatchEffectProcessor::ApplyToImage(TRun& Run, TImageCollection* Collection
     TBatchImagePass pass{source, work, sourceName, inPlace, *Run.Save, Run.Written, Run.Results};
     pass.SaveAtEnd = Run.SaveAtEnd;
     bool lastWasLoad = true;
-    bool interrupted = false;
+    // Cancel is read once per image, before it starts: the image in work is finished.
     for (int e = 0; e < FEffects->Count(); ++e) {
-        if (CancelRead()) {
-            interrupted = true;
-            break;
-        }
         TEffectObject* effect = FEffects->Items(e);
         effect->SaveSettings()->SourceFileName = sourceName;
         Host().StepStarted(*effect);
@@ -696,7 +692,6 @@ void TBatchEffectProcessor::ApplyToImage(TRun& Run, TImageCollection* Collection
         RunStep(pass, *effect, e == 0 && loading && Run.Plan.FirstStepResize);
         lastWasLoad = effect->Effect() == efLoad;
     }
-    if (interrupted) return;
 
     QString result;
     if (pass.SaveAtEnd) {

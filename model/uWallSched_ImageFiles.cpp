@@ -215,6 +215,13 @@ bool TImageItem::DeleteFile(bool Confirm, bool ToRecycleBin)
         explicit TRemarkScope(QString& r) : Remark(r) { Remark = QStringLiteral("InDel"); }
         ~TRemarkScope() { Remark.clear(); }
     } remark(Remark);
+    // A record names an image: a folder under its name is never deleted with its content (a link to one
+    // goes as a link).
+    const QFileInfo item(FileName);
+    if (item.isDir() && !item.isSymLink()) {
+        qCWarning(lcModel) << "Not deleted:" << FileName << "is a folder, not an image file";
+        return false;
+    }
     // The side files are found before the image goes.
     const QStringList sides = SideFilesOf(FileName);
     if (!kvDeleteFile(FileName, Confirm, ToRecycleBin)) return false;

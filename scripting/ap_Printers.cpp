@@ -4,6 +4,7 @@
 // SetScriptPrinterOutput sends the pages to a PDF file instead.
 #include "ap_Libraries.h"
 
+#include "foundation/helpers/omPublic_canvas.h"
 #include "scripting/ScriptBinding.h"
 
 #include <QPainter>
@@ -136,10 +137,9 @@ void InitPrinters(TatLibrary& lib)
     printer.DefineProp(QStringLiteral("Canvas"), 0,
                        [](TatCall& c) { c.Result = Variant(static_cast<TPersistent*>(&Prn(c).Canvas)); });
 
+    // Turned by the angle SetAngle gave this canvas.
     canvas.DefineMethod(QStringLiteral("TextOut"), 3, false, [](TatCall& c) {
-        QPainter& p = Cnv(c).Painter();
-        const QPoint at(Int(c, 0), Int(c, 1));
-        p.drawText(at + QPoint(0, p.fontMetrics().ascent()), c.Arg(2).ToString());
+        TextRotatedOut(Cnv(c).Painter(), Int(c, 0), Int(c, 1), ActiveAngle(Cnv(c)), c.Arg(2).ToString());
     });
     canvas.DefineMethod(QStringLiteral("TextWidth"), 1, true, [](TatCall& c) {
         c.Result = Cnv(c).Painter().fontMetrics().horizontalAdvance(c.Arg(0).ToString());

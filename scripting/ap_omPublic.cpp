@@ -55,15 +55,15 @@ int LastDayOfMonthV(TDateTime d) { return LastDayOfMonth(d); }
 int WeekNumberOfDateV(TDateTime d) { return WeekNumberOfDate(d); }
 int DateTimeToMsV(TDateTime d) { return DateTimeToMs(d); }
 
-void ResetAngleV(TBitmap* canvas)
+// The angle is kept by the script's canvas object (a bitmap, a printer's canvas ...), whose text calls read it.
+void ResetAngleV(TPersistent* canvas)
 {
-    TBitmapCanvas c(*canvas);
-    ResetAngle(*c);
+    if (canvas) ResetAngle(*canvas);
 }
-void SetAngleV(TBitmap* canvas, int angle)
+void SetAngleV(TPersistent* canvas, int angle)
 {
-    TBitmapCanvas c(*canvas);
-    SetAngle(*c, angle);
+    if (!canvas) throw EConvertError(QStringLiteral("SetAngle needs a canvas"));
+    SetAngle(*canvas, angle);
 }
 void TextRotatedOutV(TBitmap* canvas, int x, int y, int angle, QString text)
 {

@@ -12,6 +12,7 @@
 #include "foundation/gui/omPublic_dialogs.h"
 #include "foundation/gui/omPublic_translateform.h"
 #include "foundation/settings/omPublic.h"
+#include "foundation/system/omPublic_Shell.h"
 #include "setup/uPublic.h"
 #include "foundation/system/FileVersionUtils.h"
 #include "model/uWallSched.h"
@@ -30,6 +31,7 @@
 #include <QLabel>
 #include <QScreen>
 #include <QTimer>
+#include <QUrl>
 #include <QVBoxLayout>
 
 #include <utility>
@@ -168,7 +170,20 @@ TfrmBrisval::TfrmBrisval(QWidget* Owner) : QMainWindow(Owner)
     HTMLStaticText1->setTextFormat(Qt::RichText);
     HTMLStaticText1->setAlignment(Qt::AlignCenter);
     HTMLStaticText1->setWordWrap(false);
-    HTMLStaticText1->setText(QStringLiteral("<b>Brisval</b> %1").arg(FileVersion().toHtmlEscaped()));
+    // Product and version, then the home page and the contact address, opened by the desktop's programs.
+    const QString home = QUrl(QString::fromLatin1(ProductHomePage)).host();
+    HTMLStaticText1->setText(QStringLiteral("<b>Brisval</b> %1 &nbsp;&middot;&nbsp; <a href=\"home\">%2</a> "
+                                            "&nbsp;&middot;&nbsp; <a href=\"contact\">%3</a>")
+                                 .arg(FileVersion().toHtmlEscaped(), home.toHtmlEscaped(),
+                                      QString::fromLatin1(ProductContactAddress).toHtmlEscaped()));
+    HTMLStaticText1->setOpenExternalLinks(false);
+    HTMLStaticText1->setTextInteractionFlags(Qt::LinksAccessibleByMouse | Qt::LinksAccessibleByKeyboard);
+    connect(HTMLStaticText1, &QLabel::linkActivated, this, [](const QString& link) {
+        const int done = link == QLatin1String("home")
+            ? OpenHTTPAddress(0, QString::fromLatin1(ProductHomePage))
+            : OpenMailAddress(0, QString::fromLatin1(ProductContactAddress));
+        if (done <= 32) qCWarning(lcShell) << "no program opened" << link << "of the bottom strip";
+    });
     layout->addWidget(HTMLStaticText1);
     setCentralWidget(client);
     FormCreate();

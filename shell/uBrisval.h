@@ -36,6 +36,9 @@ QString ApplicationHelpFile();
 void SetApplicationHelpFile(const QString& FileName);
 // The help file's design-time name.
 inline constexpr const char* DesignHelpFile = "ZARORODOV.HLP";
+// The home page and contact address the main window's bottom strip links to.
+inline constexpr const char* ProductHomePage = "https://brisval.example.org/";
+inline constexpr const char* ProductContactAddress = "contact@brisval.example.org";
 
 // The help file re-rooted: the executable's folder, a separator and the file name of HelpFile, with every
 // backslash turned into a slash.

@@ -472,6 +472,16 @@ public:
     // a sample keeps (pages, frames, deeper samples), the free name beside it the user agreed to; empty:
     // nothing is saved (the user said no, or no name is free, which is said).
     QString EditTarget(TImageItem* Image);
+    // A resize or rotate run over the marked images: EditTarget asks its question once for the run, naming how
+    // many files it concerns, and the results saved under new names join the collection when the run ends.
+    struct TEditRun {
+        int Concerned = 0;
+        std::optional<bool> SaveAsNew;
+        QStringList NewFiles;
+    };
+    TEditRun* EditRun = nullptr;
+    // Ends the run: the files it saved under new names join the collection, their thumbnails queued.
+    void EndEditRun(TImageCollection* Collection);
     // An image whose medium is absent or that is a RAW file: with a catalogue, a catalogued one has only its
     // catalogue thumbnail turned.
     void RotateImageOrCatalogThumb(TImageItem* Image, TEffectProcessor* Processor, bool Lossless, double Angle);

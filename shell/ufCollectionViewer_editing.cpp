@@ -24,6 +24,7 @@
 
 #include <QFileInfo>
 #include <cmath>
+#include <utility>
 
 namespace brs {
 
@@ -186,11 +187,58 @@ QString TfraCollectionViewer::EditTarget(TImageItem* Image)
                       {file.fileName(), lost}));
         return QString();
     }
-    const QString question =
-        Format(Tr("%s holds %s, which saving the result over it would lose. Save the result as %s instead?"),
-               {file.fileName(), lost, QFileInfo(other).fileName()});
-    return Ask(question, {mbYes, mbNo}) == mrYes ? other : QString();
+    bool saveAsNew = false;
+    if (EditRun && EditRun->SaveAsNew) {
+        saveAsNew = *EditRun->SaveAsNew;
+    } else {
+        const QString question = EditRun && EditRun->Concerned > 1
+            ? Format(Tr("%s of the marked files hold more than saving the results over them would keep (%s holds %s). "
+                        "Save each of these results under a new name beside its file (such as %s) instead?"),
+                     {QString::number(EditRun->Concerned), file.fileName(), lost, QFileInfo(other).fileName()})
+            : Format(Tr("%s holds %s, which saving the result over it would lose. Save the result as %s instead?"),
+                     {file.fileName(), lost, QFileInfo(other).fileName()});
+        saveAsNew = Ask(question, {mbYes, mbNo}) == mrYes;
+        if (EditRun) EditRun->SaveAsNew = saveAsNew;
+    }
+    if (!saveAsNew) return QString();
+    if (EditRun) EditRun->NewFiles << other;
+    return other;
 }
+
+void TfraCollectionViewer::EndEditRun(TImageCollection* Collection)
+{
+    TEditRun* run = std::exchange(EditRun, nullptr);
+    if (!run || run->NewFiles.isEmpty() || !Collection) return;
+    TListCountedAtEnd listAfter(this);
+    for (const QString& file : run->NewFiles)
+        if (TImageItem* image = AddImageByFileName(file, Collection)) QueueImageForUpdate(image, false, true);
+    SetModelModified();
+}
+
+namespace {
+
+// An edit run for the life of the scope: it counts the marked files the run's question concerns, and ends the
+// run when it goes.
+class TEditRunScope {
+public:
+    TEditRunScope(TfraCollectionViewer* Viewer, TImageCollection* Collection, const QList<TImageItem*>& Marked)
+        : FViewer(Viewer), FCollection(Collection)
+    {
+        for (TImageItem* image : Marked)
+            if (image->MediumLoaded() && !LostBySavingOver(image->FileName).isEmpty()) ++FRun.Concerned;
+        FViewer->EditRun = &FRun;
+    }
+    ~TEditRunScope() { FViewer->EndEditRun(FCollection); }
+    TEditRunScope(const TEditRunScope&) = delete;
+    TEditRunScope& operator=(const TEditRunScope&) = delete;
+
+private:
+    TfraCollectionViewer* FViewer;
+    TImageCollection* FCollection;
+    TfraCollectionViewer::TEditRun FRun;
+};
+
+}  // namespace
 
 // ---- Resize -----------------------------------------------------------------------------------------------------
 
@@ -220,6 +268,7 @@ void TfraCollectionViewer::actResizeSelectedExecute()
     TProgressRun progress(pbProgress, marked.size());
     TReadersStopped stopped(this);
     TEscWatch esc;
+    const TEditRunScope run(this, c, marked);
     try {
         for (TImageItem* image : marked) {
             const QString target = EditTarget(image);
@@ -258,6 +307,7 @@ void TfraCollectionViewer::RotateSelected(TImageCollection* Collection, bool Los
     TProgressRun progress(pbProgress, marked.size());
     TReadersStopped stopped(this);
     TEscWatch esc;
+    const TEditRunScope run(this, Collection, marked);
     for (TImageItem* image : marked) {
         if (image->MediumLoaded() && !image->IsRaw())
             RotateImage(image, &processor, Lossless, Angle);

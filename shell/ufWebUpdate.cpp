@@ -99,8 +99,12 @@ void TfraWebUpdate::LoadSettings()
 {
     try {
         const QString allow = ReadText(QStringLiteral("Allow"), QStringLiteral("?"));
-        const bool firstStart = allow == QLatin1String("?");
-        if (!firstStart) {
+        // Nothing to activate while no update address is set: the first start's questions wait for one.
+        const bool noAddress = ReadText(QStringLiteral("UpdateURL"), QString()).trimmed().isEmpty();
+        const bool firstStart = allow == QLatin1String("?") && !noAddress;
+        if (allow == QLatin1String("?") && noAddress) {
+            Allowed = false;
+        } else if (!firstStart) {
             Allowed = allow == QLatin1String("y");
         } else if (Ask(Format(Tr("%s can automatically check if updates are available. Would you like to activate "
                                  "this service?"),
@@ -119,6 +123,8 @@ void TfraWebUpdate::LoadSettings()
                     DialogRunner()(this);
                 else
                     RunSettingsDialog(this);
+                // The dialog stores what the user set there (automatic checks switched off ...): that is kept.
+                Allowed = ReadText(QStringLiteral("Allow"), QStringLiteral("y")) == QLatin1String("y");
             }
         } else {
             Allowed = false;

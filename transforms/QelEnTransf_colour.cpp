@@ -3,6 +3,7 @@
 
 #include "QelEnTransf_frame.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
@@ -126,7 +127,7 @@ void TSephiaTransform::Apply(TDibGraphic* Graphic)
                  c = LevelOf(*FColorValues, alcBlue, 100) / 100.0;
     const int wr = int(std::nearbyint(RedWeight * 1000)), wg = int(std::nearbyint(GreenWeight * 1000)),
               wb = int(std::nearbyint(BlueWeight * 1000));
-    auto channel = [](int m, double level) { return uint8_t(MinInteger(int(std::nearbyint(m * level)), 255)); };
+    auto channel = [](int m, double level) { return uint8_t(std::clamp(int(std::nearbyint(m * level)), 0, 255)); };
     ApplyThroughCopy(*this, Graphic, nullptr, [&](TDibGraphic& source, TDibGraphic& result, TProgressReporter& progress) {
         const int w = source.Width();
         MapRows(source, result, MaxThreads, progress, [&](int, const uint8_t* in, uint8_t* out) {

@@ -652,7 +652,7 @@ TEST_F(BatchRun, AHostOfItsOwnHearsTheRunAndAnswersForIt)
         EXPECT_FALSE(batch->Canceled);
     }
     {
-        // Cancel answered between the two steps of the first image: nothing written, the run ends.
+        // Cancel answered between the two steps of the first image: that image is finished, the run ends.
         QDir(Out).removeRecursively();
         auto batch = NewBatch({efNegative, efGray}, Out);
         Add(batch->Collection(), a);
@@ -663,8 +663,9 @@ TEST_F(BatchRun, AHostOfItsOwnHearsTheRunAndAnswersForIt)
         batch->Apply(nullptr, true);
         EXPECT_TRUE(batch->Canceled);
         EXPECT_EQ(host.Calls.count(QStringLiteral("step efNegative")), 1);
+        EXPECT_EQ(host.Calls.count(QStringLiteral("step efGray")), 1);
         EXPECT_EQ(host.Calls.last(), QStringLiteral("ended"));
-        EXPECT_EQ(Names(Tree(Out)), QString());
+        EXPECT_EQ(Names(Tree(Out)), QStringLiteral("a.jpg"));
     }
     {
         // An output folder that cannot be made is told to the host, not shown.
@@ -682,7 +683,7 @@ TEST_F(BatchRun, AHostOfItsOwnHearsTheRunAndAnswersForIt)
     EXPECT_TRUE(dialogs.Requests.empty());
 }
 
-TEST_F(BatchRun, TheSinkShowsEachCollectionAndCancelStopsBeforeTheNextImageOrStep)
+TEST_F(BatchRun, TheSinkShowsEachCollectionAndCancelStopsBeforeTheNextImage)
 {
     QStringList names;
     for (int i = 1; i <= 5; ++i) names << Jpeg(InFile(QStringLiteral("%1.jpg").arg(i)));
@@ -702,7 +703,7 @@ TEST_F(BatchRun, TheSinkShowsEachCollectionAndCancelStopsBeforeTheNextImageOrSte
                                            "pos 0", "pos 1", "text 6.jpg"}));
         EXPECT_FALSE(batch->Canceled);
     }
-    // Cancel seen at image 2 of 5, and between the two steps of image 2.
+    // Cancel seen at image 2 of 5, and between the two steps of image 2 (which is finished).
     for (const bool betweenSteps : {false, true}) {
         SCOPED_TRACE(betweenSteps ? "between steps" : "at image 2");
         QDir(Out).removeRecursively();
@@ -715,12 +716,43 @@ TEST_F(BatchRun, TheSinkShowsEachCollectionAndCancelStopsBeforeTheNextImageOrSte
         batch->ProgressDialog = &sink;
         batch->Apply(nullptr, true);
         EXPECT_TRUE(batch->Canceled);
-        EXPECT_EQ(Names(Tree(Out)), QStringLiteral("1.jpg"));
-        EXPECT_EQ(steps, betweenSteps ? 3 : 2);
-        EXPECT_EQ(sink.Calls.last(), QStringLiteral("text 2.jpg"));
+        EXPECT_EQ(Names(Tree(Out)), betweenSteps ? QStringLiteral("1.jpg 2.jpg") : QStringLiteral("1.jpg"));
+        EXPECT_EQ(steps, betweenSteps ? 4 : 2);
+        EXPECT_EQ(sink.Calls.last(), betweenSteps ? QStringLiteral("text 3.jpg") : QStringLiteral("text 2.jpg"));
         EXPECT_EQ(batch->ErrorLog()->Count(), 0);
         EXPECT_EQ(Tree(In), sources);
         for (int i = 0; i < 5; ++i) EXPECT_TRUE(batch->Collection()->Items()->Items(i)->Graphic()->IsEmpty());
+    }
+}
+
+// Cancel pressed while the third of ten images is in work: that image is finished and written, no other starts.
+TEST_F(BatchRun, CancelDuringAnImageFinishesThatImage)
+{
+    for (const int stepsPerImage : {1, 2}) {
+        SCOPED_TRACE(stepsPerImage);
+        QDir(Out).removeRecursively();
+        QStringList names;
+        for (int i = 1; i <= 10; ++i) names << Jpeg(InFile(QStringLiteral("%1.jpg").arg(i, 2, 10, QLatin1Char('0'))));
+        auto batch = stepsPerImage == 1 ? NewBatch({efNegative}, Out) : NewBatch({efNegative, efGray}, Out);
+        for (const QString& name : names) Add(batch->Collection(), name);
+        int started = 0;
+        bool pressed = false;
+        // Pressed in the first step of image 3.
+        batch->OnEffectStart = TNotifyEvent::FromFunction(
+            [&](TPersistent*) {
+                if (++started == 2 * stepsPerImage + 1) pressed = true;
+            },
+            this, 1);
+        TRecordingSink sink;
+        sink.CancelWhen = [&] { return pressed; };
+        batch->ProgressDialog = &sink;
+        TStringList results;
+        batch->Apply(&results, true);
+        EXPECT_TRUE(batch->Canceled);
+        EXPECT_EQ(Names(Tree(Out)), QStringLiteral("01.jpg 02.jpg 03.jpg"));
+        EXPECT_EQ(results.Count(), 3);
+        EXPECT_EQ(started, 3 * stepsPerImage);
+        EXPECT_EQ(batch->ErrorLog()->Count(), 0);
     }
 }
 

@@ -334,7 +334,13 @@ TModalResult TWidgetMessageDialogs::ShowMessageDialog(const TMessageDialogReques
     OnGuiThread([&, deadline = DialogDeadline()] {
         const TDialogDeadlineScope scope(deadline);   // the caller's, on the GUI thread
         QScreen* monitor = ActiveMonitor();
-        auto* form = static_cast<TMessageForm*>(CreateMessageDialog(request.Message, request.DlgType, request.Buttons));
+        // Without a help to open, the Help button is left out (a box of Help alone gets OK instead).
+        TMsgDlgButtons buttons = request.Buttons;
+        if (!OnHelp && buttons.Contains(mbHelp)) {
+            buttons.Exclude(mbHelp);
+            if (MsgDlgButtonList(buttons).empty()) buttons.Include(mbOK);
+        }
+        auto* form = static_cast<TMessageForm*>(CreateMessageDialog(request.Message, request.DlgType, buttons));
         form->Place = [monitor, x = request.X, y = request.Y](QWidget* w) { PlaceOnMonitor(w, monitor, x, y); };
         if (!request.DetailedText.isEmpty()) form->setDetailedText(request.DetailedText);
         if (auto* help = form->findChild<QPushButton*>(MsgDlgButtonName(mbHelp)))

@@ -52,7 +52,8 @@ public:
     // Shows TdlgAskOnce (dialogAskOnce.h), once shown and hidden so that it comes to the front, then modally.
     TAskOnceAnswer ShowAskOnce(const TAskOnceRequest& request) override;
 
-    // Called when a dialog's Help button is pressed; the dialog stays open.
+    // Called when a dialog's Help button is pressed; the dialog stays open. While it is empty (no help
+    // installed) message boxes leave the Help button out.
     std::function<void(int HelpCtx, const QString& HelpFileName)> OnHelp;
 };
 

@@ -4,6 +4,8 @@
 
 #include <QPixmap>
 #include <mutex>
+#include <utility>
+#include <vector>
 
 namespace brs {
 
@@ -20,6 +22,23 @@ TActiveAngle& Rotation()
 {
     static TActiveAngle rotation;
     return rotation;
+}
+
+// The angles of canvas objects, by the objects' handles (a handle outlives its object and names no other).
+struct TObjectAngles {
+    std::mutex Lock;
+    std::vector<std::pair<TObjectHandle, int>> Angles;
+    // Drops the angles of objects that are gone.
+    void Prune()
+    {
+        std::erase_if(Angles, [](const auto& a) { return ResolveHandle(a.first) == nullptr; });
+    }
+};
+
+TObjectAngles& ObjectAngles()
+{
+    static TObjectAngles angles;
+    return angles;
 }
 
 }  // namespace
@@ -58,6 +77,38 @@ int ActiveAngle(const QPainter& Canvas)
 {
     std::lock_guard guard(Rotation().Lock);
     return Rotation().Canvas == &Canvas ? Rotation().Angle : 0;
+}
+
+void SetAngle(const TPersistent& CanvasObject, int Angle)
+{
+    TObjectAngles& angles = ObjectAngles();
+    std::lock_guard guard(angles.Lock);
+    angles.Prune();
+    const TObjectHandle handle = HandleOf(&CanvasObject);
+    for (auto& a : angles.Angles)
+        if (a.first == handle) {
+            a.second = Angle;
+            return;
+        }
+    angles.Angles.emplace_back(handle, Angle);
+}
+
+void ResetAngle(const TPersistent& CanvasObject)
+{
+    TObjectAngles& angles = ObjectAngles();
+    std::lock_guard guard(angles.Lock);
+    const TObjectHandle handle = HandleOf(&CanvasObject);
+    std::erase_if(angles.Angles, [&](const auto& a) { return a.first == handle || ResolveHandle(a.first) == nullptr; });
+}
+
+int ActiveAngle(const TPersistent& CanvasObject)
+{
+    TObjectAngles& angles = ObjectAngles();
+    std::lock_guard guard(angles.Lock);
+    const TObjectHandle handle = HandleOf(&CanvasObject);
+    for (const auto& a : angles.Angles)
+        if (a.first == handle) return a.second;
+    return 0;
 }
 
 void WrapText(const QFontMetrics& Metrics, int Width, TStrings& Lines)

@@ -26,6 +26,12 @@ void SetAngle(QPainter& Canvas, int Angle);
 void ResetAngle(QPainter& Canvas);
 // The angle TextOut uses on the painter now (0 without SetAngle).
 int ActiveAngle(const QPainter& Canvas);
+// The same for a canvas object whose painters come and go (a script's canvas): each object keeps its own
+// angle until ResetAngle, and every text call on it reads ActiveAngle. An object that is destroyed takes its
+// angle with it: a new object at the same address starts at 0.
+void SetAngle(const TPersistent& CanvasObject, int Angle);
+void ResetAngle(const TPersistent& CanvasObject);
+int ActiveAngle(const TPersistent& CanvasObject);
 
 // Wraps the lines in place to the width, measuring with the font's metrics: nothing happens when the width
 // is less than that of "X"; a line wider than the width is split into its blank-separated words and becomes

@@ -117,6 +117,14 @@ int OpenHTTPAddress(uintptr_t Window, const QString& Address)
     return Open(url);
 }
 
+int OpenMailAddress(uintptr_t Window, const QString& Address)
+{
+    static const QRegularExpression plain(QStringLiteral("^[^\\s@?&<>\"/:]+@[^\\s@?&<>\"/:]+$"));
+    const QString address = Address.trimmed();
+    if (!plain.match(address).hasMatch()) return SE_ERR_NOASSOC;
+    return Open(QUrl(QStringLiteral("mailto:") + address, QUrl::StrictMode));
+}
+
 namespace {
 
 // The program an Exec line of a desktop entry starts.

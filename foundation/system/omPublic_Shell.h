@@ -47,6 +47,9 @@ int ShellDoExecute(uintptr_t Window, const QString& Document);
 // Opens a web address: http and https (in any case) open as given, an address without a scheme gets
 // "http://" in front, any other scheme (mailto:, file:, javascript: ...) is refused with SE_ERR_NOASSOC.
 int OpenHTTPAddress(uintptr_t Window, const QString& Address);
+// Opens a new mail to the address with the desktop's mail program: a plain address only (no blanks, no
+// "?" fields, one "@"); anything else is refused with SE_ERR_NOASSOC. Window is unused.
+int OpenMailAddress(uintptr_t Window, const QString& Address);
 // The executable of the desktop's default web browser (from xdg-settings and its desktop entry); empty when
 // none is set or it cannot be found.
 QString GetDefaultBrowser();

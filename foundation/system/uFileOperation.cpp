@@ -85,6 +85,70 @@ fs::path LinkDestination(const fs::path& link, const fs::path& canonicalFolder)
     return (text.is_absolute() ? text : canonicalFolder / text).lexically_normal();
 }
 
+// ---- Other file systems inside a folder ------------------------------------------------------------------
+
+std::optional<uint64_t> DeviceByLstat(const QString& folder)
+{
+    struct stat st {};
+    if (::lstat(QFile::encodeName(folder).constData(), &st) != 0) return std::nullopt;
+    return uint64_t(st.st_dev);
+}
+
+TFolderDevice& FolderDevice()
+{
+    static TFolderDevice device = DeviceByLstat;
+    return device;
+}
+
+// The mount points of the mount table, with its octal escapes (\040 for a blank) decoded.
+std::vector<fs::path> MountPoints()
+{
+    std::vector<fs::path> points;
+    QFile table(QStringLiteral("/proc/self/mountinfo"));
+    if (!table.open(QIODevice::ReadOnly)) return points;
+    for (const QByteArray& line : table.readAll().split('\n')) {
+        const QList<QByteArray> fields = line.split(' ');
+        if (fields.size() < 5) continue;
+        const QByteArray& coded = fields[4];
+        std::string point;
+        for (qsizetype i = 0; i < coded.size(); ++i) {
+            if (coded[i] == '\\' && i + 3 < coded.size()) {
+                point += char(coded.mid(i + 1, 3).toInt(nullptr, 8));
+                i += 3;
+            } else {
+                point += coded[i];
+            }
+        }
+        points.emplace_back(point);
+    }
+    return points;
+}
+
+// The first folder inside Folder (not Folder itself) on another file system than Folder, or a mount point
+// inside it; empty when there is none. Links are not followed.
+fs::path OtherFileSystemInside(const fs::path& folder)
+{
+    const fs::path root = fs::canonical(folder);
+    for (const fs::path& point : MountPoints())
+        if (point != root && IsWithin(point, root)) return point;
+    const std::optional<uint64_t> device = FolderDevice()(NameOf(root));
+    if (!device) return root;
+    for (auto it = fs::recursive_directory_iterator(root); it != fs::recursive_directory_iterator(); ++it) {
+        if (it->is_symlink() || !it->is_directory()) continue;
+        if (FolderDevice()(NameOf(it->path())) != device) return it->path();
+    }
+    return {};
+}
+
+// Throws when a folder holds another file system (the operation is refused before anything is touched).
+void RefuseOtherFileSystemsInside(const fs::path& folder)
+{
+    const fs::path other = OtherFileSystemInside(folder);
+    if (!other.empty())
+        throw fs::filesystem_error("refused: another file system is mounted inside", folder, other,
+                                   std::make_error_code(std::errc::device_or_resource_busy));
+}
+
 // ---- Copies --------------------------------------------------------------------------------------------
 
 // Copies a file (its bytes, permissions and last-write time; a link is followed) into a temporary file
@@ -230,6 +294,7 @@ void MoveItem(const fs::path& source, const fs::path& target)
     }
     // Another file system, into an existing folder, or links to keep: the source goes only when the copy
     // is complete (a failed copy throws before, and what it made of a new target goes again).
+    if (isFolder) RefuseOtherFileSystemsInside(source);
     TNewTargetGuard guard(target);
     CopyItem(source, target);
     guard.Keep();
@@ -238,11 +303,12 @@ void MoveItem(const fs::path& source, const fs::path& target)
 
 // ---- One item -------------------------------------------------------------------------------------------
 
-// Where a copied or moved item goes.
+// Where a copied or moved item goes: into Target when it is a folder or is named as one (a trailing
+// slash: a folder that may not exist yet).
 fs::path Destination(const QString& item, const QString& target, bool intoFolder)
 {
     const fs::path to = PathOf(target);
-    if (intoFolder || fs::is_directory(to)) return to / PathOf(item).filename();
+    if (intoFolder || target.endsWith(QLatin1Char('/')) || fs::is_directory(to)) return to / PathOf(item).filename();
     return to;
 }
 
@@ -274,9 +340,16 @@ bool TransferItem(const QString& item, const QString& target, int operation, uin
     }
     const fs::file_status there = fs::symlink_status(destination);
     if (fs::exists(there)) {
-        if (fs::equivalent(source, destination)) return false;  // onto itself
+        if (fs::equivalent(source, destination)) {
+            qCWarning(lcFoundation) << item << "cannot be copied or moved onto itself";
+            return false;
+        }
         const bool sourceIsFolder = fs::is_directory(fs::status(source));
-        if (sourceIsFolder != fs::is_directory(there)) return false;
+        if (sourceIsFolder != fs::is_directory(there)) {
+            qCWarning(lcFoundation) << (sourceIsFolder ? "Folder" : "File") << item << "cannot replace the"
+                                    << (sourceIsFolder ? "file" : "folder") << NameOf(destination);
+            return false;
+        }
         const QString question = sourceIsFolder
             ? QStringLiteral("The folder \"%1\" already exists. Do you want to copy into it and replace its files?")
             : QStringLiteral("The file \"%1\" already exists. Do you want to replace it?");
@@ -386,6 +459,8 @@ bool DeleteItem(const QString& named, uint32_t flags)
         qCWarning(lcFoundation) << "Deleting" << item << "is refused";
         return false;
     }
+    const fs::path path = PathOf(item);
+    if (fs::is_directory(fs::symlink_status(path))) RefuseOtherFileSystemsInside(path);
     const bool toTrash = flags & FOF_ALLOWUNDO;
     const QString question = toTrash ? QStringLiteral("Do you want to move \"%1\" to the trash?")
                                      : QStringLiteral("Do you want to delete \"%1\" permanently?");
@@ -597,6 +672,13 @@ bool IsDeletionRefused(const QString& Item)
     const fs::path home = fs::weakly_canonical(PathOf(QDir::homePath()), error);
     if (folder == folder.root_path() || (!error && IsWithin(home, folder))) return true;
     return IsMountPoint(folder);
+}
+
+TFolderDevice SetFolderDevice(TFolderDevice Device)
+{
+    TFolderDevice old = std::move(FolderDevice());
+    FolderDevice() = Device ? std::move(Device) : TFolderDevice(DeviceByLstat);
+    return old;
 }
 
 bool kvDeleteFile(const QString& FileName, bool Confirm, bool ToRecycleBin)

@@ -7,6 +7,8 @@
 
 #include <QString>
 #include <cstdint>
+#include <functional>
+#include <optional>
 
 namespace brs {
 
@@ -37,6 +39,15 @@ bool ShellFileOperation(const QString& Source, const QString& Target, int Operat
 // the home folder and the folders that hold it, and mount points. A link is deleted as a link and never
 // refused.
 bool IsDeletionRefused(const QString& Item);
+
+// A folder is never deleted, nor moved to another file system (which copies and then deletes), while a folder
+// inside it lies on another file system (a mount point: deleting through it would delete that volume's files):
+// the whole operation is refused, nothing touched. The device of each folder inside is compared with the top
+// folder's, and the mount table is searched. TFolderDevice answers a folder's device (not following a link;
+// nullopt when it cannot be read, which refuses too); SetFolderDevice replaces it (an empty function puts
+// the default back) and returns the one it replaced, for tests.
+using TFolderDevice = std::function<std::optional<uint64_t>(const QString& Folder)>;
+TFolderDevice SetFolderDevice(TFolderDevice Device);
 
 // The routines below take their source exactly as named: no pattern is expanded, except by kvCopyFolder and
 // kvMoveFolder for a source that does not exist as named.

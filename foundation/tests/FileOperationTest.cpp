@@ -14,7 +14,11 @@
 #include <filesystem>
 #include <functional>
 #include <map>
+#include <cstring>
+#include <sched.h>
+#include <sys/mount.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 #include <gtest/gtest.h>
 
@@ -580,6 +584,140 @@ TEST_F(FileOperations, ANoReplaceCopyOrMoveThatFailsHalfWayLeavesNothing)
                       folder == Root() ? QStringList({"big.jpg"}) : QStringList());
         }
     }
+}
+
+}  // namespace
+}  // namespace brs
+
+namespace brs {
+namespace {
+
+// Puts a folder device function in for the scope of a test and the default back after it.
+class TFolderDeviceScope {
+public:
+    explicit TFolderDeviceScope(TFolderDevice device) { SetFolderDevice(std::move(device)); }
+    ~TFolderDeviceScope() { SetFolderDevice({}); }
+    TFolderDeviceScope(const TFolderDeviceScope&) = delete;
+    TFolderDeviceScope& operator=(const TFolderDeviceScope&) = delete;
+};
+
+// The folder "volume" answers another device, as a volume mounted there does.
+TFolderDevice MountedAt(const QString& volume)
+{
+    return [volume](const QString& folder) -> std::optional<uint64_t> {
+        if (QFileInfo(folder).canonicalFilePath() == QFileInfo(volume).canonicalFilePath()) return 0xD15C;
+        struct stat st {};
+        if (::lstat(QFile::encodeName(folder).constData(), &st) != 0) return std::nullopt;
+        return uint64_t(st.st_dev);
+    };
+}
+
+TEST_F(FileOperations, AFolderHoldingAnotherFileSystemIsNeitherDeletedNorMovedAway)
+{
+    THomeScope home(Root());
+    Make("album/a.jpg", "a");
+    Make("album/sub/volume/b.jpg", "b");
+    Make("album/sub/c.jpg", "c");
+    const TTree before = Snapshot(Path("album"));
+    TFolderDeviceScope mounted(MountedAt(Path("album/sub/volume")));
+    const struct {
+        const char* Name;
+        std::function<bool()> Operation;
+    } refused[] = {
+        {"delete folder", [&] { return kvDeleteFolder(Path("album"), false); }},
+        {"delete folder to the trash", [&] { return kvDeleteFolder(Path("album"), true); }},
+        {"delete file", [&] { return kvDeleteFile(Path("album"), false, false); }},
+        {"delete by pattern", [&] { return ShellFileOperation(Path("alb*"), {}, FO_DELETE, FOF_NOCONFIRMATION); }},
+        {"delete the folder above", [&] { return kvDeleteFolder(Path("album/sub"), false); }},
+    };
+    for (const auto& c : refused) {
+        SCOPED_TRACE(c.Name);
+        EXPECT_FALSE(c.Operation());
+        EXPECT_EQ(Snapshot(Path("album")), before);
+    }
+    EXPECT_TRUE(Dialogs.Requests.empty()) << "refused before any question";
+    // A folder beside the volume, and the volume's own files, can go.
+    EXPECT_TRUE(kvDeleteFile(Path("album/a.jpg"), false, false));
+    EXPECT_TRUE(kvDeleteFile(Path("album/sub/volume/b.jpg"), false, false));
+
+    // A move to another file system copies and deletes: refused too, nothing copied.
+    const QString other = SecondFileSystemFolder(Root());
+    ASSERT_FALSE(other.isEmpty()) << "no second file system beside " << Root().toStdString();
+    QTemporaryDir there(other + QStringLiteral("/brs-mount-XXXXXX"));
+    ASSERT_TRUE(there.isValid());
+    Make("album/sub/volume/b.jpg", "b");
+    const TTree kept = Snapshot(Path("album"));
+    EXPECT_FALSE(kvMoveFolder(Path("album"), there.filePath("album")));
+    EXPECT_EQ(Snapshot(Path("album")), kept);
+    EXPECT_FALSE(QFileInfo::exists(there.filePath("album")));
+    // Within the file system a move is a rename, which the volume follows.
+    EXPECT_TRUE(kvMoveFolder(Path("album"), Path("renamed")));
+    EXPECT_EQ(Read("renamed/sub/c.jpg"), "c");
+}
+
+TEST_F(FileOperations, AFolderHoldingARealMountIsNotDeleted)
+{
+    Make("album/a.jpg", "a");
+    QDir().mkpath(Path("album/volume"));
+    const QByteArray volume = QFile::encodeName(Path("album/volume"));
+    const QString album = Path("album");
+    // In a child: its own user and mount namespaces, a memory file system mounted inside the folder.
+    int pipeEnds[2];
+    ASSERT_EQ(::pipe(pipeEnds), 0);
+    const uid_t uid = ::getuid();
+    const gid_t gid = ::getgid();
+    const pid_t child = ::fork();
+    if (child == 0) {
+        ::alarm(30);  // a child that hangs ends as a failure
+        ::close(pipeEnds[0]);
+        const auto fail = [&](const char* why, int code) {
+            [[maybe_unused]] const ssize_t n = ::write(pipeEnds[1], why, std::strlen(why));
+            ::_exit(code);
+        };
+        if (::unshare(CLONE_NEWUSER | CLONE_NEWNS) != 0) fail("the kernel refuses a user namespace", 77);
+        const auto put = [](const char* file, const QByteArray& text) {
+            QFile f(QString::fromLatin1(file));
+            return f.open(QIODevice::WriteOnly) && f.write(text) == text.size();
+        };
+        put("/proc/self/setgroups", "deny");
+        if (!put("/proc/self/uid_map", QByteArray::number(uid) + " " + QByteArray::number(uid) + " 1") ||
+            !put("/proc/self/gid_map", QByteArray::number(gid) + " " + QByteArray::number(gid) + " 1"))
+            fail("the kernel refuses the namespace's id maps", 77);
+        if (::mount("none", volume.constData(), "tmpfs", 0, nullptr) != 0) fail("the kernel refuses to mount tmpfs", 77);
+        QFile onVolume(QFile::decodeName(volume) + QStringLiteral("/b.jpg"));
+        if (!onVolume.open(QIODevice::WriteOnly) || onVolume.write("b") != 1) fail("no file on the volume", 2);
+        onVolume.close();
+        if (kvDeleteFolder(album, false)) fail("the folder holding the volume was deleted", 1);
+        if (!onVolume.exists()) fail("the volume's file was deleted", 1);
+        if (!QFile::exists(album + QStringLiteral("/a.jpg"))) fail("the folder's file was deleted", 1);
+        ::_exit(0);
+    }
+    ::close(pipeEnds[1]);
+    ASSERT_GT(child, 0);
+    QByteArray why;
+    char buffer[256];
+    for (ssize_t n; (n = ::read(pipeEnds[0], buffer, sizeof buffer)) > 0;) why.append(buffer, n);
+    ::close(pipeEnds[0]);
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFEXITED(status)) << why.toStdString();
+    if (WEXITSTATUS(status) == 77) GTEST_SKIP() << why.toStdString();
+    EXPECT_EQ(WEXITSTATUS(status), 0) << why.toStdString();
+    EXPECT_EQ(Read("album/a.jpg"), "a");
+}
+
+TEST_F(FileOperations, ATargetNamedAsAFolderThatIsNotThereYetTakesTheItem)
+{
+    const QString source = Make("source.jpg", "data");
+    EXPECT_TRUE(kvCopyFile(source, Path("new/"), true));
+    EXPECT_EQ(Read("new/source.jpg"), "data");
+    EXPECT_TRUE(kvMoveFile(source, Path("moved/deeper/"), true));
+    EXPECT_EQ(Read("moved/deeper/source.jpg"), "data");
+    EXPECT_FALSE(QFileInfo::exists(source));
+    Dialogs.Press(mbYes);
+    EXPECT_TRUE(kvCopyFile(Path("moved/deeper/source.jpg"), Path("asked/"), false));
+    EXPECT_EQ(Read("asked/source.jpg"), "data");
+    EXPECT_EQ(Dialogs.Requests.size(), 1u);
 }
 
 }  // namespace

@@ -82,6 +82,26 @@ TEST(ShellOpen, OpenHTTPAddressOpensWebAddressesOnly)
     EXPECT_EQ(OpenHTTPAddress(0, QStringLiteral("example.com")), SE_ERR_NOASSOC);
 }
 
+TEST(ShellOpen, OpenMailAddressOpensAPlainAddressOnly)
+{
+    struct Case { const char* address; int result; const char* opened; };
+    const Case cases[] = {
+        {"contact@brisval.example.org", ShellExecuteOK, "mailto:contact@brisval.example.org"},
+        {"  a.b@example.com ", ShellExecuteOK, "mailto:a.b@example.com"},
+        {"a@example.com?subject=x&body=y", SE_ERR_NOASSOC, nullptr},
+        {"a@b@example.com", SE_ERR_NOASSOC, nullptr},
+        {"a b@example.com", SE_ERR_NOASSOC, nullptr},
+        {"mailto:a@example.com", SE_ERR_NOASSOC, nullptr},
+        {"example.com", SE_ERR_NOASSOC, nullptr},
+        {"", SE_ERR_NOASSOC, nullptr},
+    };
+    for (const Case& c : cases) {
+        TRecordingOpener opener;
+        EXPECT_EQ(OpenMailAddress(0, QString::fromUtf8(c.address)), c.result) << c.address;
+        EXPECT_EQ(opener.Opened, c.opened ? QStringList{QString::fromUtf8(c.opened)} : QStringList()) << c.address;
+    }
+}
+
 TEST(ShellOpen, ShellDoExecuteOpensExistingFilesAndWebAddresses)
 {
     QTemporaryDir dir;

@@ -158,6 +158,17 @@ void StretchBltTransparent(QPainter& Dest, int X, int Y, int Width, int Height, 
 TImageFormat BitCountToImageFormat(int BitCount);
 // Whether every entry has red = green = blue (true for an empty palette).
 bool IsGrayPalette(const TMaxLogPalette& Palette);
+// The grey level each palette index of a grey image stands for, at Bits (4 or 8) bits a sample, for the
+// formats that store grey levels rather than indices. Ramp: every index is its own level (the default grey
+// palettes). Exact: every entry has a Bits-bit level (false for a 4-bit grey image off the 16-step ramp,
+// which such a format can only keep as a palette). Indices past the palette's end stay as they are.
+struct TGrayLevels {
+    std::array<uint8_t, 256> Level{};
+    bool Ramp = true, Exact = true;
+    // Replaces the Bits-bit samples of Bytes bytes of a row by their levels.
+    void MapRow(uint8_t* Row, size_t Bytes, int Bits) const;
+};
+TGrayLevels GrayLevelsOf(const TMaxLogPalette& Palette, int Bits);
 // Writes a packed DIB as a BMP file (14-byte file header, then the DIB): the pixel offset counts the
 // header, bit-field masks and colour table. The DIB is checked as AssignFromDIBHandle checks it
 // (EVavuvuroError "Invalid HDIB"); nothing is written when it fails.

@@ -129,6 +129,29 @@ bool IsGrayPalette(const TMaxLogPalette& Palette)
     return true;
 }
 
+TGrayLevels GrayLevelsOf(const TMaxLogPalette& Palette, int Bits)
+{
+    TGrayLevels levels;
+    const int count = std::min<int>(Palette.palNumEntries, 1 << Bits);
+    for (int i = 0; i < 256; ++i) {
+        int level = i;
+        if (i < count) {
+            const int grey = Palette.palPalEntry[i].peRed;
+            level = Bits == 8 ? grey : grey / 17;
+            levels.Exact = levels.Exact && (Bits == 8 || grey % 17 == 0);
+        }
+        levels.Level[size_t(i)] = uint8_t(level);
+        levels.Ramp = levels.Ramp && level == i;
+    }
+    return levels;
+}
+
+void TGrayLevels::MapRow(uint8_t* Row, size_t Bytes, int Bits) const
+{
+    for (size_t i = 0; i < Bytes; ++i)
+        Row[i] = Bits == 8 ? Level[Row[i]] : uint8_t((Level[Row[i] >> 4] << 4) | (Level[Row[i] & 15] & 15));
+}
+
 void DibHandleToBmpStream(const QByteArray& Dib, QIODevice& Stream)
 {
     const TPackedDib d = ParsePackedDib(Dib);

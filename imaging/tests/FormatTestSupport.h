@@ -8,6 +8,7 @@
 #include "TransformTestUtil.h"
 
 #include <QBuffer>
+#include <QtEndian>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
@@ -99,6 +100,34 @@ inline int MaxChannelDifference(const TDibGraphic& g, const QByteArray& rgb)
     for (int i = 0; i < ours.size(); ++i)
         worst = std::max(worst, std::abs(int(uint8_t(ours[i])) - int(uint8_t(rgb[i]))));
     return worst;
+}
+
+// A packed DIB of W x H at 4 or 8 bits whose palette holds the greys given (as many entries as there are
+// greys); pixel (x, y) is entry (x + 3y) mod the entry count.
+inline QByteArray GreyDib(int w, int h, int bits, const std::vector<int>& greys)
+{
+    QByteArray dib(40, '\0');
+    auto* p = reinterpret_cast<uchar*>(dib.data());
+    const int rowBytes = (w * bits + 31) / 32 * 4;
+    qToLittleEndian<uint32_t>(40, p);
+    qToLittleEndian<int32_t>(w, p + 4);
+    qToLittleEndian<int32_t>(h, p + 8);
+    qToLittleEndian<uint16_t>(1, p + 12);
+    qToLittleEndian<uint16_t>(uint16_t(bits), p + 14);
+    qToLittleEndian<uint32_t>(uint32_t(rowBytes * h), p + 20);
+    qToLittleEndian<uint32_t>(uint32_t(greys.size()), p + 32);
+    for (int g : greys) dib += QByteArray(3, char(g)) + '\0';
+    for (int row = 0; row < h; ++row) {  // bottom-up
+        const int y = h - 1 - row;
+        QByteArray line(rowBytes, '\0');
+        for (int x = 0; x < w; ++x) {
+            const int index = (x + 3 * y) % int(greys.size());
+            if (bits == 8) line[x] = char(index);
+            else line[x / 2] = char(line[x / 2] | (x % 2 ? index : index << 4));
+        }
+        dib += line;
+    }
+    return dib;
 }
 
 // Runs ImageMagick's convert; the test fails when it is not installed (scripts/setup.sh installs it).

@@ -6,6 +6,7 @@
 
 #include <QtEndian>
 #include <cmath>
+#include <zlib.h>
 
 namespace brs {
 namespace {
@@ -38,6 +39,14 @@ const TChunk* FindChunk(const std::vector<TChunk>& chunks, const char* type)
 
 // Depth and colour type from the header.
 std::pair<int, int> HeaderOf(const QByteArray& png) { return {uint8_t(png[24]), uint8_t(png[25])}; }
+
+// ImageMagick's alpha of a file, one byte a pixel.
+QByteArray PeerAlpha(const QString& file)
+{
+    const TToolResult r = RunTool(Tool("convert"), {file, "-alpha", "extract", "-depth", "8", "gray:-"});
+    EXPECT_EQ(r.ExitCode, 0) << r.Err.toStdString();
+    return r.Out;
+}
 
 const QStringList CNoGamma{"-define", "png:exclude-chunks=gAMA,cHRM,sRGB,iCCP,date,tIME,bKGD"};
 
@@ -218,23 +227,111 @@ TEST_F(PeerFiles, TransparentColourChunksAreAppliedAndKeptForSaving)
         EXPECT_EQ(g.GetRGB(0, 0), MakeRgb(10, 200, 30)) << type;
         EXPECT_TRUE(g.SaveTransparent()) << type;
         EXPECT_EQ(g.TransparentColor(), MakeRgb(0, 0, 255)) << type;
+        // A palette file saved again: the same pixel is the one transparent pixel.
+        if (QString::fromLatin1(type) == QLatin1String("PNG8:")) {
+            WriteFile(Path("again.png"), SaveToBytes(*CopyAs<TPngGraphic>(g)));
+            EXPECT_EQ(PeerAlpha(Path("again.png")), PeerAlpha(Path("trns.png"))) << type;
+        }
     }
 }
 
-TEST_F(PeerFiles, GammaIsConvertedToTheScreenGamma)
+TEST_F(PeerFiles, PaletteTransparencyStaysOnItsEntryThroughLoadAndSave)
 {
-    auto source = MakeNoise(16, 16, ifGray256, 1);
-    ConvertFrom(*source, {"-colorspace", "gray", "-define", "png:include-chunk=gAMA"}, Path("gamma.png"));
-    const std::vector<TChunk> chunks = ListChunks(ReadFile(Path("gamma.png")));
-    ASSERT_NE(FindChunk(chunks, "gAMA"), nullptr);
-    const double fileGamma = qFromBigEndian<quint32>(FindChunk(chunks, "gAMA")->Data.constData()) / 100000.0;
-    auto g = LoadPage<TPngGraphic>(ReadFile(Path("gamma.png")));
-    EXPECT_NEAR(g->ImageGamma(), fileGamma, 1e-6);
-    const QByteArray stored = PeerRgb(Path("gamma.png"));
-    for (int i = 0; i < 16 * 16; ++i) {
-        const double v = uint8_t(stored[3 * i]) / 255.0;
-        const int expected = int(std::lround(255 * std::pow(v, 1 / (fileGamma * ScreenGamma))));
-        EXPECT_NEAR(g->GetRGB(i % 16, i / 16).Red, expected, 1) << i;
+    // Colours that crowd the background (black) and the transparent entry's own colour.
+    const TRgb colours[] = {MakeRgb(255, 255, 255), MakeRgb(0, 0, 0),     MakeRgb(128, 96, 64), MakeRgb(255, 0, 0),
+                            MakeRgb(250, 250, 250), MakeRgb(8, 8, 8),     MakeRgb(130, 96, 64), MakeRgb(0, 0, 255)};
+    TDibGraphic picture;
+    picture.NewImage(32, 24, ifTrueColor, nullptr, 0, 0);
+    for (int y = 0; y < 24; ++y)
+        for (int x = 0; x < 32; ++x)
+            picture.SetRGB(x, y, colours[(x / 4 + y / 3) % 8]);
+    const struct {
+        const char* Name;
+        QString Colour;
+        TRgb Background;
+    } cases[] = {
+        {"white", "white", CBlackRgb},
+        {"black", "black", CBlackRgb},
+        {"mid colour", "#806040", CBlackRgb},
+        {"mid colour onto white", "#806040", MakeRgb(255, 255, 255)},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Name);
+        ConvertFrom(picture, {"-transparent", c.Colour, "-define", "png:exclude-chunks=bKGD"}, "PNG8:" + Path("q.png"));
+        const QByteArray file = ReadFile(Path("q.png"));
+        ASSERT_EQ(HeaderOf(file).second, 3);
+        ASSERT_NE(FindChunk(ListChunks(file), "tRNS"), nullptr);
+        const QByteArray alpha = PeerAlpha(Path("q.png"));
+        ASSERT_EQ(alpha.count(char(0)), 96) << "an eighth of the pixels are clear";
+        TPngGraphic loaded;
+        loaded.SetBackgroundColor(c.Background);
+        QByteArray copy = file;
+        QBuffer in(&copy);
+        in.open(QIODevice::ReadOnly);
+        loaded.SingleLoadFromStream(in, 1);
+        auto saved = CopyAs<TPngGraphic>(loaded);
+        WriteFile(Path("saved.png"), SaveToBytes(*saved));
+        EXPECT_EQ(PeerAlpha(Path("saved.png")), alpha);
+        // The opaque pixels keep their colours.
+        const QByteArray before = PeerRgb(Path("q.png")), after = PeerRgb(Path("saved.png"));
+        ASSERT_EQ(before.size(), after.size());
+        for (int i = 0; i < alpha.size(); ++i)
+            if (alpha[i] != 0)
+                EXPECT_EQ(before.mid(3 * i, 3), after.mid(3 * i, 3)) << i;
+    }
+}
+
+// A copy of a PNG with a gAMA chunk of gamma x 100000 put in after IHDR, its CRC computed by zlib.
+QByteArray WithGammaChunk(const QByteArray& png, uint32_t gamma)
+{
+    QByteArray chunk("\0\0\0\4gAMA", 8);
+    chunk.append(char(gamma >> 24)).append(char(gamma >> 16)).append(char(gamma >> 8)).append(char(gamma));
+    const uLong crc = crc32(0, reinterpret_cast<const Bytef*>(chunk.constData() + 4), 8);
+    chunk.append(char(crc >> 24)).append(char(crc >> 16)).append(char(crc >> 8)).append(char(crc));
+    return png.left(8 + 25) + chunk + png.mid(8 + 25);
+}
+
+TEST_F(PeerFiles, GammaFilesKeepTheirSamplesThroughLoadsAndSaves)
+{
+    TDibGraphic picture;
+    picture.NewImage(16, 4, ifTrueColor, nullptr, 0, 0);
+    for (int x = 0; x < 16; ++x)
+        for (int y = 0; y < 4; ++y)
+            picture.SetRGB(x, y, MakeRgb(x * 17, 128, 255 - x * 16 - y));
+    ConvertFrom(picture, CNoGamma, "PNG24:" + Path("plain.png"));
+    const QByteArray plain = ReadFile(Path("plain.png"));
+    ASSERT_EQ(FindChunk(ListChunks(plain), "gAMA"), nullptr);
+    // ImageMagick shows a file of the sRGB gamma as it is, a linear one through the sRGB curve, which libpng's
+    // power of 1 / 2.2 follows within a few levels on these samples.
+    const struct {
+        uint32_t Gamma;
+        int Tolerance;
+    } cases[] = {{45455, 0}, {100000, 3}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Gamma);
+        WriteFile(Path("gamma.png"), WithGammaChunk(plain, c.Gamma));
+        ExpectPngcheckAccepts(ReadFile(Path("gamma.png")));
+        const QByteArray peer = PeerRgb(Path("gamma.png"));
+        // PNG -> PNG -> PNG: the first load shows what ImageMagick shows, every later one the same pixels, and
+        // ImageMagick shows every saved file as it was loaded.
+        QByteArray file = ReadFile(Path("gamma.png"));
+        QByteArray first;
+        for (int generation = 0; generation < 3; ++generation) {
+            auto loaded = LoadPage<TPngGraphic>(file);
+            if (generation == 0) {
+                first = RgbBytes(*loaded);
+                EXPECT_LE(MaxChannelDifference(*loaded, peer), c.Tolerance);
+            } else {
+                EXPECT_EQ(RgbBytes(*loaded), first) << generation;
+            }
+            auto saved = CopyAs<TPngGraphic>(*loaded);
+            file = SaveToBytes(*saved);
+            const TChunk* written = FindChunk(ListChunks(file), "gAMA");
+            ASSERT_NE(written, nullptr);
+            EXPECT_EQ(qFromBigEndian<quint32>(written->Data.constData()), 45455u) << generation;
+            WriteFile(Path("again.png"), file);
+            EXPECT_EQ(PeerRgb(Path("again.png")), first) << generation;
+        }
     }
 }
 

@@ -12,6 +12,7 @@
 namespace brs {
 namespace {
 
+using testing::GreyDib;
 using testing::LoadPage;
 using testing::SaveToBytes;
 
@@ -286,33 +287,6 @@ TEST_F(PpmPeerFiles, PeersReadEveryFileWeWrite)
 }
 
 
-// A packed DIB of W x H at 4 or 8 bits whose palette holds the greys given (as many entries as there are
-// greys); pixel (x, y) is entry (x + 3y) mod the entry count.
-QByteArray GreyDib(int w, int h, int bits, const std::vector<int>& greys)
-{
-    QByteArray dib(40, '\0');
-    auto* p = reinterpret_cast<uchar*>(dib.data());
-    const int rowBytes = (w * bits + 31) / 32 * 4;
-    qToLittleEndian<uint32_t>(40, p);
-    qToLittleEndian<int32_t>(w, p + 4);
-    qToLittleEndian<int32_t>(h, p + 8);
-    qToLittleEndian<uint16_t>(1, p + 12);
-    qToLittleEndian<uint16_t>(uint16_t(bits), p + 14);
-    qToLittleEndian<uint32_t>(uint32_t(rowBytes * h), p + 20);
-    qToLittleEndian<uint32_t>(uint32_t(greys.size()), p + 32);
-    for (int g : greys) dib += QByteArray(3, char(g)) + '\0';
-    for (int row = 0; row < h; ++row) {  // bottom-up
-        const int y = h - 1 - row;
-        QByteArray line(rowBytes, '\0');
-        for (int x = 0; x < w; ++x) {
-            const int index = (x + 3 * y) % int(greys.size());
-            if (bits == 8) line[x] = char(index);
-            else line[x / 2] = char(line[x / 2] | (x % 2 ? index : index << 4));
-        }
-        dib += line;
-    }
-    return dib;
-}
 
 // Palette pictures are written by what their palettes show, as netpbm's bmptopnm reads the same bitmap:
 // ImageMagick's bilevel BMP (palette white, black) as PBM, and grey DIBs whose palettes are not the 0-255

@@ -11,6 +11,7 @@
 #include <QDir>
 #include <QFile>
 #include <QProcess>
+#include <QScopeGuard>
 
 #include <csignal>
 #include <sys/resource.h>
@@ -391,6 +392,38 @@ TEST_F(ImageFilesTest, DeleteMarksTheRecordAndTrashesImageAndSideFiles)
     kept->DeleteFromDisk(false);
     EXPECT_EQ(Names(Src), QStringList{"IMG_10.XMP"});
     if (oldData.isNull()) qunsetenv("XDG_DATA_HOME"); else qputenv("XDG_DATA_HOME", oldData);
+}
+
+TEST_F(ImageFilesTest, ARecordNamingAFolderNeverDeletesItsContent)
+{
+    Put(Src + "/album/a.jpg", "a");
+    Put(Src + "/album/inner/b.jpg", "b");
+    ASSERT_TRUE(QFile::link(Src + "/album", Src + "/link"));
+    static QStringList warnings;
+    const QtMessageHandler previous = qInstallMessageHandler([](QtMsgType Type, const QMessageLogContext&, const QString& Text) {
+        if (Type == QtWarningMsg) warnings << Text;
+    });
+    const auto restore = qScopeGuard([previous] { qInstallMessageHandler(previous); });
+    const struct {
+        const char* Name;
+        QString FileName;
+        bool ToTrash;
+    } folders[] = {{"folder", Src + "/album", false}, {"folder with a slash", Src + "/album/", false}};
+    for (const auto& c : folders) {
+        SCOPED_TRACE(c.Name);
+        warnings.clear();
+        auto item = Item(c.FileName);
+        EXPECT_FALSE(item->DeleteFile(false, c.ToTrash));
+        EXPECT_EQ(warnings.filter(QStringLiteral("is a folder")).size(), 1) << warnings.join(" | ").toStdString();
+        item->DeleteFromDisk(c.ToTrash);
+        EXPECT_EQ(Content(Src + "/album/a.jpg"), QByteArray("a"));
+        EXPECT_EQ(Content(Src + "/album/inner/b.jpg"), QByteArray("b"));
+    }
+    // A link to a folder goes as a link; the folder stays.
+    auto link = Item(Src + "/link");
+    EXPECT_TRUE(link->DeleteFile(false, false));
+    EXPECT_FALSE(QFileInfo(Src + "/link").isSymLink());
+    EXPECT_EQ(Content(Src + "/album/inner/b.jpg"), QByteArray("b"));
 }
 
 TEST_F(ImageFilesTest, FileReadOnlyBothWays)

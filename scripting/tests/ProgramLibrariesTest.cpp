@@ -602,15 +602,16 @@ TEST_F(ProgramLibraries, AScriptRunsABatchAsTheProgramDoes)
                   brs::test::PeerToolText("exiftool", tags + QStringList{out2 + "/" + name}).toStdString());
     }
 
-    // Canceled set by the host as the second image starts: one file written.
+    // Canceled set by the host as the first image starts: that image is finished, no other starts.
     TOwnedPtr<TBatchEffectProcessor> hosted(NewObject<TBatchEffectProcessor>());
     int started = 0;
-    hosted->OnImageStart = TNotifyEvent::FromFunction([&](TPersistent*) { if (++started == 2) hosted->Canceled = true; }, this, 1);
+    hosted->OnImageStart = TNotifyEvent::FromFunction([&](TPersistent*) { if (++started == 1) hosted->Canceled = true; }, this, 1);
     s.AddObject(QStringLiteral("HB"), hosted.get());
     EXPECT_EQ(RunText(s, QStringLiteral("HB.Load('%1', False); HB.OutputFolder := '%2'; HB.Apply(nil, True); result := HB.Canceled")
                              .arg(Path("design.vskbatch"), out3)),
               "True");
     EXPECT_EQ(FilesIn(out3).size(), 1);
+    EXPECT_EQ(started, 1);
 }
 
 

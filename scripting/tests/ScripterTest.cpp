@@ -16,6 +16,7 @@
 #include <QApplication>
 #include <QDir>
 #include <QFile>
+#include <QImage>
 #include <QLineEdit>
 #include <QProcess>
 #include <QRegularExpression>
@@ -78,6 +79,56 @@ TEST_F(ProgramScripter, PrintersPrintsPagesOfTextAndLines)
     const QString text = PeerOutput(QStringLiteral("pdftotext"), {pdf, QStringLiteral("-")});
     EXPECT_TRUE(text.contains(QStringLiteral("Hello printer"))) << text.toStdString();
     EXPECT_TRUE(text.contains(QStringLiteral("Page two"))) << text.toStdString();
+}
+
+// The box of a page's dark pixels, as poppler's pdftoppm renders page Page of the file.
+QRect InkOfPage(const QString& pdf, int page, const QString& root)
+{
+    PeerOutput(QStringLiteral("pdftoppm"), {QStringLiteral("-r"), QStringLiteral("50"), QStringLiteral("-gray"),
+                                            QStringLiteral("-f"), QString::number(page), QStringLiteral("-l"),
+                                            QString::number(page), QStringLiteral("-singlefile"), pdf, root});
+    const QImage image(root + QStringLiteral(".pgm"));
+    QRect ink;
+    for (int y = 0; y < image.height(); ++y)
+        for (int x = 0; x < image.width(); ++x)
+            if (qGray(image.pixel(x, y)) < 128) ink |= QRect(x, y, 1, 1);
+    return ink;
+}
+
+// SetAngle turns every TextOut on that canvas until ResetAngle: a vertical run, then a horizontal one.
+TEST_F(ProgramScripter, SetAngleTurnsTheTextOfThatCanvas)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const QString pdf = dir.filePath(QStringLiteral("turned.pdf"));
+    SetScriptPrinterOutput(pdf);
+    TkvScripter s;
+    RunScriptText(s, QStringLiteral(
+        "uses Printers;\n"
+        "begin\n"
+        "  Printer.BeginDoc;\n"
+        "  SetAngle(Printer.Canvas, 900);\n"
+        "  Printer.Canvas.TextOut(1000, 4000, 'A vertical run of text');\n"
+        "  Printer.NewPage;\n"
+        "  Printer.Canvas.TextOut(1000, 4000, 'Still turned on this canvas');\n"
+        "  ResetAngle(Printer.Canvas);\n"
+        "  Printer.NewPage;\n"
+        "  Printer.Canvas.TextOut(1000, 4000, 'A level run of text');\n"
+        "  Printer.EndDoc;\n"
+        "end."));
+    SetScriptPrinterOutput(QString());
+    QRect ink[3];
+    for (int page = 1; page <= 3; ++page) {
+        ink[page - 1] = InkOfPage(pdf, page, dir.filePath(QStringLiteral("page%1").arg(page)));
+        ASSERT_FALSE(ink[page - 1].isEmpty()) << page;
+    }
+    for (int page = 0; page < 2; ++page) {
+        EXPECT_GT(ink[page].height(), 4 * ink[page].width()) << page + 1 << ": " << ink[page].width() << " x " << ink[page].height();
+        // Turned counter-clockwise about its start: the run rises from where the level one lies.
+        EXPECT_LT(ink[page].top(), ink[2].top() - ink[2].width() / 2) << page + 1;
+        EXPECT_LE(ink[page].bottom(), ink[2].bottom() + ink[2].height()) << page + 1;
+    }
+    EXPECT_GT(ink[2].width(), 4 * ink[2].height()) << ink[2].width() << " x " << ink[2].height();
 }
 
 TEST_F(ProgramScripter, GlobalFunctions)

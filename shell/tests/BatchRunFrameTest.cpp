@@ -183,7 +183,8 @@ TEST_F(BatchRunFrame, AFolderRunsToHalfSizeWithItsExifAndTheBrokenFileInTheSaved
     EXPECT_TRUE(lines[0].contains(QStringLiteral("img2.jpg"))) << lines[0].toStdString();
     EXPECT_FALSE(QFileInfo::exists(log + QStringLiteral(".tmp")));
 
-    // A second run, cancelled while image 3 runs: image 4 gets no step, the log is offered and shown.
+    // A second run, the user's Cancel pressed while image 3 runs: the run sees it with image 4 in work, which is
+    // finished; no other image starts; the log is offered and shown.
     const QString second = Scratch.filePath(QStringLiteral("out2"));
     QDir().mkpath(second);
     Frame->dfOutputFolder->setText(second);
@@ -204,11 +205,12 @@ TEST_F(BatchRunFrame, AFolderRunsToHalfSizeWithItsExifAndTheBrokenFileInTheSaved
     EXPECT_EQ(Messages()[2], "There were errors reported. Would you like to save the error log to file?");
     EXPECT_TRUE(Messages()[3].contains(QStringLiteral("img2.jpg")));
     EXPECT_TRUE(Batch()->Canceled);
-    // Image 4 was reported (57%) and got no step; nothing after it.
+    // Image 4 was reported (57%); nothing after it.
     EXPECT_EQ(FileTexts.size(), 4);
     EXPECT_EQ(FileTexts.value(3), "img4.jpg (57%)");
-    EXPECT_EQ(Written(second).keys(), (QStringList{"img1.jpg", "img3.jpg"}));
-    EXPECT_EQ(EffectTexts.size(), 4);  // the two steps of images 1 and 3 (the broken one fails at its load)
+    // Cancel reaches the run while image 4 is in work: that image is finished, none starts after it.
+    EXPECT_EQ(Written(second).keys(), (QStringList{"img1.jpg", "img3.jpg", "img4.jpg"}));
+    EXPECT_EQ(EffectTexts.size(), 6);  // the two steps of images 1, 3 and 4 (the broken one fails at its load)
 }
 
 // While image 3 runs the user deletes it in the viewer, presses Run Batch and New Batch, turns the wheel and

@@ -387,6 +387,48 @@ TEST_F(ViewerEditingTest, RotateOfADeeperFileSavesUnderANewNameOnlyWhenTheUserAg
         EXPECT_EQ(gallery->Items()->Items(0)->FileName, file);
         EXPECT_EQ(QFileInfo::exists(Path("deep(1).png")), answer == mbYes);
         if (answer == mbYes) EXPECT_EQ(QImage(Path("deep(1).png")).size(), QSize(20, 30));
+        // The new file joins the collection beside its original.
+        ASSERT_EQ(gallery->Images(), answer == mbYes ? 2 : 1);
+        if (answer == mbYes) EXPECT_EQ(gallery->Items()->Items(1)->FileName, Path("deep(1).png"));
+    }
+}
+
+// Sixteen 16-bit PNGs marked: one question for the run names how many files it concerns; its answer holds for all.
+TEST_F(ViewerEditingTest, RotateOfManyDeeperFilesAsksOnceForTheRun)
+{
+    for (const TMsgDlgBtn answer : {mbNo, mbYes}) {
+        SCOPED_TRACE(answer == mbYes ? "yes" : "no");
+        QStringList files;
+        for (int i = 0; i < 16; ++i) {
+            QImage deep(30, 20, QImage::Format_RGBA64);
+            deep.fill(QColor(10, 10 * i, 30));
+            const QString file = Path(QStringLiteral("deep%1-%2.png").arg(i).arg(answer == mbYes ? "y" : "n"));
+            ASSERT_TRUE(deep.save(file));
+            files << file;
+        }
+        const QString flat = WriteBytes(Path(QStringLiteral("flat-%1.jpg").arg(answer == mbYes ? "y" : "n")), JpegBytes(32, 16));
+        files << flat;
+        TImageCollection* gallery = GalleryOf(files);
+        Show(gallery);
+        QList<TXOMObject*> all;
+        for (int i = 0; i < gallery->Images(); ++i) all << gallery->Items()->Items(i);
+        Mark(all);
+        FreshDialogs();
+        Dialogs->Press(mbYes);  // rotate
+        Dialogs->Press(answer);
+        Viewer->actRotateSelectedRightExecute();
+        ASSERT_EQ(Dialogs->Requests.size(), 1u);
+        EXPECT_TRUE(Dialogs->Requests[0].Message.startsWith(QStringLiteral("16 of the marked files hold more than saving the results over them would keep")))
+            << Dialogs->Requests[0].Message.toStdString();
+        int made = 0;
+        for (const QString& file : files.mid(0, 16)) {
+            const QString other = QString(file).replace(QStringLiteral(".png"), QStringLiteral("(1).png"));
+            made += QFileInfo::exists(other);
+            if (answer == mbYes) EXPECT_EQ(QImage(other).size(), QSize(20, 30)) << other.toStdString();
+        }
+        EXPECT_EQ(made, answer == mbYes ? 16 : 0);
+        EXPECT_EQ(gallery->Images(), answer == mbYes ? 33 : 17);
+        EXPECT_EQ(JpegSize(ReadBytes(flat)), QSize(16, 32)) << "the JPEG turns either way";
     }
 }
 

@@ -29,17 +29,28 @@ TEST_F(WebUpdateSettings, FirstStartAsksOnceAndStoresTheAnswer)
         const char* Allow;
         size_t Questions;
         int DialogsRun;
+        bool UntickInDialog;
     } cases[] = {
-        {"No", {mbNo}, "n", 1, 0},
-        {"Yes, no proxy", {mbYes, mbNo}, "y", 2, 0},
-        {"Yes, a proxy", {mbYes, mbYes}, "y", 2, 1},
+        {"No", {mbNo}, "n", 1, 0, false},
+        {"Yes, no proxy", {mbYes, mbNo}, "y", 2, 0, false},
+        {"Yes, a proxy", {mbYes, mbYes}, "y", 2, 1, false},
+        {"Yes, a proxy, checks switched off in the dialog", {mbYes, mbYes}, "n", 2, 1, true},
     };
+    WriteToRegistry(QStringLiteral("WebUpdate"), QStringLiteral("UpdateURL"), QStringLiteral("https://updates.example.org"));
     for (const auto& c : cases) {
         SCOPED_TRACE(c.Name);
         DeleteFromRegistry(QStringLiteral("WebUpdate"), QStringLiteral("Allow"));
         Dialogs.Requests.clear();
         int dialogsRun = 0;
-        TfraWebUpdate::SetDialogRunner([&](TfraWebUpdate*) { ++dialogsRun; });
+        TfraWebUpdate::SetDialogRunner([&](TfraWebUpdate* frame) {
+            ++dialogsRun;
+            if (!c.UntickInDialog) return;
+            // The real dialog: "Enable Automatic Update Checking on Startup" unticked, then "&Exit".
+            std::unique_ptr<TdlgWebUpdate> dialog(NewForm<TdlgWebUpdate>(frame));
+            ASSERT_TRUE(dialog->cbAllowUpdates->isChecked());
+            dialog->cbAllowUpdates->click();
+            dialog->pbExit->click();
+        });
         for (TMsgDlgBtn press : c.Presses) Dialogs.Press(press);
         {
             TfraWebUpdate frame;
@@ -55,10 +66,31 @@ TEST_F(WebUpdateSettings, FirstStartAsksOnceAndStoresTheAnswer)
                 QStringLiteral("Do you use a proxy server to connect to the internet?\n(if not sure, contact your ISP or select No)")));
         }
         EXPECT_EQ(dialogsRun, c.DialogsRun);
-        // Asked once: the next frame asks nothing.
+        // Asked once: the next frame (the next start) asks nothing and keeps the answer.
         TfraWebUpdate again;
         EXPECT_EQ(Dialogs.Requests.size(), c.Questions);
+        EXPECT_EQ(again.Allowed, QLatin1String(c.Allow) == QLatin1String("y"));
     }
+}
+
+TEST_F(WebUpdateSettings, WithoutUpdateAddressTheFirstStartAsksNothing)
+{
+    for (const QString& address : {QString(), QStringLiteral("  ")}) {
+        DeleteFromRegistry(QStringLiteral("WebUpdate"), QStringLiteral("Allow"));
+        WriteToRegistry(QStringLiteral("WebUpdate"), QStringLiteral("UpdateURL"), address);
+        {
+            TfraWebUpdate frame;
+            EXPECT_FALSE(frame.Allowed);
+        }
+        EXPECT_TRUE(Dialogs.Requests.empty());
+        EXPECT_EQ(Setting("Allow"), QStringLiteral("<none>")) << "still to be asked once an address is set";
+    }
+    // With an address the questions come.
+    WriteToRegistry(QStringLiteral("WebUpdate"), QStringLiteral("UpdateURL"), QStringLiteral("https://updates.example.org"));
+    Dialogs.Press(mbNo);
+    TfraWebUpdate frame;
+    ASSERT_EQ(Dialogs.Requests.size(), 1u);
+    EXPECT_EQ(Setting("Allow"), QStringLiteral("n"));
 }
 
 TEST_F(WebUpdateSettings, AllowDecidesTheSilentCheckOnly)

@@ -121,6 +121,27 @@ TEST(Sepia, DefaultAndGivenLevels)
     EXPECT_EQ(After(t, MakeRgb(10, 200, 40)), MakeRgb(124, 124, 62));
 }
 
+TEST(Sepia, LevelsOutsideTheRangeClampToBlackAndWhite)
+{
+    // grey 100 with the levels given (batch files and scripts pass them unchecked).
+    const struct {
+        int Red, Green, Blue;
+        TRgb Expected;
+    } cases[] = {
+        {-50, 100, 100, MakeRgb(0, 100, 100)},
+        {-1, -100, -32768, MakeRgb(0, 0, 0)},
+        {300, 100, -3, MakeRgb(255, 100, 0)},
+        {100, 256, 1000000, MakeRgb(100, 255, 255)},
+    };
+    for (const auto& c : cases) {
+        TSephiaTransform t;
+        t.ColorValues()->SetLevel(alcRed, c.Red);
+        t.ColorValues()->SetLevel(alcGreen, c.Green);
+        t.ColorValues()->SetLevel(alcBlue, c.Blue);
+        EXPECT_EQ(After(t, MakeRgb(100, 100, 100)), c.Expected) << c.Red << " " << c.Green << " " << c.Blue;
+    }
+}
+
 TEST(ColorBalance, LevelsInPerCent)
 {
     TColorBalanceTransform t;

@@ -12,10 +12,19 @@
 #include "foundation/dialogs/omPublic_msgdlg.h"
 #include "foundation/gui/dialogProgress.h"
 #include "shell/uBrisval.h"
+#include "shell/dialogImportFolder.h"
+#include "effects/uEffectProcessor_batch.h"
+#include "shell/ufBatchProcessor.h"
+#include "shell/ufCollectionViewer.h"
+#include "model/uWallSched_Collections.h"
 
 #include <QAbstractButton>
+#include <QCheckBox>
+#include <QStyle>
+#include <QStyleOptionButton>
 #include <QApplication>
 #include <QAbstractItemView>
+#include <QToolBar>
 #include <QClipboard>
 #include <QCompleter>
 #include <QDir>
@@ -115,6 +124,18 @@ inline void AnswerFileDialog(QWidget* Dialog, const QString& File)
                       << ", button enabled " << accept->isEnabled() << ", focus "
                       << (QApplication::focusWidget() ? QApplication::focusWidget()->metaObject()->className() : "none");
     }
+}
+
+// A click on a check box's box. The box spans its row of the dialog, but takes a click only on its square and
+// its text: a click in its middle is lost beside a short text.
+inline void ClickBox(QCheckBox* Box)
+{
+    ASSERT_NE(Box, nullptr);
+    ASSERT_TRUE(Box->isVisible()) << Box->objectName().toStdString();
+    QStyleOptionButton option;
+    option.initFrom(Box);
+    const QRect square = Box->style()->subElementRect(QStyle::SE_CheckBoxIndicator, &option, Box);
+    QTest::mouseClick(Box, Qt::LeftButton, {}, square.center());
 }
 
 // The button of a message dialog (its object name is the button's name, e.g. mbYes's "Yes").
@@ -231,11 +252,47 @@ private:
     bool FBusy = false;
 };
 
-// The program as main() starts it, on the X server: the subsystems up, the first start's update question
-// answered No, the main window made and shown.
+// Add Folder of the batch frame with the path typed into the folder field (sub-folders left out), then the new
+// sub-collection opened with a double click on its tile.
+inline void AddFolderAndOpenIt(TfraBatchProcessor* Frame, const QString& Folder)
+{
+    {
+        TModalAnswers answers;
+        answers.Expect(QStringLiteral("Import Folder..."), [](QWidget* W) { return qobject_cast<TdlgImportFolder*>(W); },
+                       [Folder](QWidget* W) {
+                           auto* dialog = static_cast<TdlgImportFolder*>(W);
+                           TypeInto(dialog->dfFolder, Folder);
+                           if (dialog->cbSubFoldersAlso->isChecked()) ClickBox(dialog->cbSubFoldersAlso);
+                           ASSERT_FALSE(dialog->cbSubFoldersAlso->isChecked()) << "the sub-folders stay ticked";
+                           Click(dialog->Button1);
+                       });
+        ASSERT_TRUE(WaitFor([Frame] { return Frame->actAddFolder->isEnabled(); })) << "Add Folder stays disabled";
+        Click(Frame->ToolBar1->widgetForAction(Frame->actAddFolder));
+        ASSERT_TRUE(answers.WaitAllAnswered()) << answers.Pending().join(", ").toStdString();
+        EXPECT_TRUE(answers.Unexpected().isEmpty()) << answers.Unexpected().join(" | ").toStdString();
+    }
+    TImageCollection* top = Frame->Batch()->Collection();
+    ASSERT_EQ(top->SubFolders()->Count(), 1);
+    QAbstractItemView* view = Frame->fraCollectionViewer1->ActiveView();
+    const QModelIndex tile = view->model()->index(0, 0);
+    const QPoint at = view->visualRect(tile).center();
+    QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, at);
+    QTest::qWait(300);
+    QTest::mouseDClick(view->viewport(), Qt::LeftButton, {}, at);
+    ASSERT_TRUE(WaitFor([&] { return Frame->fraCollectionViewer1->CurrentCollection == top->SubFolders()->Items(0); }, 5000))
+        << "tile at " << at.x() << ", " << at.y() << " of " << view->metaObject()->className() << " rows "
+        << view->model()->rowCount() << " open enabled "
+        << Frame->fraCollectionViewer1->Action(QStringLiteral("actOpenImage"))->isEnabled();
+}
+
+
+// The program as main() starts it, on the X server: the subsystems up, the main window made and shown. The
+// program ships without an update address, so its first start asks nothing; BeforeWindow (set settings, expect
+// the windows the main window's making opens) runs between the start and the window.
 class TRunningProgram {
 public:
-    TRunningProgram()
+    using TBeforeWindow = std::function<void(TModalAnswers& First)>;
+    explicit TRunningProgram(const TBeforeWindow& BeforeWindow = {})
     {
         // The cases' scratch files go to a folder of their own beside the binary, not to the system's temporary
         // folder: the file dialogs' completer lists and watches every folder of a typed path, and the
@@ -255,12 +312,13 @@ public:
         }
         const QStringList empty = app::EmptyRequiredSeams();
         EXPECT_TRUE(empty.isEmpty()) << "required seams left empty: " << empty.join(QLatin1String(", ")).toStdString();
-        // A fresh home is a first start: the update frame asks before the window shows.
+        // A fresh home is a first start: what the update frame asks comes before the window shows.
         TModalAnswers first;
-        first.ExpectMessage(QStringLiteral("can automatically check if updates are available"), mbNo);
+        if (BeforeWindow) BeforeWindow(first);
         Window = std::make_unique<TfrmBrisval>();
         EXPECT_TRUE(first.AllAnswered()) << first.Pending().join(QLatin1String(", ")).toStdString();
         EXPECT_TRUE(first.Unexpected().isEmpty()) << first.Unexpected().join(" | ").toStdString();
+        FirstStartAnswered = first.Answered;
         Window->show();
         EXPECT_TRUE(QTest::qWaitForWindowExposed(Window.get()));
         Window->activateWindow();
@@ -277,6 +335,8 @@ public:
             qputenv("TMPDIR", FSystemTemp);
     }
     std::unique_ptr<TfrmBrisval> Window;
+    // The windows the first start opened, as they were answered.
+    QStringList FirstStartAnswered;
 
 private:
     QString FQuietTemp;

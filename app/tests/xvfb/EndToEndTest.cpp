@@ -1,6 +1,7 @@
-// The program end to end on a 1366 x 768 X server, as a user meets it: started as main() starts it, the
-// first start's update question answered, then a real batch built and run with the mouse and keyboard. The
-// cases share one program run (a process starts the program once) and each leaves a new, empty batch.
+// The program end to end on a 1366 x 768 X server, as a user meets it: started as main() starts it (its first
+// start asks nothing while no update address is set), then a real batch built and run with the mouse and
+// keyboard. The cases share one program run (a process starts the program once) and each leaves a new, empty
+// batch.
 #include "EndToEndDriver.h"
 
 #include "editors/ReszForm.h"
@@ -172,50 +173,8 @@ protected:
         EXPECT_TRUE(Answers.Unexpected().isEmpty()) << Answers.Unexpected().join(" | ").toStdString();
     }
 
-    // A click on a check box's box. The box spans its row of the dialog, but takes a click only on its square and
-    // its text: a click in its middle is lost beside a short text.
-    static void ClickBox(QCheckBox* Box)
-    {
-        ASSERT_NE(Box, nullptr);
-        ASSERT_TRUE(Box->isVisible()) << Box->objectName().toStdString();
-        QStyleOptionButton option;
-        option.initFrom(Box);
-        const QRect square = Box->style()->subElementRect(QStyle::SE_CheckBoxIndicator, &option, Box);
-        QTest::mouseClick(Box, Qt::LeftButton, {}, square.center());
-    }
-
-    // Add Folder with the path typed into the folder field (sub-folders left out), then the new
-    // sub-collection opened with a double click on its tile.
-    static void AddFolderAndOpenIt(const QString& Folder)
-    {
-        {
-            TModalAnswers answers;
-            answers.Expect(QStringLiteral("Import Folder..."), [](QWidget* W) { return qobject_cast<TdlgImportFolder*>(W); },
-                           [Folder](QWidget* W) {
-                               auto* dialog = static_cast<TdlgImportFolder*>(W);
-                               TypeInto(dialog->dfFolder, Folder);
-                               if (dialog->cbSubFoldersAlso->isChecked()) ClickBox(dialog->cbSubFoldersAlso);
-                               ASSERT_FALSE(dialog->cbSubFoldersAlso->isChecked()) << "the sub-folders stay ticked";
-                               Click(dialog->Button1);
-                           });
-            ASSERT_TRUE(WaitFor([] { return Frame()->actAddFolder->isEnabled(); })) << "Add Folder stays disabled";
-            Click(ToolButton(Frame()->actAddFolder));
-            ASSERT_TRUE(answers.WaitAllAnswered()) << answers.Pending().join(", ").toStdString();
-            EXPECT_TRUE(answers.Unexpected().isEmpty()) << answers.Unexpected().join(" | ").toStdString();
-        }
-        TImageCollection* top = Frame()->Batch()->Collection();
-        ASSERT_EQ(top->SubFolders()->Count(), 1);
-        QAbstractItemView* view = Viewer()->ActiveView();
-        const QModelIndex tile = view->model()->index(0, 0);
-        const QPoint at = view->visualRect(tile).center();
-        QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, at);
-        QTest::qWait(300);
-        QTest::mouseDClick(view->viewport(), Qt::LeftButton, {}, at);
-        ASSERT_TRUE(WaitFor([&] { return Viewer()->CurrentCollection == top->SubFolders()->Items(0); }, 5000))
-            << "tile at " << at.x() << ", " << at.y() << " of " << view->metaObject()->className() << " rows "
-            << view->model()->rowCount() << " open enabled "
-            << Viewer()->Action(QStringLiteral("actOpenImage"))->isEnabled();
-    }
+    // Add Folder with the path typed into the folder field, then the new sub-collection opened (the driver's).
+    static void AddFolderAndOpenIt(const QString& Folder) { e2e::AddFolderAndOpenIt(Frame(), Folder); }
 
     // The collection viewer's tile at Row (-1: the last) clicked, then double-clicked, once the viewer lists Tiles
     // tiles: the viewer window opens modally over the main window, and InWindow acts on it once it shows its

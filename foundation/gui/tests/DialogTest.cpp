@@ -96,6 +96,35 @@ TEST_F(WidgetDialogs, ClickedButtonAnswersItsResultAndHelpKeepsTheDialogOpen)
     EXPECT_EQ(helpContext, 31);
 }
 
+TEST_F(WidgetDialogs, WithoutAHelpToOpenTheHelpButtonIsLeftOut)
+{
+    const struct {
+        const char* Name;
+        TMsgDlgButtons Buttons;
+        QStringList Shown;
+    } cases[] = {
+        {"yes, no and help", {mbYes, mbNo, mbHelp}, {"Yes", "No"}},
+        {"help alone", {mbHelp}, {"OK"}},
+        {"no help asked for", {mbOK, mbCancel}, {"OK", "Cancel"}},
+    };
+    ASSERT_FALSE(Dialogs.OnHelp);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Name);
+        QStringList shown;
+        ModalAnswer answer([&](QWidget* w) {
+            for (QPushButton* b : w->findChildren<QPushButton*>())
+                if (b->isVisible()) shown << b->objectName();
+            w->findChildren<QPushButton*>(c.Shown.first()).first()->click();
+        });
+        MessageDlg("Replace?", mtConfirmation, c.Buttons, 31);
+        EXPECT_TRUE(answer.Done());
+        shown.sort();
+        QStringList expected = c.Shown;
+        expected.sort();
+        EXPECT_EQ(shown, expected);
+    }
+}
+
 TEST_F(WidgetDialogs, ANoticeWithDetailsShowsThemInTheScrollingPart)
 {
     QString shown, details;

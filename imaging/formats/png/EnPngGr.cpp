@@ -4,6 +4,7 @@
 #include "EnCLib_png.h"
 
 #include <QScopeGuard>
+#include <cmath>
 #include <vector>
 
 namespace brs {
@@ -89,6 +90,8 @@ void TPngGraphic::Assign(TPersistent* Source)
         FImageGamma = png->FImageGamma;
         FBackgroundColor = png->FBackgroundColor;
         FTransparentColor = png->FTransparentColor;
+        FTransparentIndex = png->FTransparentIndex;
+        FTransparentIndexColor = png->FTransparentIndexColor;
         FOverwriteFileBackground = png->FOverwriteFileBackground;
         FCompressionLevel = png->FCompressionLevel;
         FSaveProgressive = png->FSaveProgressive;
@@ -134,9 +137,11 @@ TPngHeader ReadHeader(TPngReader& reader, int64_t fileBytes)
 }
 
 // The transparent colour of the file's tRNS chunk, read before compositing changes the palette: the
-// first fully transparent palette entry, or the chunk's colour; black when there is none.
-TRgb FileTransparentColor(png_structp png, png_infop info, const TPngHeader& h)
+// first fully transparent palette entry (its index in index), or the chunk's colour; black when there is
+// none.
+TRgb FileTransparentColor(png_structp png, png_infop info, const TPngHeader& h, int& index)
 {
+    index = -1;
     png_bytep alpha = nullptr;
     int count = 0;
     png_color_16p colour = nullptr;
@@ -145,8 +150,10 @@ TRgb FileTransparentColor(png_structp png, png_infop info, const TPngHeader& h)
     png_get_tRNS(png, info, &alpha, &count, &colour);
     if (h.ColorType == PNG_COLOR_TYPE_PALETTE && png_get_PLTE(png, info, &plte, &plteCount)) {
         for (int i = 0; i < std::min(count, plteCount); ++i)
-            if (alpha[i] == 0)
+            if (alpha[i] == 0) {
+                index = i;
                 return MakeRgb(plte[i].red, plte[i].green, plte[i].blue);
+            }
     } else if (colour) {
         return MakeRgb(BackgroundChannel(colour->red, h.Depth, h.ColorType),
                        BackgroundChannel(colour->green, h.Depth, h.ColorType),
@@ -169,9 +176,16 @@ void SetUpSampleLayout(TPngReader& reader, const TPngHeader& h)
     });
 }
 
-// Gamma: an sRGB file is taken as it is; otherwise (above 2 bits) the file gamma is converted to the
-// screen gamma, and imageGamma becomes the file's (0.5 without a gAMA chunk). Returns the sRGB
-// rendering intent, -1 without an sRGB chunk.
+// Gamma: an sRGB file is taken as it is. Otherwise (above 2 bits) a file without a gAMA chunk counts as
+// gamma 0.5 and is converted to ScreenGamma (none at the default 2.0). A file's own gAMA made for a screen
+// (that of sRGB, 0.45455, as most programs write, or one that suits ScreenGamma, as this class writes) keeps
+// its samples and its gamma, as other programs show them; any other gamma (a linear 1.0 ...) is converted to
+// the sRGB gamma, which imageGamma then holds. The next save writes imageGamma: the gamma the pixels have,
+// so that loading and saving again never drift. Returns the sRGB rendering intent, -1 without an sRGB chunk.
+constexpr double CSrgbGamma = 0.45455;
+
+bool NearOne(double v) { return std::abs(v - 1) < PNG_GAMMA_THRESHOLD; }
+
 int SetUpGamma(TPngReader& reader, int depth, double& imageGamma)
 {
     const png_structp png = reader.Png();
@@ -180,9 +194,18 @@ int SetUpGamma(TPngReader& reader, int depth, double& imageGamma)
         return intent;
     if (depth > 2) {
         double fileGamma = 0;
-        imageGamma = png_get_gAMA(png, reader.Info(), &fileGamma) && fileGamma != 0 ? fileGamma : 0.5;
-        const double screen = ScreenGamma, image = imageGamma;
-        reader.Guard([&] { png_set_gamma(png, screen, image); });
+        double screen = ScreenGamma;
+        if (!png_get_gAMA(png, reader.Info(), &fileGamma) || fileGamma == 0) {
+            imageGamma = fileGamma = 0.5;
+        } else if (NearOne(fileGamma / CSrgbGamma) || NearOne(fileGamma * ScreenGamma)) {
+            // Kept as it is; alpha is still composited in the file's linear light.
+            imageGamma = fileGamma;
+            screen = 1 / fileGamma;
+        } else {
+            imageGamma = CSrgbGamma;
+            screen = 1 / CSrgbGamma;
+        }
+        reader.Guard([&] { png_set_gamma(png, screen, fileGamma); });
     }
     return -1;
 }
@@ -303,7 +326,9 @@ void TPngGraphic::SingleLoadFromStream(QIODevice& Stream, int)
 
     const TPngHeader h = ReadHeader(reader, fileBytes);
     const bool hasTrns = png_get_valid(png, info, PNG_INFO_tRNS) != 0;
-    const TRgb fileTransparent = hasTrns ? FileTransparentColor(png, info, h) : CBlackRgb;
+    int transparentIndex = -1;
+    const TRgb fileTransparent = hasTrns ? FileTransparentColor(png, info, h, transparentIndex) : CBlackRgb;
+    FTransparentIndex = -1;
     SetUpSampleLayout(reader, h);
     FSrgbIntent = SetUpGamma(reader, h.Depth, FImageGamma);
     SetUpBackground(reader, h, FOverwriteFileBackground, FBackgroundColor, FSaveWithBackground);
@@ -321,6 +346,11 @@ void TPngGraphic::SingleLoadFromStream(QIODevice& Stream, int)
     const bool paletteType = h.ColorType == PNG_COLOR_TYPE_PALETTE;
     const TMaxLogPalette palette = paletteType ? ReadPalette(png, info) : TMaxLogPalette();
     NewImage(int(h.Width), int(h.Height), h.Format, paletteType ? &palette : nullptr, xDpi, yDpi);
+    if (FSaveTransparent && paletteType && transparentIndex >= 0 && transparentIndex < palette.palNumEntries) {
+        const TPaletteEntry& e = palette.palPalEntry[transparentIndex];
+        FTransparentIndex = transparentIndex;
+        FTransparentIndexColor = MakeRgb(e.peRed, e.peGreen, e.peBlue);
+    }
     if (h.Depth == 2)
         ReadTwoBitRows(reader, *this, h, rowBytes, passes, progress);
     else
@@ -336,17 +366,22 @@ namespace {
 struct TPngLayout {
     bool Grey = false, TrueColor = false;
     int Depth = 8, ColorType = PNG_COLOR_TYPE_RGB, Interlace = PNG_INTERLACE_NONE;
+    TGrayLevels Levels;  // of a grey format: the level written for each palette index
 };
 
-// Grey formats (and black-and-white with plain black and white) as grey, true colour as RGB, the rest
-// as a palette; at most 8 bits a sample.
+// Grey formats (and black-and-white with plain black and white) as grey levels through their palette,
+// true colour as RGB, the rest as a palette; at most 8 bits a sample. A 4-bit grey image whose palette
+// has levels off the 16-step ramp is written as a palette too, which keeps its levels.
 TPngLayout LayoutOf(const TDibGraphic& g, bool progressive)
 {
     const TImageFormat format = g.ImageFormat();
     TPngLayout l;
-    l.Grey = format == ifGray16 || format == ifGray256 || (format == ifBlackWhite && IsBlackAndWhite(*g.Palette()));
-    l.TrueColor = format == ifTrueColor;
     l.Depth = std::min(GetBitDepth(format), 8);
+    const bool greyFormat = format == ifGray16 || format == ifGray256;
+    if (greyFormat)
+        l.Levels = GrayLevelsOf(*g.Palette(), l.Depth);
+    l.Grey = (greyFormat && l.Levels.Exact) || (format == ifBlackWhite && IsBlackAndWhite(*g.Palette()));
+    l.TrueColor = format == ifTrueColor;
     l.ColorType = l.TrueColor ? PNG_COLOR_TYPE_RGB : l.Grey ? PNG_COLOR_TYPE_GRAY : PNG_COLOR_TYPE_PALETTE;
     l.Interlace = progressive ? PNG_INTERLACE_ADAM7 : PNG_INTERLACE_NONE;
     return l;
@@ -388,16 +423,17 @@ void WriteBackground(TPngWriter& writer, TDibGraphic& g, const TPngLayout& l, TR
         background.green = colour.Green;
         background.blue = colour.Blue;
     } else if (l.Grey) {
-        background.gray = g.RgbToPaletteConverter()->GetIndex(colour);
+        const int index = g.RgbToPaletteConverter()->GetIndex(colour);
+        background.gray = l.Levels.Ramp ? png_uint_16(index) : l.Levels.Level[size_t(index) & 255];
     } else {
         background.index = png_byte(g.RgbToPaletteConverter()->GetIndex(colour));
     }
     writer.Guard([&] { png_set_bKGD(writer.Png(), writer.Info(), &background); });
 }
 
-// tRNS: the colour itself for true colour; for a palette image the nearest entry becomes fully
+// tRNS: the colour itself for true colour; for a palette image the entry at index becomes fully
 // transparent and every other entry stays opaque.
-void WriteTransparency(TPngWriter& writer, TDibGraphic& g, const TPngLayout& l, TRgb colour, int paletteCount)
+void WriteTransparency(TPngWriter& writer, const TPngLayout& l, TRgb colour, int index, int paletteCount)
 {
     std::vector<png_byte> alpha(size_t(std::max(paletteCount, 1)), 255);
     png_color_16 transparent{};
@@ -407,8 +443,7 @@ void WriteTransparency(TPngWriter& writer, TDibGraphic& g, const TPngLayout& l, 
         transparent.green = colour.Green;
         transparent.blue = colour.Blue;
     } else {
-        const int index = g.RgbToPaletteConverter()->GetIndex(colour);
-        if (index < paletteCount)
+        if (index >= 0 && index < paletteCount)
             alpha[size_t(index)] = 0;
         count = paletteCount;
     }
@@ -458,14 +493,21 @@ int StartImageData(TPngWriter& writer, const TPngLayout& l, int zlibLevel)
     return passes;
 }
 
-// The bitmap's rows, once per pass, then the chunks after the image data.
-void WriteRows(TPngWriter& writer, TDibGraphic& g, int passes, TProgressReporter& progress)
+// The bitmap's rows (a grey image's through its levels), once per pass, then the chunks after the image data.
+void WriteRows(TPngWriter& writer, TDibGraphic& g, const TPngLayout& l, int passes, TProgressReporter& progress)
 {
     const int rows = g.Height();
     const int64_t span = int64_t(passes) * (rows - 1);
+    const bool mapped = l.Grey && !l.Levels.Ramp;
+    std::vector<png_byte> levels(mapped ? size_t(g.ScanLineSize()) : 0);
     for (int pass = 0; pass < passes; ++pass)
         for (int y = 0; y < rows; ++y) {
             png_bytep row = g.ScanLine(y);
+            if (mapped) {
+                std::copy(row, row + levels.size(), levels.begin());
+                l.Levels.MapRow(levels.data(), levels.size(), l.Depth);
+                row = levels.data();
+            }
             writer.Guard([&] { png_write_row(writer.Png(), row); });
             progress.Report(y + int64_t(rows - 1) * pass, 0, span);
         }
@@ -502,10 +544,20 @@ void TPngGraphic::SaveToStream(QIODevice& Stream)
     if (FSaveWithBackground)
         WriteBackground(writer, *this, l, FBackgroundColor);
     if (FSaveTransparent)
-        WriteTransparency(writer, *this, l, FTransparentColor, paletteCount);
+        WriteTransparency(writer, l, FTransparentColor, l.TrueColor ? -1 : TransparentIndex(), paletteCount);
     const int level = CZlibLevels[FCompressionLevel <= pcHigh ? FCompressionLevel : pcMedium];
-    WriteRows(writer, *this, StartImageData(writer, l, level), progress);
+    WriteRows(writer, *this, l, StartImageData(writer, l, level), progress);
     progress.Done();
+}
+
+int TPngGraphic::TransparentIndex()
+{
+    if (FTransparentIndex >= 0 && FTransparentIndex < Palette()->palNumEntries) {
+        const TPaletteEntry& e = Palette()->palPalEntry[FTransparentIndex];
+        if (MakeRgb(e.peRed, e.peGreen, e.peBlue) == FTransparentIndexColor)
+            return FTransparentIndex;
+    }
+    return RgbToPaletteConverter()->GetIndex(FTransparentColor);
 }
 
 }  // namespace brs

@@ -1,6 +1,6 @@
 // The PNG format class: reads PNG files through libpng into the bitmap's formats (alpha and tRNS
-// transparency composited onto a background colour, gamma converted to the screen gamma, 16-bit samples
-// stripped, Adam7 handled) and writes them with gamma, resolution, optional background and transparency
+// transparency composited onto a background colour, a file's gamma converted to the screen's, 16-bit
+// samples stripped, Adam7 handled) and writes them with gamma, resolution, optional background and transparency
 // chunks, the chosen zlib level and optional interlacing.
 #pragma once
 
@@ -32,7 +32,8 @@ public:
     const QByteArray& IccProfile() const { return FIccProfile; }
     void SetIccProfile(const QByteArray& Value) { FIccProfile = Value; }
 
-    // File gamma, written as gAMA; set by loading.
+    // File gamma, written as gAMA; set by loading to the gamma the samples have once read (a file's own gAMA
+    // is converted to the sRGB gamma 0.45455, a file without one keeps 0.5).
     double ImageGamma() const { return FImageGamma; }
     void SetImageGamma(double Value) { FImageGamma = Value; }
     // What alpha and tRNS transparency are composited onto when loading; written as bKGD when
@@ -41,8 +42,10 @@ public:
     void SetBackgroundColor(TRgb Value) { FBackgroundColor = Value; }
     // The colour written as transparent in a tRNS chunk when SaveTransparent (this class's own option;
     // it hides the drawing transparency colour of TDibGraphic, as the property of the same name does).
+    // A palette file's transparent entry is kept by its index: compositing has painted that entry in the
+    // background colour, so the colour alone would point at another entry. Setting the colour drops it.
     TRgb TransparentColor() const { return FTransparentColor; }
-    void SetTransparentColor(TRgb Value) { FTransparentColor = Value; }
+    void SetTransparentColor(TRgb Value) { FTransparentColor = Value; FTransparentIndex = -1; }
     // Composite a file with a bKGD chunk onto BackgroundColor as it was before the load.
     bool OverwriteFileBackground() const { return FOverwriteFileBackground; }
     void SetOverwriteFileBackground(bool Value) { FOverwriteFileBackground = Value; }
@@ -72,12 +75,18 @@ private:
     int32_t BackgroundColorValue() const { return int32_t(FBackgroundColor.AsInteger()); }
     void SetBackgroundColorValue(int32_t v) { FBackgroundColor = TRgb::FromInteger(uint32_t(v) & 0xFFFFFF); }
     int32_t TransparentColorValue() const { return int32_t(FTransparentColor.AsInteger()); }
-    void SetTransparentColorValue(int32_t v) { FTransparentColor = TRgb::FromInteger(uint32_t(v) & 0xFFFFFF); }
+    void SetTransparentColorValue(int32_t v) { SetTransparentColor(TRgb::FromInteger(uint32_t(v) & 0xFFFFFF)); }
+    // The palette index written as transparent: the loaded file's own while its entry still holds the
+    // colour compositing gave it, else the entry nearest TransparentColor.
+    int TransparentIndex();
 
     QByteArray FIccProfile;
     double FImageGamma = 0.5;
     TRgb FBackgroundColor = CBlackRgb;
     TRgb FTransparentColor = CBlackRgb;
+    // The transparent palette index of the loaded file (-1: none) and the colour its entry held after loading.
+    int FTransparentIndex = -1;
+    TRgb FTransparentIndexColor = CBlackRgb;
     bool FOverwriteFileBackground = false;
     TPngCompressionLevel FCompressionLevel = pcMedium;
     bool FSaveProgressive = true;

@@ -22,15 +22,23 @@ bool IsCcitt(TTiffCompression c) { return c == tcGroup3_1d || c == tcGroup3_2d |
 
 struct TFormatLayout {
     uint16_t BitsPerSample, SamplesPerPixel, Photometric;
+    TGrayLevels Levels{};  // of a grey format: the level written for each palette index
 };
 
-TFormatLayout LayoutOf(TImageFormat format, TTiffCompression compression)
+// Grey formats are written as grey levels through their palette; a 4-bit grey image whose palette has
+// levels off the 16-step ramp as a palette image, which keeps its levels.
+TFormatLayout LayoutOf(const TDibGraphic& g, TTiffCompression compression)
 {
+    const TImageFormat format = g.ImageFormat();
     switch (format) {
     case ifBlackWhite:
         return {1, 1, uint16_t(IsCcitt(compression) ? PHOTOMETRIC_MINISWHITE : PHOTOMETRIC_MINISBLACK)};
-    case ifGray16: return {4, 1, PHOTOMETRIC_MINISBLACK};
-    case ifGray256: return {8, 1, PHOTOMETRIC_MINISBLACK};
+    case ifGray16:
+    case ifGray256: {
+        const uint16_t bits = format == ifGray16 ? 4 : 8;
+        const TGrayLevels levels = GrayLevelsOf(*g.Palette(), bits);
+        return {bits, 1, uint16_t(levels.Exact ? PHOTOMETRIC_MINISBLACK : PHOTOMETRIC_PALETTE), levels};
+    }
     case ifColor16: return {4, 1, PHOTOMETRIC_PALETTE};
     case ifColor256: return {8, 1, PHOTOMETRIC_PALETTE};
     case ifTrueColor: break;
@@ -97,16 +105,19 @@ void WriteImageTags(TTiffStream& tiff, const TDibGraphic& g, const TFormatLayout
 
 // The rows, scan line by scan line: true colour as red, green, blue; black-and-white with the file's
 // black as 1 under min-is-white and as 0 under min-is-black, whichever palette entry of the image is the
-// black one.
+// black one; grey as the levels of the palette entries.
 void WriteRows(TTiffStream& tiff, TDibGraphic& g, const TFormatLayout& layout, TProgressReporter& progress)
 {
     const TImageFormat format = g.ImageFormat();
     const bool invertBits = format == ifBlackWhite &&
                             ((layout.Photometric == PHOTOMETRIC_MINISWHITE) != WhiteIsIndexZero(*g.Palette()));
+    const bool mapLevels = layout.Photometric == PHOTOMETRIC_MINISBLACK && format != ifBlackWhite && !layout.Levels.Ramp;
     const int rowBytes = format == ifTrueColor ? g.Width() * 3 : g.ScanLineSize();
     std::vector<uint8_t> row(static_cast<size_t>(g.ScanLineSize()));
     for (int y = 0; y < g.Height(); ++y) {
         std::memcpy(row.data(), g.ScanLine(y), row.size());
+        if (mapLevels)
+            layout.Levels.MapRow(row.data(), row.size(), layout.BitsPerSample);
         if (invertBits)
             for (int i = 0; i < rowBytes; ++i)
                 row[i] = uint8_t(~row[i]);
@@ -152,7 +163,7 @@ void TTiffGraphic::WritePage(QIODevice& Stream, TTiffOpenMode Mode)
 
     WriteCodingTags(tiff, FCompression, FRowsPerStrip, FJpegQuality);
     WriteTextTags(tiff);
-    const TFormatLayout layout = LayoutOf(ImageFormat(), FCompression);
+    const TFormatLayout layout = LayoutOf(*this, FCompression);
     WriteImageTags(tiff, *this, layout, FFillOrderLSB2MSB);
     WriteRows(tiff, *this, layout, progress);
     FWarnings = tiff.Warnings();
