@@ -8,6 +8,7 @@
 
 #include "catalog/kvDataModule.h"
 #include "catalog/uCatalog.h"
+#include "effects/uEffectProcessor_batch.h"
 #include "foundation/dialogs/omPublic_msgdlg.h"
 #include "foundation/gui/omPublic_dialogs.h"
 #include "foundation/gui/omPublic_translateform.h"
@@ -199,6 +200,7 @@ TfrmBrisval::~TfrmBrisval()
     // The tool window (and its counts) first; then the frame lets go of the model and catalogue before they go.
     delete FCatalogTree;
     FCatalogTree = nullptr;
+    LeaveCatalogCollection();
     if (ApplicationMainForm() == this) SetApplicationMainForm(nullptr);
     delete fraBatchProcessor1;
     fraBatchProcessor1 = nullptr;
@@ -240,6 +242,7 @@ void TfrmBrisval::CloseCatalog()
     // The window's frame has a connection of its own and counts running: it goes first.
     delete FCatalogTree;
     FCatalogTree = nullptr;
+    LeaveCatalogCollection();
     fraBatchProcessor1->fraCollectionViewer1->SetCatalog(nullptr);
     fraBatchProcessor1->SetCatalog(nullptr);
     FCatalog.reset();
@@ -295,6 +298,7 @@ void TfrmBrisval::OpenCatalogTree(QObject*)
             made = true;
         }
         FCatalogTree->fraCatalogTree1->OnPropChanged = [this](TCatalogItemProp*) { CatalogTreePropChanged(); };
+        FCatalogTree->fraCatalogTree1->OnItemChange = [this](QObject*, QTreeWidgetItem*) { CatalogTreeItemChanged(); };
     }
     FCatalogTree->SetImageModel(FModel.get());
     const TOptions* options = FModel->Options();
@@ -310,6 +314,50 @@ void TfrmBrisval::OpenCatalogTree(QObject*)
         resizeDocks({dock}, {below ? height() / 3 : 350}, below ? Qt::Vertical : Qt::Horizontal);
     }
     FCatalogTree->ScheduleRefresh(true, false);
+}
+
+void TfrmBrisval::CatalogTreeItemChanged()
+{
+    if (!FCatalog || !FCatalogTree) return;
+    TfraCatalogTree* tree = FCatalogTree->fraCatalogTree1;
+    if (tree->AssignmentMode()) return;
+    TfraCollectionViewer* viewer = fraBatchProcessor1->fraCollectionViewer1;
+    TCatalogItemProp* picked = tree->SelectedLabel();
+    TRatingObject* rating = picked ? nullptr : tree->SelectedRating();
+    if (!picked && !rating) {
+        LeaveCatalogCollection();
+        return;
+    }
+    // The label read again into an object of the window's own: the tree's nodes go with its next rebuild,
+    // the collection keeps pointing at its label.
+    TOwnedPtr<TCatalogItemProp> label;
+    if (picked) {
+        label.reset(NewObject<TCatalogItemProp>(nullptr));
+        const bool read = picked->GUID() == FCatalog->UnProppedGUID() ? FCatalog->EnumUnproppedLabel(label.get())
+                                                                        : FCatalog->EnumProp(picked->GUID(), label.get());
+        if (!read) return;
+    }
+    TOwnedPtr<TImageCollection> collection(NewObject<TImageCollection>(nullptr));
+    try {
+        FCatalog->ReadCatalogIntoCollection(nullptr, label.get(), rating, collection.get(), false, false, false);
+    } catch (const Exception& e) {
+        MessageDlg(e.Message(), mtError, {mbOK});
+        return;
+    }
+    viewer->SetCollection(collection.get(), true);
+    // The one shown before goes only now that the viewer has let go of it.
+    FCatalogCollection = std::move(collection);
+    FCatalogLabel = std::move(label);
+}
+
+void TfrmBrisval::LeaveCatalogCollection()
+{
+    if (!FCatalogCollection) return;
+    TfraCollectionViewer* viewer = fraBatchProcessor1 ? fraBatchProcessor1->fraCollectionViewer1 : nullptr;
+    if (viewer && viewer->CurrentCollection == FCatalogCollection.get())
+        viewer->SetCollection(fraBatchProcessor1->Batch() ? fraBatchProcessor1->Batch()->Collection() : nullptr, true);
+    FCatalogCollection.reset();
+    FCatalogLabel.reset();
 }
 
 void TfrmBrisval::CatalogTreeAdd(TPersistent* Sender)
