@@ -5,6 +5,7 @@
 #include "uShellLog.h"
 #include "shell/labels/dialogCatalogTree.h"
 #include "shell/labels/ufCatalogTree.h"
+#include "shell/labels/uParamTreeView.h"
 
 #include "catalog/kvDataModule.h"
 #include "catalog/uCatalog.h"
@@ -31,6 +32,7 @@
 #include <QLabel>
 #include <QScreen>
 #include <QTimer>
+#include <QTreeWidget>
 #include <QVBoxLayout>
 
 #include <utility>
@@ -242,6 +244,7 @@ void TfrmBrisval::CloseCatalog()
     // The window's frame has a connection of its own and counts running: it goes first.
     delete FCatalogTree;
     FCatalogTree = nullptr;
+    FCatalogTreePressed = nullptr;
     LeaveCatalogCollection();
     fraBatchProcessor1->fraCollectionViewer1->SetCatalog(nullptr);
     fraBatchProcessor1->SetCatalog(nullptr);
@@ -299,6 +302,8 @@ void TfrmBrisval::OpenCatalogTree(QObject*)
         }
         FCatalogTree->fraCatalogTree1->OnPropChanged = [this](TCatalogItemProp*) { CatalogTreePropChanged(); };
         FCatalogTree->fraCatalogTree1->OnItemChange = [this](QObject*, QTreeWidgetItem*) { CatalogTreeItemChanged(); };
+        connect(FCatalogTree->fraCatalogTree1->tvCatalog, &QTreeWidget::itemPressed, this,
+                [this](QTreeWidgetItem* Item) { FCatalogTreePressed = Item; });
     }
     FCatalogTree->SetImageModel(FModel.get());
     const TOptions* options = FModel->Options();
@@ -320,10 +325,14 @@ void TfrmBrisval::CatalogTreeItemChanged()
 {
     if (!FCatalog || !FCatalogTree) return;
     TfraCatalogTree* tree = FCatalogTree->fraCatalogTree1;
-    if (tree->AssignmentMode()) return;
     TfraCollectionViewer* viewer = fraBatchProcessor1->fraCollectionViewer1;
     TCatalogItemProp* picked = tree->SelectedLabel();
     TRatingObject* rating = picked ? nullptr : tree->SelectedRating();
+    // Only a node the user picked with the mouse counts: a rebuild of the tree (a change of mode, a refresh)
+    // selects nodes again itself, and the assignment mode picks nodes to tick their boxes.
+    const bool pressed = FCatalogTreePressed && tree->tvCatalog->currentItem() == FCatalogTreePressed;
+    FCatalogTreePressed = nullptr;
+    if (!pressed || tree->AssignmentMode()) return;
     if (!picked && !rating) {
         LeaveCatalogCollection();
         return;

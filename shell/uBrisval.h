@@ -132,6 +132,7 @@ private:
     // The catalogue collection the viewer shows for the tree's picked label (its node kept with it).
     TOwnedPtr<TImageCollection> FCatalogCollection;
     TOwnedPtr<TCatalogItemProp> FCatalogLabel;
+    const void* FCatalogTreePressed = nullptr;  // the tree's node pressed last with the mouse (only compared)
     bool FShown = false;
 };
 

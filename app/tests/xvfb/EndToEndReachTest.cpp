@@ -549,6 +549,12 @@ public:
     // The ways in to a command: those of every action of its name (a unit may keep an action of its own that
     // the window's command of that name runs).
     QStringList WaysOf(QAction* Action) const { return FWays.value(Action->objectName()); }
+    // A tool bar entry of another name that runs the command (a button of its own, as the tree's tbIPTC).
+    void Proxy(const QString& Proxy, const QString& Command)
+    {
+        for (const QString& way : FWays.value(Proxy))
+            if (!FWays[Command].contains(way)) FWays[Command] << QStringLiteral("%1 (as %2)").arg(way, Proxy);
+    }
 
 private:
     // Kept by the command's name: the entries of menus filled as they open (programs, targets) go with the menu.
@@ -830,6 +836,19 @@ TEST_F(EndToEndReach, ALabelPickedInTheDockedTreeShowsItsPhotosWhichCanBeRemoved
     // Deselect All turns the tree to browse mode; Three Stars clicked: its photo in the viewer.
     Viewer()->Action(QStringLiteral("actDeSelectAll"))->trigger();
     ASSERT_TRUE(WaitFor([&] { return !frame->AssignmentMode() && NodeNamed(frame, QStringLiteral("Ratings")); }, 10000));
+
+    // Every command of the tree has a way in: its tool bar, the menu of a right click on a node, a key.
+    {
+        TWaysIn ways;
+        for (QToolBar* bar : tree->findChildren<QToolBar*>()) ways.Bar(bar);
+        QTreeWidgetItem* node = NodeNamed(frame, QStringLiteral("Ratings"));
+        EXPECT_TRUE(ways.RightClick(frame->tvCatalog->viewport(), frame->tvCatalog->visualItemRect(node).center(),
+                                    QStringLiteral("right click on a node")));
+        ways.Keys(CommandsOf(frame), tree->DockClient());
+        ways.Buttons(tree->DockClient());
+        ways.Proxy(QStringLiteral("tbIPTC"), QStringLiteral("actPurgeToXMP"));
+        ExpectEveryCommandReached("catalogue tree", CommandsOf(frame), ways, {});
+    }
     NodeNamed(frame, QStringLiteral("Ratings"))->setExpanded(true);
     ASSERT_TRUE(WaitFor([&] { return NodeNamed(frame, QStringLiteral("Three Stars")) != nullptr; }, 5000));
     QTreeWidgetItem* three = NodeNamed(frame, QStringLiteral("Three Stars"));
