@@ -24,6 +24,8 @@
 #include "model/uWallSched_Thumbs.h"
 #include "model/uWallSched_Transfer.h"
 #include "scripting/MacroScripter.h"
+#include "scripting/ScriptBinding.h"
+#include "scripting/forms/ScriptControls.h"
 #include "scripting/SourceScriptRunner.h"
 #include "scripting/studio/ScriptStudio.h"
 #include "scripting/uScripting.h"
@@ -97,6 +99,8 @@ void InstallWaitCursor() { SetHourglassHook(&ShowWaitCursor); }
 void InstallScripting() { script::InstallProgramScripting({&ShowSplash, &SplashIsVisible}); }
 // The collection viewer's script: edited in the memo dialog, run as a script item without a form.
 void InstallCollectionScriptEditor() { SetCollectionScriptEditor(&EditLinesInMemo); }
+// The control, form and menu arguments of the script routines stand for the widgets of the designed forms.
+void InstallWidgetResolver() { script::SetWidgetResolver(&script::ScriptObjectWidget); }
 void InstallCollectionScriptRunner() { SetCollectionScriptRunner(script::SourceScriptRunner()); }
 // The main window's update check is a hidden frame; its server address ("WebUpdate"/"UpdateURL") is empty
 // by default, and while it is empty no request is ever sent.
@@ -182,7 +186,7 @@ const TSeamRow Seams[] = {
     {"collection script editor", true, &InstallCollectionScriptEditor, &Holds<&SetCollectionScriptEditor>},
     {"collection script runner", true, &InstallCollectionScriptRunner, &Holds<&SetCollectionScriptRunner>},
     {"script studio and the main window's Script Studio command", true, &InstallStudio, &StudioInstalled},
-    {"script widget resolver", false, nullptr, nullptr}, // none yet: widget arguments stand for no widget
+    {"script widget resolver", true, &InstallWidgetResolver, &Holds<&script::SetWidgetResolver>},
     {"script program launcher", false, nullptr, nullptr},  // default: a detached process
     // The shell's windows.
     {"update check frame", true, &InstallWebUpdate, nullptr},

@@ -5,9 +5,11 @@
 #include "uShellLog.h"
 #include "shell/labels/dialogCatalogTree.h"
 #include "shell/labels/ufCatalogTree.h"
+#include "shell/labels/uParamTreeView.h"
 
 #include "catalog/kvDataModule.h"
 #include "catalog/uCatalog.h"
+#include "effects/uEffectProcessor_batch.h"
 #include "foundation/dialogs/omPublic_msgdlg.h"
 #include "foundation/gui/omPublic_dialogs.h"
 #include "foundation/gui/omPublic_translateform.h"
@@ -32,6 +34,7 @@
 #include <QScreen>
 #include <QTimer>
 #include <QUrl>
+#include <QTreeWidget>
 #include <QVBoxLayout>
 
 #include <utility>
@@ -214,6 +217,7 @@ TfrmBrisval::~TfrmBrisval()
     // The tool window (and its counts) first; then the frame lets go of the model and catalogue before they go.
     delete FCatalogTree;
     FCatalogTree = nullptr;
+    LeaveCatalogCollection();
     if (ApplicationMainForm() == this) SetApplicationMainForm(nullptr);
     delete fraBatchProcessor1;
     fraBatchProcessor1 = nullptr;
@@ -255,6 +259,8 @@ void TfrmBrisval::CloseCatalog()
     // The window's frame has a connection of its own and counts running: it goes first.
     delete FCatalogTree;
     FCatalogTree = nullptr;
+    FCatalogTreePressed = nullptr;
+    LeaveCatalogCollection();
     fraBatchProcessor1->fraCollectionViewer1->SetCatalog(nullptr);
     fraBatchProcessor1->SetCatalog(nullptr);
     FCatalog.reset();
@@ -310,6 +316,9 @@ void TfrmBrisval::OpenCatalogTree(QObject*)
             made = true;
         }
         FCatalogTree->fraCatalogTree1->OnPropChanged = [this](TCatalogItemProp*) { CatalogTreePropChanged(); };
+        FCatalogTree->fraCatalogTree1->OnItemChange = [this](QObject*, QTreeWidgetItem*) { CatalogTreeItemChanged(); };
+        connect(FCatalogTree->fraCatalogTree1->tvCatalog, &QTreeWidget::itemPressed, this,
+                [this](QTreeWidgetItem* Item) { FCatalogTreePressed = Item; });
     }
     FCatalogTree->SetImageModel(FModel.get());
     const TOptions* options = FModel->Options();
@@ -325,6 +334,54 @@ void TfrmBrisval::OpenCatalogTree(QObject*)
         resizeDocks({dock}, {below ? height() / 3 : 350}, below ? Qt::Vertical : Qt::Horizontal);
     }
     FCatalogTree->ScheduleRefresh(true, false);
+}
+
+void TfrmBrisval::CatalogTreeItemChanged()
+{
+    if (!FCatalog || !FCatalogTree) return;
+    TfraCatalogTree* tree = FCatalogTree->fraCatalogTree1;
+    TfraCollectionViewer* viewer = fraBatchProcessor1->fraCollectionViewer1;
+    TCatalogItemProp* picked = tree->SelectedLabel();
+    TRatingObject* rating = picked ? nullptr : tree->SelectedRating();
+    // Only a node the user picked with the mouse counts: a rebuild of the tree (a change of mode, a refresh)
+    // selects nodes again itself, and the assignment mode picks nodes to tick their boxes.
+    const bool pressed = FCatalogTreePressed && tree->tvCatalog->currentItem() == FCatalogTreePressed;
+    FCatalogTreePressed = nullptr;
+    if (!pressed || tree->AssignmentMode()) return;
+    if (!picked && !rating) {
+        LeaveCatalogCollection();
+        return;
+    }
+    // The label read again into an object of the window's own: the tree's nodes go with its next rebuild,
+    // the collection keeps pointing at its label.
+    TOwnedPtr<TCatalogItemProp> label;
+    if (picked) {
+        label.reset(NewObject<TCatalogItemProp>(nullptr));
+        const bool read = picked->GUID() == FCatalog->UnProppedGUID() ? FCatalog->EnumUnproppedLabel(label.get())
+                                                                        : FCatalog->EnumProp(picked->GUID(), label.get());
+        if (!read) return;
+    }
+    TOwnedPtr<TImageCollection> collection(NewObject<TImageCollection>(nullptr));
+    try {
+        FCatalog->ReadCatalogIntoCollection(nullptr, label.get(), rating, collection.get(), false, false, false);
+    } catch (const Exception& e) {
+        MessageDlg(e.Message(), mtError, {mbOK});
+        return;
+    }
+    viewer->SetCollection(collection.get(), true);
+    // The one shown before goes only now that the viewer has let go of it.
+    FCatalogCollection = std::move(collection);
+    FCatalogLabel = std::move(label);
+}
+
+void TfrmBrisval::LeaveCatalogCollection()
+{
+    if (!FCatalogCollection) return;
+    TfraCollectionViewer* viewer = fraBatchProcessor1 ? fraBatchProcessor1->fraCollectionViewer1 : nullptr;
+    if (viewer && viewer->CurrentCollection == FCatalogCollection.get())
+        viewer->SetCollection(fraBatchProcessor1->Batch() ? fraBatchProcessor1->Batch()->Collection() : nullptr, true);
+    FCatalogCollection.reset();
+    FCatalogLabel.reset();
 }
 
 void TfrmBrisval::CatalogTreeAdd(TPersistent* Sender)

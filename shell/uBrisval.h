@@ -16,6 +16,8 @@ class QLabel;
 namespace brs {
 
 class TCatalog;
+class TCatalogItemProp;
+class TImageCollection;
 class TdlgCatalogTree;
 class TImageModel;
 class TPersistent;
@@ -116,6 +118,11 @@ private:
     void FillCatalogTreeSelection();
     // After a label changed in the tree: the viewer asks the catalogue for its ratings again.
     void CatalogTreePropChanged();
+    // A label or rating picked in the tree's browse mode: its photos in the viewer as a catalogue collection.
+    // Another node gives the viewer the batch's collection again.
+    void CatalogTreeItemChanged();
+    // The viewer back on the batch's collection when it shows the catalogue's; the catalogue collection goes.
+    void LeaveCatalogCollection();
     // The first placement on the window's screen; the smallest size is kept inside that screen too, so
     // that the contents shrink rather than reach past its edges (a maximized window that the window system
     // does not maximize stays inside as well).
@@ -125,6 +132,10 @@ private:
     TOwnedPtr<TKVDM> FDataModule;
     TOwnedPtr<TCatalog> FCatalog;
     TdlgCatalogTree* FCatalogTree = nullptr;
+    // The catalogue collection the viewer shows for the tree's picked label (its node kept with it).
+    TOwnedPtr<TImageCollection> FCatalogCollection;
+    TOwnedPtr<TCatalogItemProp> FCatalogLabel;
+    const void* FCatalogTreePressed = nullptr;  // the tree's node pressed last with the mouse (only compared)
     bool FShown = false;
 };
 

@@ -1,5 +1,6 @@
 #include "uPublic_listview.h"
 
+#include <QApplication>
 #include <QDrag>
 #include <QDragEnterEvent>
 #include <QHelpEvent>
@@ -385,6 +386,11 @@ bool TCollectionListView::viewportEvent(QEvent* Event)
 
 bool TCollectionListView::edit(const QModelIndex& Index, EditTrigger Trigger, QEvent* Event)
 {
+    // No caption editing under a modal window: a double click that opens one also starts the delayed edit
+    // of a click on a selected item, which would fire while that window is open and leave the item in
+    // rename mode after it.
+    if (QWidget* modal = QApplication::activeModalWidget(); modal && modal != window() && !modal->isAncestorOf(this))
+        return false;
     const QObjectList before = viewport()->children();
     if (!QListView::edit(Index, Trigger, Event))
         return false;

@@ -4,6 +4,7 @@
 
 #include "MenuControls.h"
 #include "foundation/dialogs/omPublic_msgdlg.h"
+#include "foundation/objects/QtObjectRef.h"
 
 #include <QApplication>
 #include <QCloseEvent>
@@ -455,6 +456,21 @@ QColor WidgetColor(TColor color)
         return index < std::size(roles) ? p.color(roles[index]) : p.color(QPalette::Window);
     }
     return QColor(int(value & 0xFF), int((value >> 8) & 0xFF), int((value >> 16) & 0xFF));
+}
+
+// ---- The widgets script objects stand for -------------------------------------------------------------------
+
+QWidget* ScriptObjectWidget(TPersistent* Object)
+{
+    if (!Object) return nullptr;
+    if (auto* control = dynamic_cast<TControl*>(Object)) return control->Widget();
+    // A main menu is the menu bar its form shows (none before the form shows it).
+    if (auto* menu = dynamic_cast<TMainMenu*>(Object)) {
+        auto* form = dynamic_cast<TForm*>(menu->Owner());
+        return form ? form->Dialog()->findChild<QMenuBar*>(QString(), Qt::FindDirectChildrenOnly) : nullptr;
+    }
+    if (auto* ref = dynamic_cast<TQtObjectRef*>(Object)) return qobject_cast<QWidget*>(ref->Object());
+    return dynamic_cast<QWidget*>(Object);
 }
 
 }  // namespace brs::script

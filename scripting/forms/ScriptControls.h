@@ -238,4 +238,9 @@ void RegisterFormClasses();
 // The colour as the widget shows it: fixed colours as they are, system colours after the palette.
 QColor WidgetColor(TColor color);
 
+// The widget a script object stands for: a designed control's widget (a form's dialog), the menu bar a shown
+// form makes of its main menu, the Qt widget of a Qt object's stand-in, or the object itself when it is a
+// widget; null for any other object. The program's scripts resolve their control arguments through it.
+QWidget* ScriptObjectWidget(TPersistent* Object);
+
 }  // namespace brs::script

@@ -7,6 +7,7 @@
 #include "scripting/ScriptRecords.h"
 #include "scripting/ScriptStreams.h"
 #include "scripting/ap_Libraries.h"
+#include "scripting/forms/ScriptControls.h"
 
 #include "imaging/core/EnQuantz.h"
 
@@ -93,6 +94,183 @@ QPainter& TDibCanvasObject::Painter() const
 }
 
 BRS_PUBLISHED(TDibCanvasObject)
+
+// ---- Drawing on the canvas ---------------------------------------------------------------------------------
+
+namespace {
+
+// The drawing tools of one picture's canvas: each read of Canvas opens the picture's painter anew (and the
+// last value holding it closes it), so the pen, brush, font colour and pen position are kept per picture,
+// for as long as the picture lives, and handed to the painter at each drawing call.
+struct TCanvasTools {
+    TColor PenColor = clBlack;
+    int PenWidth = 1;
+    TColor BrushColor = clWhite;
+    TColor FontColor = clBlack;
+    QPoint PenPos;
+};
+
+std::mutex CanvasToolsLock;
+std::map<uint64_t, TCanvasTools>& CanvasToolsTable()
+{
+    static std::map<uint64_t, TCanvasTools> table;
+    return table;
+}
+
+// Runs Use on the tools of the picture (made with the defaults at first use).
+template <class F> auto WithTools(TObjectHandle Graphic, F Use)
+{
+    std::lock_guard lock(CanvasToolsLock);
+    std::map<uint64_t, TCanvasTools>& table = CanvasToolsTable();
+    if (!table.contains(Graphic.Bits())) {
+        // The tools of pictures that are gone are let go now and then.
+        if (table.size() >= 64)
+            std::erase_if(table, [](const auto& entry) { return !ResolveHandle(TObjectHandle::FromBits(entry.first)); });
+        table.emplace(Graphic.Bits(), TCanvasTools{});
+    }
+    return Use(table[Graphic.Bits()]);
+}
+
+enum class TToolKind { Pen, Brush, Font };
+
+// Canvas.Pen, Canvas.Brush and Canvas.Font: the picture's tool of that kind.
+class TCanvasToolObject : public TatRecordWrapper {
+    BRS_CLASS(TCanvasToolObject, TatRecordWrapper)
+public:
+    TCanvasToolObject() = default;
+    TCanvasToolObject(TObjectHandle Graphic, TToolKind Kind) : FGraphic(Graphic), FKind(Kind) {}
+    TColor Color() const
+    {
+        LiveGraphic(FGraphic);
+        return WithTools(FGraphic, [this](TCanvasTools& t) {
+            return FKind == TToolKind::Pen ? t.PenColor : FKind == TToolKind::Brush ? t.BrushColor : t.FontColor;
+        });
+    }
+    void SetColor(TColor Value)
+    {
+        LiveGraphic(FGraphic);
+        WithTools(FGraphic, [&](TCanvasTools& t) {
+            (FKind == TToolKind::Pen ? t.PenColor : FKind == TToolKind::Brush ? t.BrushColor : t.FontColor) = Value;
+        });
+    }
+    int Width() const
+    {
+        LiveGraphic(FGraphic);
+        return WithTools(FGraphic, [](TCanvasTools& t) { return t.PenWidth; });
+    }
+    void SetWidth(int Value)
+    {
+        LiveGraphic(FGraphic);
+        WithTools(FGraphic, [&](TCanvasTools& t) { t.PenWidth = std::max(1, Value); });
+    }
+
+private:
+    TObjectHandle FGraphic;
+    TToolKind FKind = TToolKind::Pen;
+};
+
+// One class of script object for each tool, so that each has its own members.
+class TCanvasPenObject : public TCanvasToolObject {
+    BRS_CLASS(TCanvasPenObject, TCanvasToolObject)
+public:
+    TCanvasPenObject() = default;
+    explicit TCanvasPenObject(TObjectHandle Graphic) : TCanvasToolObject(Graphic, TToolKind::Pen) {}
+};
+class TCanvasBrushObject : public TCanvasToolObject {
+    BRS_CLASS(TCanvasBrushObject, TCanvasToolObject)
+public:
+    TCanvasBrushObject() = default;
+    explicit TCanvasBrushObject(TObjectHandle Graphic) : TCanvasToolObject(Graphic, TToolKind::Brush) {}
+};
+class TCanvasFontObject : public TCanvasToolObject {
+    BRS_CLASS(TCanvasFontObject, TCanvasToolObject)
+public:
+    TCanvasFontObject() = default;
+    explicit TCanvasFontObject(TObjectHandle Graphic) : TCanvasToolObject(Graphic, TToolKind::Font) {}
+};
+
+TDibCanvasObject& CanvasOf(TatCall& c) { return *static_cast<TDibCanvasObject*>(c.Object()); }
+
+// The canvas's painter with the picture's pen and brush (no brush: outline only).
+QPainter& Prepared(TatCall& c, bool Fill = true)
+{
+    TDibCanvasObject& canvas = CanvasOf(c);
+    QPainter& p = canvas.Painter();
+    const TCanvasTools tools = WithTools(canvas.GraphicHandle(), [](TCanvasTools& t) { return t; });
+    p.setPen(QPen(WidgetColor(tools.PenColor), tools.PenWidth, Qt::SolidLine, Qt::SquareCap, Qt::MiterJoin));
+    p.setBrush(Fill ? QBrush(WidgetColor(tools.BrushColor)) : QBrush());
+    return p;
+}
+
+int Coord(TatCall& c, int i) { return binding::Conv<int>::From(c.Arg(i), i); }
+
+// The outline of the corner arguments X1, Y1, X2, Y2 (X2 and Y2 just outside the figure) as the painter
+// strokes it: a 1-pixel pen covers one pixel more than the rectangle is wide and high.
+QRect CornersArg(TatCall& c) { return QRect(QPoint(Coord(c, 0), Coord(c, 1)), QPoint(Coord(c, 2) - 2, Coord(c, 3) - 2)); }
+
+void DefineCanvasMembers(TatLibrary& lib, TatScriptClass& canvas)
+{
+    TatScriptClass& persistent = lib.DefineClass(QStringLiteral("TPersistent"));
+    TatScriptClass& base = lib.DefineClass(QStringLiteral("TCanvasTool"), &persistent, &TCanvasToolObject::StaticClass());
+    base.DefineProp(QStringLiteral("Color"), 0,
+                    [](TatCall& c) { c.Result = Variant(int(static_cast<TCanvasToolObject*>(c.Object())->Color())); },
+                    [](TatCall& c) { static_cast<TCanvasToolObject*>(c.Object())->SetColor(TColor(c.Value().ToInt())); });
+    const auto tool = [&](const char* ClassName, const char* Property, TToolKind Kind, const TClassInfo* Info,
+                          TCanvasToolObject* (*Make)(TObjectHandle)) {
+        TatScriptClass& cls = lib.DefineClass(QString::fromLatin1(ClassName), &base, Info);
+        if (Kind == TToolKind::Pen)
+            cls.DefineProp(QStringLiteral("Width"), 0,
+                           [](TatCall& c) { c.Result = Variant(static_cast<TCanvasToolObject*>(c.Object())->Width()); },
+                           [](TatCall& c) { static_cast<TCanvasToolObject*>(c.Object())->SetWidth(c.Value().ToInt()); });
+        canvas.DefineProp(QString::fromLatin1(Property), 0, [Make](TatCall& c) {
+            TDibCanvasObject& self = CanvasOf(c);
+            self.Painter();  // "The object was freed" for a picture that is gone
+            c.Result = Variant(static_cast<TPersistent*>(Make(self.GraphicHandle())));
+        }).Kind = QStringLiteral("object ") + QString::fromLatin1(ClassName);
+    };
+    tool("TPen", "Pen", TToolKind::Pen, &TCanvasPenObject::StaticClass(),
+         [](TObjectHandle g) -> TCanvasToolObject* { return new TCanvasPenObject(g); });
+    tool("TBrush", "Brush", TToolKind::Brush, &TCanvasBrushObject::StaticClass(),
+         [](TObjectHandle g) -> TCanvasToolObject* { return new TCanvasBrushObject(g); });
+    // Not the controls' TFont: the canvas's font keeps only its colour.
+    tool("TCanvasFont", "Font", TToolKind::Font, &TCanvasFontObject::StaticClass(),
+         [](TObjectHandle g) -> TCanvasToolObject* { return new TCanvasFontObject(g); });
+
+    canvas.DefineMethod(QStringLiteral("MoveTo"), 2, false, [](TatCall& c) {
+        CanvasOf(c).Painter();
+        WithTools(CanvasOf(c).GraphicHandle(), [&](TCanvasTools& t) { t.PenPos = QPoint(Coord(c, 0), Coord(c, 1)); });
+    });
+    canvas.DefineMethod(QStringLiteral("LineTo"), 2, false, [](TatCall& c) {
+        QPainter& p = Prepared(c, false);
+        const QPoint to(Coord(c, 0), Coord(c, 1));
+        const QPoint from = WithTools(CanvasOf(c).GraphicHandle(), [&](TCanvasTools& t) { return std::exchange(t.PenPos, to); });
+        p.drawLine(from, to);
+    });
+    canvas.DefineMethod(QStringLiteral("Rectangle"), 4, false, [](TatCall& c) { Prepared(c).drawRect(CornersArg(c)); });
+    canvas.DefineMethod(QStringLiteral("Ellipse"), 4, false, [](TatCall& c) { Prepared(c).drawEllipse(CornersArg(c)); });
+    canvas.DefineMethod(QStringLiteral("FillRect"), 1, false, [](TatCall& c) {
+        QPainter& p = Prepared(c);
+        p.fillRect(binding::Conv<QRect>::From(c.Arg(0), 0), p.brush());
+    });
+    canvas.DefineMethod(QStringLiteral("TextOut"), 3, false, [](TatCall& c) {
+        QPainter& p = Prepared(c);
+        const TColor color = WithTools(CanvasOf(c).GraphicHandle(), [](TCanvasTools& t) { return t.FontColor; });
+        p.setPen(WidgetColor(color));
+        p.drawText(QPoint(Coord(c, 0), Coord(c, 1) + p.fontMetrics().ascent()), c.Arg(2).ToString());
+    });
+    canvas.DefineMethod(QStringLiteral("TextWidth"), 1, true, [](TatCall& c) {
+        c.Result = CanvasOf(c).Painter().fontMetrics().horizontalAdvance(c.Arg(0).ToString());
+    });
+    canvas.DefineMethod(QStringLiteral("TextHeight"), 1, true,
+                        [](TatCall& c) { c.Result = CanvasOf(c).Painter().fontMetrics().height(); });
+}
+
+BRS_PUBLISHED(TCanvasToolObject)
+BRS_PUBLISHED(TCanvasPenObject)
+BRS_PUBLISHED(TCanvasBrushObject)
+BRS_PUBLISHED(TCanvasFontObject)
+
+}  // namespace
 
 namespace {
 
@@ -469,7 +647,8 @@ void InitEnDiGrph(TatLibrary& lib)
     DefineQuantizer(lib);
     DefineUnitScope(lib);
     DefineImageRecordClasses(lib);
-    lib.DefineClass(QStringLiteral("TCanvas"), &lib.DefineClass(QStringLiteral("TPersistent")), &TDibCanvasObject::StaticClass());
+    DefineCanvasMembers(lib, lib.DefineClass(QStringLiteral("TCanvas"), &lib.DefineClass(QStringLiteral("TPersistent")),
+                                             &TDibCanvasObject::StaticClass()));
 }
 
 TatRegisteredLibrary EnDiGrphLibrary("EnDiGrph", InitEnDiGrph);

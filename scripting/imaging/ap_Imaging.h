@@ -41,6 +41,7 @@ public:
     explicit TDibCanvasObject(TDibGraphic& graphic);
     // The painter; "The object was freed" once the picture is gone.
     QPainter& Painter() const;
+    TObjectHandle GraphicHandle() const { return FGraphic; }
 
 private:
     TObjectHandle FGraphic;

@@ -152,6 +152,49 @@ void ExpectRows(TatPascalScripter& s, const std::vector<TCallRow>& rows)
 QString Num(double v) { return QString::number(v, 'g', 15); }
 QString Rgb(TRgb c) { return QStringLiteral("%1 %2 %3 %4").arg(c.Red).arg(c.Green).arg(c.Blue).arg(c.Filler); }
 
+// The canvas draws with the platform's canvas members: the pen for lines and outlines, the brush for fills,
+// kept for the picture between reads of Canvas. Each row draws on a white copy of the 4 x 3 picture and
+// reads two pixels back ("r g b / r g b").
+TEST_F(ImagingLibraries, TheCanvasDrawsWithItsPenAndBrush)
+{
+    const QString start = QStringLiteral("g := TDibGraphic.Create; g.Assign(Pic); g.Fill(CWhiteRgb); ");
+    const QString read = QStringLiteral("; c := g.RGB[%1, %2]; d := g.RGB[%3, %4]; "
+                                        "result := Format('%d %d %d / %d %d %d', [c.Red, c.Green, c.Blue, d.Red, d.Green, d.Blue])");
+    struct TRow {
+        const char* Draw;
+        QPoint First, Second;
+        const char* Want;
+    };
+    const TRow rows[] = {
+        // A red line along row 1: on it, and the row above untouched.
+        {"g.Canvas.Pen.Color := $0000FF; g.Canvas.MoveTo(0, 1); g.Canvas.LineTo(3, 1)", {1, 1}, {1, 0}, "255 0 0 / 255 255 255"},
+        // The pen position carries over from one line to the next.
+        {"g.Canvas.Pen.Color := $FF0000; g.Canvas.MoveTo(0, 0); g.Canvas.LineTo(0, 2); g.Canvas.LineTo(3, 2)", {0, 1}, {2, 2},
+         "0 0 255 / 0 0 255"},
+        // A fill covers the rectangle, its right and bottom outside.
+        {"g.Canvas.Brush.Color := $00FF00; g.Canvas.FillRect(Rect(1, 0, 3, 2))", {2, 1}, {3, 1}, "0 255 0 / 255 255 255"},
+        // A rectangle: its outline in the pen's colour up to X2 - 1 and Y2 - 1, filled with the brush inside.
+        {"g.Canvas.Pen.Color := 0; g.Canvas.Brush.Color := $00FFFF; g.Canvas.Rectangle(0, 0, 4, 3)", {3, 2}, {1, 1},
+         "0 0 0 / 255 255 0"},
+        // White on white: nothing changes.
+        {"g.Canvas.Pen.Color := $FFFFFF; g.Canvas.MoveTo(0, 0); g.Canvas.LineTo(3, 0)", {0, 0}, {3, 0}, "255 255 255 / 255 255 255"},
+    };
+    for (const TRow& row : rows) {
+        const QString script = start + QString::fromLatin1(row.Draw) +
+                               read.arg(row.First.x()).arg(row.First.y()).arg(row.Second.x()).arg(row.Second.y());
+        ExpectRows(S, {{script, QString::fromLatin1(row.Want)}});
+    }
+    ExpectRows(S, {
+        {"g := TDibGraphic.Create; g.Assign(Pic); result := IntToStr(g.Canvas.Pen.Width) + ' ' + IntToStr(g.Canvas.Pen.Color) + ' ' + "
+         "IntToStr(g.Canvas.Brush.Color); g.Canvas.Pen.Width := 3; g.Canvas.Font.Color := $0000FF; "
+         "result := result + ' ' + IntToStr(g.Canvas.Pen.Width) + ' ' + IntToStr(g.Canvas.Font.Color)",
+         QStringLiteral("1 0 %1 3 %2").arg(int(clWhite)).arg(int(clRed))},
+        {"result := (Pic.Canvas.TextWidth('Wide') > Pic.Canvas.TextWidth('i')) and (Pic.Canvas.TextHeight('i') > 0)", "True"},
+        {"g := TDibGraphic.Create; g.Assign(Pic); c := g.Canvas; g.Free; c.LineTo(1, 1)", "error: The object was freed"},
+        {"g := TDibGraphic.Create; g.Assign(Pic); p := g.Canvas.Pen; g.Free; p.Color := $0000FF", "error: The object was freed"},
+    });
+}
+
 TEST_F(ImagingLibraries, BitmapMembersAnswerAsTheirOperations)
 {
     const int palIndex = Pal.RgbToPaletteConverter()->GetIndex(Pal.GetRGB(1, 1));

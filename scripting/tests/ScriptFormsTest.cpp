@@ -478,3 +478,107 @@ TEST_F(DesignSurface, TheSurfaceCannotCloseWhileDesigning)
 
 }  // namespace
 }  // namespace brs::script::test
+
+// ---- The widgets the routines of the scripts act on ----------------------------------------------------------
+
+#include "foundation/objects/QtObjectRef.h"
+#include "scripting/ScriptBinding.h"
+#include "scripting/forms/MenuControls.h"
+
+#include <QLineEdit>
+#include <QMenuBar>
+#include <QScopeGuard>
+
+#include "testing/PeerTool.h"
+
+namespace brs::script::test {
+namespace {
+
+// The controls of a designed form are the widgets that Disable, Enable and SetState act on; an object that
+// stands for no widget is refused by name.
+TEST_F(ScriptForms, TheRoutinesOnControlsActOnTheWidgetsOfADesignedForm)
+{
+    const TWidgetResolver previous = SetWidgetResolver(&ScriptObjectWidget);
+    const auto restore = qScopeGuard([&] { SetWidgetResolver(previous); });
+    TOwnedPtr<TScriptItem> item(NewObject<TScriptItem>(nullptr));
+    TOwnedPtr<TScriptDesign> design(NewObject<TScriptDesign>(nullptr));
+    Add<TButton>(*design, "Button1");
+    Add<TEdit>(*design, "Edit1");
+    TOwnedPtr<TScriptDesign> loaded = Reloaded(*design, *item);
+    QWidget* button = Find<TButton>(*loaded, "Button1")->Widget();
+    QWidget* edit = Find<TEdit>(*loaded, "Edit1")->Widget();
+    ASSERT_TRUE(qobject_cast<QPushButton*>(button));
+    ASSERT_TRUE(qobject_cast<QLineEdit*>(edit));
+    struct TCase {
+        const char* Source;
+        const char* Result;
+        bool ButtonEnabled;
+        bool EditEnabled;
+    };
+    const TCase cases[] = {
+        {"Disable(Button1); result := 'done'", "done", false, true},
+        {"Enable(Button1); SetState(Edit1, False); result := 'done'", "done", true, false},
+        {"SetState(Edit1, True); Disable(Edit1); Enable(Edit1); result := 'done'", "done", true, true},
+        {"Disable(Scripter)", "stands for no control", true, true},
+    };
+    for (const TCase& c : cases) {
+        EXPECT_TRUE(RunText(*loaded->Scripter, QString::fromLatin1(c.Source)).contains(QLatin1String(c.Result)))
+            << c.Source << ": " << RunText(*loaded->Scripter, QString::fromLatin1(c.Source)).toStdString();
+        EXPECT_EQ(button->isEnabled(), c.ButtonEnabled) << c.Source;
+        EXPECT_EQ(edit->isEnabled(), c.EditEnabled) << c.Source;
+    }
+}
+
+// What each kind of script object stands for.
+TEST_F(ScriptForms, AScriptObjectStandsForItsControlsWidgetItsMenuBarOrItsQtWidget)
+{
+    TOwnedPtr<TScriptDesign> design(NewObject<TScriptDesign>(nullptr));
+    auto* button = Add<TButton>(*design, "Button1");
+    auto* menu = Add<TMainMenu>(*design, "MainMenu1");
+    QLabel label;
+    QObject plain;
+    TOwnedPtr<TScriptItem> item(NewObject<TScriptItem>(nullptr));
+    EXPECT_EQ(ScriptObjectWidget(nullptr), nullptr);
+    EXPECT_EQ(ScriptObjectWidget(button), button->Widget());
+    EXPECT_EQ(ScriptObjectWidget(design.get()), design->Dialog());
+    EXPECT_EQ(ScriptObjectWidget(TQtObjectRef::Of(&label)), &label);
+    EXPECT_EQ(ScriptObjectWidget(TQtObjectRef::Of(&plain)), nullptr);
+    EXPECT_EQ(ScriptObjectWidget(item.get()), nullptr);
+    // A main menu stands for the bar of its shown form, none before.
+    EXPECT_EQ(ScriptObjectWidget(menu), nullptr);
+    auto* bar = new QMenuBar(design->Dialog());
+    EXPECT_EQ(ScriptObjectWidget(menu), bar);
+}
+
+// A script of the program's scripter loads a picture, draws a 3-pixel red line across it on its canvas and
+// saves it: ImageMagick reads the line in the saved file and the rest as it was.
+TEST_F(ScriptForms, ALineDrawnOnAPicturesCanvasIsInTheFileTheScriptSaves)
+{
+    QTemporaryDir dir;
+    const QString input = dir.filePath(QStringLiteral("in.png")), output = dir.filePath(QStringLiteral("out.png"));
+    brs::test::RunPeerTool(QStringLiteral("convert"), {QStringLiteral("-size"), QStringLiteral("64x48"),
+                                                      QStringLiteral("xc:rgb(250,250,250)"), QStringLiteral("PNG24:") + input});
+    TkvScripter s;
+    const QString result = RunText(s, QStringLiteral("var G, F;\nbegin\nG := NewDibGraphic('%1');\nF := TFileStream.Create('%1', fmOpenRead);\n"
+                                                     "G.LoadFromStream(F);\nF.Free;\n"
+                                                     "G.Canvas.Pen.Color := $0000FF;\nG.Canvas.Pen.Width := 3;\n"
+                                                     "G.Canvas.MoveTo(0, 20);\nG.Canvas.LineTo(63, 20);\n"
+                                                     "F := TFileStream.Create('%2', fmCreate);\nG.SaveToStream(F);\nF.Free;\n"
+                                                     "G.Free;\nresult := 'saved';\nend.")
+                                          .arg(input, output));
+    ASSERT_EQ(result.toStdString(), "saved");
+    const auto pixel = [&](int X, int Y) {
+        return brs::test::PeerToolText(
+            QStringLiteral("convert"),
+            {output, QStringLiteral("-format"),
+             QStringLiteral("%[fx:int(255*p{%1,%2}.r+0.5)],%[fx:int(255*p{%1,%2}.g+0.5)],%[fx:int(255*p{%1,%2}.b+0.5)]").arg(X).arg(Y),
+             QStringLiteral("info:")});
+    };
+    for (const QPoint& on : {QPoint(0, 20), QPoint(32, 19), QPoint(32, 21), QPoint(63, 20)})
+        EXPECT_EQ(pixel(on.x(), on.y()), QStringLiteral("255,0,0")) << on.x() << ", " << on.y();
+    for (const QPoint& off : {QPoint(32, 18), QPoint(32, 22), QPoint(5, 40)})
+        EXPECT_EQ(pixel(off.x(), off.y()), QStringLiteral("250,250,250")) << off.x() << ", " << off.y();
+}
+
+}  // namespace
+}  // namespace brs::script::test

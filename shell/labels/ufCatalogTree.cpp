@@ -160,7 +160,8 @@ void TfraCatalogTree::BuildComponents()
                                    "read an existing folder or disc into this selected label...", 24, "",
                                    [this] { ReadFolderIntoProp(); });
     actReadUncataloged = action("actReadUncataloged", "&Read Uncataloged",
-                                "read all new and uncataloged images from the watched folders (Tools->Options->Catalog...",
+                                "read all new and uncataloged images from the watched folder (asked for at the first use; hold Shift "
+                                "to choose another)...",
                                 25, "", [this] { ReadUncataloged(); });
     actCopySelections = action("actCopySelections", "&Copy Selections", "copy the current selection to clipboard...",
                                29, "", [this] { CopySelections(); });
@@ -855,7 +856,7 @@ void TfraCatalogTree::SearchTree()
     if (found->Count() == 0) {
         Say(Format(Tr("No item available that matches %s."), {text}));
     } else if (found->Count() == 1) {
-        SayOnce(QStringLiteral("foundCatItem"), Format(Tr("Found item %s."), {found->Items(0)->PropName}));
+        SayOnce(QStringLiteral("foundCatItem"), Format(Tr("Found item %s."), {found->Items(0)->PropName.toHtmlEscaped()}));
         GotoLabel(found->Items(0));
     } else {
         SayOnce(QStringLiteral("foundCatItem2"), Format(Tr("Found %s items."), {QString::number(found->Count())}));

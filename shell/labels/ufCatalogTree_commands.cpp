@@ -595,6 +595,19 @@ void TfraCatalogTree::ReadFolderIntoProp()
 void TfraCatalogTree::ReadUncataloged()
 {
     if (!HasCatalog() || !ImageModel) return;
+    // No window sets the watched folders: with none yet (or with Shift held), the command asks for the folder
+    // and keeps it as the one watched.
+    TStringList* folders = ImageModel->Options()->CatalogFolders();
+    if (folders->Count() == 0 || (QApplication::keyboardModifiers() & Qt::ShiftModifier)) {
+        QString folder;
+        if (!SelectFolder(Tr("Select a folder..."),
+                          Tr("Select the folder to watch for new images that are not in the catalog yet (hold Shift "
+                             "when you choose Read Uncataloged to pick another one later)..."),
+                          folders->Count() > 0 ? (*folders)[0] : QLatin1String(RootDesktop), false, folder))
+            return;
+        folders->Clear();
+        folders->Add(folder);
+    }
     FModel->LockAutoThread();
     try {
         ReadUncatalogedImages();

@@ -111,7 +111,8 @@ TfraImageViewer::~TfraImageViewer()
 {
     // Nothing reaches the host's events while the widgets go (their focus changes would run the rules).
     FDestroying = true;
-    isbFull->removeEventFilter(this);
+    for (QWidget* part : {static_cast<QWidget*>(isbFull), isbFull->viewport(), isbFull->ImageControl()})
+        part->removeEventFilter(this);
     FActionsTimer->stop();
     timRefresh->stop();
     WriteToRegistry(Section, CropModeKey, FCropToRatioMode);
@@ -178,6 +179,8 @@ void TfraImageViewer::BuildComponents()
         connect(label, &QLabel::linkActivated, this, &TfraImageViewer::LabelLinkActivated);
         // A long file name or profile must not widen the frame (nor its full-screen window) past the screen.
         label->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+        // A line longer than the frame is wide goes on below instead of being cut off.
+        label->setWordWrap(true);
     }
 
     isbFull = new TImageScrollBox(pnlFullImage);
@@ -191,6 +194,13 @@ void TfraImageViewer::BuildComponents()
     isbFull->viewport()->setBackgroundRole(QPalette::Base);
     isbFull->setFocusPolicy(Qt::StrongFocus);
     isbFull->installEventFilter(this);
+    // The right button over the picture is the frame's own (the image menu on release, a file drag on a
+    // move): no context menu event goes up to the window around the frame, whose menu would take the
+    // release. The wheel over the picture zooms (or browses) also while the scroll bars show.
+    for (QWidget* part : {static_cast<QWidget*>(isbFull), isbFull->viewport(), isbFull->ImageControl()}) {
+        part->setContextMenuPolicy(Qt::PreventContextMenu);
+        if (part != isbFull) part->installEventFilter(this);
+    }
     column->addWidget(isbFull, 1);
     isbFull->OnZoomChange = TZoomChangeEvent(this, &TfraImageViewer::ViewZoomChanged);
     isbFull->OnRedraw = TRedrawEvent(this, &TfraImageViewer::ViewRedrawn);
@@ -379,6 +389,9 @@ void TfraImageViewer::UpdateActions()
     } catch (const Exception& e) {
         qCWarning(lcViewer) << "updating the viewer's commands:" << e.Message();
     }
+    // An edit that changed the picture's size (a crop, a resize, a turn) changes the information line.
+    if (const TDibGraphic* shown = isbFull->Graphic(); FImage && shown && QSize(shown->Width(), shown->Height()) != FInfoSize)
+        UpdateInfoLabels();
     if (OnActionsUpdated) OnActionsUpdated(this);
 }
 

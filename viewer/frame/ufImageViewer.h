@@ -312,6 +312,7 @@ private:
     int FSharpenAmount = 0;
     bool FViewBars = false;
     bool FFullScreen = false;
+    QSize FInfoSize;  // the picture's size when the information line was made
     int FCropToRatioMode = 0;
     TOwnedPtr<TImageItem> FScratchImage;
     TOwnedPtr<TCatalogItem> FCatalogItem;

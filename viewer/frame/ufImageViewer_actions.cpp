@@ -246,7 +246,9 @@ TImageViewerActionStates UpdateImageViewerActions(const TImageViewerState& St)
     }
     set("actRotateRight", img).Shortcuts = KeysIf(foc, {"Alt+Right"});
     set("actRotateLeft", img).Shortcuts = KeysIf(foc, {"Alt+Left"});
-    set("actZoomIn", img).Shortcuts = KeysIf(foc, {"Shift+=", "+", "="});
+    // No "Shift+=": X11 reports the "+" press (Shift and "=" on many layouts) as both "+" and "Shift+=",
+    // and one command carrying both is an ambiguous shortcut that does nothing.
+    set("actZoomIn", img).Shortcuts = KeysIf(foc, {"+", "="});
     set("actZoomOut", img).Shortcuts = KeysIf(foc, {"-", "Shift+-"});
     set("actCrop", img && St.Selection);
     set("actZoomToSelection", img && St.Selection);

@@ -218,7 +218,20 @@ void TfraImageViewer::UpdateInfoLabels()
             QStringLiteral("</a></font></p>");
         ICSLabel->setText(QtRichText(markup));
     }
-    lblInfo->setText(FImage ? FImage->StatusBarHintText() : QString());
+    if (!FImage) {
+        lblInfo->clear();
+        return;
+    }
+    // After edits (a crop, a resize, a turn) the line gives the size of the picture as it is now, not the
+    // file's, which the item's hint keeps.
+    const TDibGraphic* shown = isbFull->Graphic();
+    FInfoSize = shown ? QSize(shown->Width(), shown->Height()) : QSize();
+    QString text = FImage->StatusBarHintText();
+    const QString fileSize = FImage->ImageDimensions();
+    const QString nowSize = QStringLiteral("%1x%2").arg(FInfoSize.width()).arg(FInfoSize.height());
+    if (FProcessor->CanUndo() && !FInfoSize.isEmpty() && !fileSize.isEmpty() && fileSize != nowSize)
+        text.replace(QStringLiteral("<b>%1</b>").arg(fileSize), QStringLiteral("<b>%1</b>").arg(nowSize));
+    lblInfo->setText(text);
 }
 
 void TfraImageViewer::LabelLinkActivated(const QString& Link)

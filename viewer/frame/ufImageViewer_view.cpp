@@ -196,7 +196,9 @@ void TfraImageViewer::ViewFullScreen()
     const int stretch = formerBox && formerIndex >= 0 ? formerBox->stretch(formerIndex) : 0;
     const QRect formerGeometry = geometry();
 
-    std::unique_ptr<QDialog> form(new QDialog(nullptr, Qt::Window | Qt::FramelessWindowHint));
+    // Owned by the window the frame is in, so that the window manager keeps it above that window (a modal
+    // viewer window included) and gives it the keys.
+    std::unique_ptr<QDialog> form(new QDialog(window(), Qt::Window | Qt::FramelessWindowHint));
     form->setObjectName(QStringLiteral("frmFullScreen"));
     auto* layout = new QVBoxLayout(form.get());
     layout->setContentsMargins(0, 0, 0, 0);
@@ -216,7 +218,8 @@ void TfraImageViewer::ViewFullScreen()
     // The whole screen the frame was on, also where no window manager applies the full-screen state.
     form->setGeometry(formerParent ? formerParent->screen()->geometry() : screen()->geometry());
     show();
-    form->showFullScreen();
+    // Shown by exec, so that it is modal (a window shown before exec is not) and takes the keys.
+    form->setWindowState(form->windowState() | Qt::WindowFullScreen);
     isbFull->setFocus();
     form->exec();
 
@@ -296,6 +299,12 @@ bool TfraImageViewer::eventFilter(QObject* Watched, QEvent* Event)
 {
     if (Watched == isbFull && (Event->type() == QEvent::FocusIn || Event->type() == QEvent::FocusOut))
         UpdateActions();
+    // The scroll area would scroll by the wheel while its bars show; the frame's wheel comes first.
+    if (Event->type() == QEvent::Wheel &&
+        (Watched == isbFull || Watched == isbFull->viewport() || Watched == isbFull->ImageControl())) {
+        wheelEvent(static_cast<QWheelEvent*>(Event));
+        return true;
+    }
     return QWidget::eventFilter(Watched, Event);
 }
 

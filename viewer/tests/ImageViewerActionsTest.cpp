@@ -189,7 +189,7 @@ TEST(ImageViewerEnabling, ShortcutsFollowTheFocus)
         {"actViewBest", {"A"}, {}},
         {"actRotateRight", {"Alt+Right"}, {}},
         {"actRotateLeft", {"Alt+Left"}, {}},
-        {"actZoomIn", {"Shift+=", "+", "="}, {}},
+        {"actZoomIn", {"+", "="}, {}},
         {"actZoomOut", {"-", "Shift+-"}, {}},
         {"actNextImage", {"Ctrl+PgDown", "PgDown", "Alt+N", "Right"}, {"Ctrl+PgDown", "PgDown", "Alt+N"}},
         {"actPreviousImage", {"Ctrl+PgUp", "PgUp", "Alt+P", "Left"}, {"Ctrl+PgUp", "PgUp", "Alt+P"}},

@@ -7,6 +7,7 @@
 #include <QCursor>
 #include <QScopeGuard>
 #include <QToolTip>
+#include <QWindow>
 #include <algorithm>
 #include <vector>
 
@@ -337,7 +338,10 @@ void TZoomMouseHandler::MouseMove(TShiftState, int X, int Y)
     window.CenterPoint = point;
     QWidget* image = FScrollBox->ImageControl();
     if (image->cursor().shape() != Qt::CrossCursor) image->setCursor(Qt::CrossCursor);
-    if (window.isHidden()) window.Post(WM_SHOWZOOM);
+    if (window.isHidden()) {
+        KeepOverViewer();
+        window.Post(WM_SHOWZOOM);
+    }
     if (!FScrollBox->hasFocus()) FScrollBox->setFocus(Qt::MouseFocusReason);
     if (picture && picture->Width() > 0) window.DisplayScale = double(FScrollBox->DisplayedSize().width()) / picture->Width();
     window.UpdateZoom();
@@ -348,7 +352,20 @@ void TZoomMouseHandler::ShowZoomWindow()
     FZoomWindow->ShareGraphic(ViewPicture());
     FZoomWindow->CenterPoint = QPoint(0, 0);
     FZoomWindow->UpdateZoom();
-    if (FZoomWindow->isHidden()) FZoomWindow->Post(WM_SHOWZOOM);
+    if (FZoomWindow->isHidden()) {
+        KeepOverViewer();
+        FZoomWindow->Post(WM_SHOWZOOM);
+    }
+}
+
+void TZoomMouseHandler::KeepOverViewer()
+{
+    // The window belongs to the viewer's window for the window system (a transient window of it): a modal
+    // viewer window leaves it the mouse, and the window manager keeps it above. It has no Qt parent, which
+    // would destroy it with a full-screen window the view leaves again.
+    FZoomWindow->winId();
+    QWindow* owner = FScrollBox->window()->windowHandle();
+    if (QWindow* own = FZoomWindow->windowHandle(); own && own->transientParent() != owner) own->setTransientParent(owner);
 }
 
 std::function<const TDibGraphic*()> TZoomMouseHandler::ViewPicture() const

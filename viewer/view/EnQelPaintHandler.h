@@ -112,6 +112,7 @@ public:
 
 private:
     void ZoomWindowClosed();
+    void KeepOverViewer();
     // The view's picture as the window asks for it (the view replaces the object when it loads a file).
     std::function<const TDibGraphic*()> ViewPicture() const;
 

@@ -62,6 +62,9 @@ TfrmImageViewerFull::TfrmImageViewerFull(QWidget* Owner) : TCorvitForm(Owner, QS
     FActionsHandler->SectionsExpanded = true;
     FActionsHandler->SetToolPanel(spnActions);
     FActionsHandler->SetActionList(fraImageViewer1->ImageActions());
+    // The frame's keys work anywhere in the window, the panels beside the picture included (the keys that
+    // need the picture's focus carry none without it).
+    addActions(fraImageViewer1->actions());
 }
 
 TfrmImageViewerFull::~TfrmImageViewerFull()
