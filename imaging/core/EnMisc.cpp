@@ -362,17 +362,23 @@ int HourglassCount() { return hourglassCount.load(); }
 // ---- Temporary names and processes -----------------------------------------------------------------------
 
 namespace {
+// The private folder lies in the temporary folder in force when a name is asked for: when TMPDIR changes
+// while the program runs, a new one is made there. Folders made before stay (names handed out may still be in
+// use) and go when the program ends.
 QString PrivateTempFolder()
 {
     static std::mutex lock;
-    static std::unique_ptr<QTemporaryDir> folder;
+    static std::vector<std::unique_ptr<QTemporaryDir>> folders;  // the last one is in use
+    static QString madeIn;
     std::lock_guard guard(lock);
-    if (!folder) folder = std::make_unique<QTemporaryDir>(QDir::tempPath() + QStringLiteral("/brs-XXXXXX"));
-    if (!folder->isValid()) {
-        folder.reset();
-        throw Exception(QStringLiteral("EnMisc.CreateTempFile.GetTempPath failed"));
+    const QString temp = QDir::tempPath();
+    if (folders.empty() || madeIn != temp) {
+        auto folder = std::make_unique<QTemporaryDir>(temp + QStringLiteral("/brs-XXXXXX"));
+        if (!folder->isValid()) throw Exception(QStringLiteral("EnMisc.CreateTempFile.GetTempPath failed"));
+        folders.push_back(std::move(folder));
+        madeIn = temp;
     }
-    return folder->path();
+    return folders.back()->path();
 }
 
 QString WithoutSeparators(QString s)

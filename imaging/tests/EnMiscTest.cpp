@@ -3,6 +3,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QTemporaryDir>
 #include <QFileInfo>
 #include <gtest/gtest.h>
 #include <atomic>
@@ -237,6 +238,19 @@ TEST(EnMiscTempFiles, FirstFreeNameInAPrivateFolder)
     // Separators cannot lead the name out of the folder.
     const QString odd = GetTempFileName(QStringLiteral("../../x"), QStringLiteral("/etc/passwd"));
     EXPECT_EQ(QFileInfo(odd).absolutePath(), folder.absoluteFilePath());
+
+    // A temporary folder set while the program runs is the one the next names lie in.
+    const QByteArray oldTemp = qgetenv("TMPDIR");
+    {
+        QTemporaryDir other;
+        ASSERT_TRUE(other.isValid());
+        qputenv("TMPDIR", QFile::encodeName(other.path()));
+        const QString moved = GetTempFileName(QStringLiteral("En"), QStringLiteral("jpg"));
+        EXPECT_TRUE(moved.startsWith(other.path() + QLatin1Char('/'))) << moved.toStdString();
+        EXPECT_TRUE(QFileInfo(QFileInfo(moved).absolutePath()).isDir());
+        qputenv("TMPDIR", oldTemp);
+    }
+    EXPECT_TRUE(GetTempFileName(QStringLiteral("En"), QStringLiteral("jpg")).startsWith(QDir::tempPath()));
 }
 
 TEST(EnMiscProcesses, ExecWait)
