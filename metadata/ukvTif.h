@@ -376,7 +376,7 @@ public:
     // FileName, ByteOrder, FullDng and DataSizeLimit stay.
     void Reset();
     // Reads the metadata of the file FileName (JPEG, TIFF and the TIFF-based RAW kinds, MRW, RAF,
-    // Photoshop; CRW and X3F give nothing) after a Reset; a missing file changes nothing. Raises ETifError
+    // Photoshop, PNG; CRW and X3F give nothing) after a Reset; a missing file changes nothing. Raises ETifError
     // for a file it cannot start on, unless ASilent (what was read stays). AQuick reads only the main and
     // EXIF directories of a TIFF structure (of a JPEG also its colour profile; no IPTC, XMP or side file).
     // The file is only read.
@@ -533,6 +533,8 @@ private:
     // The readers of one file kind (ukvTif_read.cpp).
     void LoadJpeg(QIODevice& Stream, bool Quick, TTifReadContext& Context);
     void LoadPsd(QIODevice& Stream, TTifReadContext& Context);
+    // A PNG file's eXIf chunk (as a TIFF structure), its XMP iTXt chunk and its iCCP profile (tag 34675).
+    void LoadPng(QIODevice& Stream, bool Quick, TTifReadContext& Context);
     // Nested: a structure inside a maker note (no GPS directory, side file or maker notes of its own).
     // Sidecar false: the caller looks for the side file once the whole file is read (a JPEG's or Photoshop
     // file's own packet comes after the EXIF data).
@@ -545,6 +547,8 @@ private:
     bool Rewrite(QIODevice& Old, QIODevice& New, TTifWriteContext& Context);
     void RewriteJpeg(QIODevice& Old, QIODevice& New, TTifWriteContext& Context);
     void RewritePsd(QIODevice& Old, QIODevice& New, TTifWriteContext& Context);
+    // The EXIF data as an eXIf chunk and the packet as an XMP iTXt chunk; every other chunk as it was.
+    bool RewritePng(QIODevice& Old, QIODevice& New, TTifWriteContext& Context);
     bool RewriteTiff(QIODevice& Old, QIODevice& New, TTifByteOrder Order, TTifWriteContext& Context);
     void AppendTiff(QIODevice& Old, QIODevice& New, TTifByteOrder Order, TTifWriteContext& Context);
     // The document changes a finished write brings (see UpdateTags).

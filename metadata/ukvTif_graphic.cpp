@@ -5,6 +5,7 @@
 #include "ukvTif.h"
 
 #include "TifRead.h"
+#include "uPngMetadata.h"
 #include "foundation/system/omPublic_File.h"
 #include "imaging/formats/jpeg/EnJpgGr.h"
 
@@ -145,7 +146,8 @@ QString TTif::WriteGraphicFile(TDibGraphic* Graphic, const QString& Name, bool U
         written->FileName = target;
         written->LoadFromStream(in, QFileInfo(target).suffix(), true, false);
         TTif* carrier = written.get();
-        if (written->IFDs()->Count() > 0) {
+        // A TIFF's own directories take the metadata; a PNG, like a JPEG, is rewritten with this document.
+        if (written->IFDs()->Count() > 0 && !IsPngSignature(encoded)) {
             SyncToTif(written.get());
             setImageTags(*written);
         } else {
