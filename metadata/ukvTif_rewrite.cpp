@@ -338,6 +338,8 @@ bool TTif::RewritePng(QIODevice& Old, QIODevice& New, TTifWriteContext& Context)
 {
     // The profile stays in the file's own iCCP chunk; IPTC has no chunk of its own; XMP goes in its iTXt.
     for (int number : {cICCTag, cIptcTag, cXMPTag}) Context.Excluded.insert(number);
+    // No EXIF thumbnail: nothing refreshes it in a PNG, and an old one would show the picture before the save.
+    Context.MaxThumbnail = 0;
     QByteArray exif;
     if (FIFDs->Count() > 0 && !HoldsOnlySegmentTags()) {
         QBuffer payload(&exif);
@@ -674,6 +676,10 @@ bool TTif::UpdateTags(QString* Reason, QStringList* Warnings)
     QFile old(FileName);
     if (!old.open(QIODevice::ReadOnly))
         throw EFOpenError(QStringLiteral("Cannot open file \"%1\". %2").arg(FileName, old.errorString()));
+    // A PNG gets its metadata chunks only with its picture, through the save (which says what a PNG cannot
+    // hold); an edit in place would drop the IPTC data it was asked to write.
+    if (KindOf(old.peek(4)) == TFileKind::Png)
+        return refuse(QStringLiteral("Metadata is not written into PNG files in place"));
 
     TTifWriteContext context;
     context.SourceBase = TifHeaderPosition;

@@ -189,5 +189,25 @@ TEST(PngMetadataChunks, ADocumentWrittenBackIntoItsPngKeepsWhatItRead)
     EXPECT_FALSE(written.mid(written.indexOf("eXIf")).contains(Profile().mid(20, 40)));
 }
 
+// An edit written back in place (UpdateTags) would drop the IPTC data it was asked to write: it is refused,
+// with the reason, and the file stays byte for byte.
+TEST(PngMetadataChunks, AnEditInPlaceOfAPngIsRefusedAndLeavesTheFile)
+{
+    const TPicture p = Picture();
+    const QByteArray bytes = Signature() + p.Ihdr + Chunk("eXIf", ExifPayload(6, "Ann Marsh")) + p.Idat + p.Iend;
+    QTemporaryDir dir;
+    const QString file = WriteFile(dir, QStringLiteral("edit.png"), bytes);
+    const TOwnedPtr<TTif> tif(NewObject<TTif>());
+    tif->FileName = file;
+    tif->Load(false, false);
+    tif->FindTag(315, TTifIFDTypes{itBase})->SetValue(Variant(QStringLiteral("Bo Lind")));
+    QString reason;
+    EXPECT_FALSE(tif->UpdateTags(&reason));
+    EXPECT_EQ(reason, QStringLiteral("Metadata is not written into PNG files in place"));
+    QFile in(file);
+    ASSERT_TRUE(in.open(QIODevice::ReadOnly));
+    EXPECT_EQ(in.readAll(), bytes);
+}
+
 }  // namespace
 }  // namespace brs::test
