@@ -676,7 +676,8 @@ bool TImageItem::SaveGraphic(TDibGraphic* Graphic, const QString& SourceFileName
             // Without kept metadata the colour profile still goes with the picture (in JPEG and TIFF files).
             if (!KeepsMetadata(*tif, KeepExif, KeepIPTC)) KeepOnlyProfile(*tif, WritesMetadata(output));
         }
-        tagWritten = KeepExif && tif->HasExif() && WritesMetadata(output);
+        // A PNG's pixels are always written upright: not every reader turns a PNG by its EXIF orientation.
+        tagWritten = KeepExif && tif->HasExif() && WritesMetadata(output) && !dynamic_cast<TPngGraphic*>(output);
         if (const int turn = uprightTurn(tagWritten); turn != 0) {
             TurnGraphic(static_cast<TDibGraphic*>(owned.get()), turn);
             SetUprightOrientation(*tif);
