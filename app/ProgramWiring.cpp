@@ -11,13 +11,16 @@
 #include "effects/uEffectProcessor.h"
 #include "foundation/gui/FileDialogs.h"
 #include "foundation/gui/dialogProgress.h"
+#include "foundation/dialogs/omPublic_msgdlg.h"
 #include "foundation/gui/omPublic_dialogs.h"
+#include "foundation/settings/omPublic_translate.h"
 #include "foundation/keychain/KeychainSecretStore.h"
 #include "foundation/settings/SecretStore.h"
 #include "imaging/core/Clipbrd.h"
 #include "imaging/core/EnMisc.h"
 #include "imaging/gui/ClipbrdQt.h"
 #include "model/uImagePropsPart.h"
+#include "model/uImageSave.h"
 #include "model/uWallSched_EffectObjects.h"
 #include "model/uWallSched_EffectProps.h"
 #include "model/uWallSched_MetadataWritten.h"
@@ -44,6 +47,7 @@
 
 #include <QApplication>
 #include <QCursor>
+#include <QFileInfo>
 #include <QLoggingCategory>
 
 #include <memory>
@@ -114,6 +118,16 @@ void InstallStudio()
     script::InstallScriptStudio();
     SetScriptStudioCommand(&script::EditUserStudioScript);
 }
+// The viewer's saves over a file that would lose part of it (pages, frames, depth, transparency, marks) ask
+// the user first.
+bool AskBeforeSaveLoss(const QString& FileName, const QString& Lost)
+{
+    const QString question = Format(
+        TranslateText(QStringLiteral("%s holds %s, which saving the result over it would lose. Save it all the same?")),
+        {QFileInfo(FileName).fileName(), Lost});
+    return Ask(question, {mbYes, mbNo}, mtWarning) == mrYes;
+}
+void InstallSaveLossQuestion() { SetWindowSaveLossQuestion(&AskBeforeSaveLoss); }
 void InstallProgramListEditor() { SetProgramListEditor(&EditLinesInMemo); }
 void InstallBurnerDrives() { SetDriveLetterResolver(&BurnerDriveMount); }
 
@@ -193,6 +207,7 @@ const TSeamRow Seams[] = {
     {"update dialog runner", false, nullptr, nullptr},      // default: the modal dialog
     {"Open With list editor", true, &InstallProgramListEditor, &Holds<&SetProgramListEditor>},
     {"URL opener", false, nullptr, nullptr},                // default: the desktop's services
+    {"save-loss question of the viewer's saves", true, &InstallSaveLossQuestion, &Holds<&SetWindowSaveLossQuestion>},
     {"batch image window", true, &InstallImageViewerWindow, &Holds<&SetOpenImageWindow>},
     {"IPTC export tags question", true, &editors::InstallIPTCExportTags, &HasIPTCExportTagsAsker},
     {"image properties part, IPTC editor and image properties dialog", true, &editors::InstallImagePropsPart,

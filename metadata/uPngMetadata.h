@@ -5,6 +5,8 @@
 #include <QByteArray>
 #include <QString>
 
+class QIODevice;
+
 namespace brs {
 
 // Whether the bytes begin with the PNG signature.
@@ -24,5 +26,29 @@ bool StripPngExifChunks(const QByteArray& Png, QByteArray& Out, int& Removed, QS
 // otherwise). Removed counts the chunks taken out. False with the reason when the file cannot be read,
 // is damaged or cannot be written.
 bool RemovePngExifChunks(const QString& FileName, int& Removed, QString* Reason = nullptr);
+
+// ---- Metadata chunks read and written ----------------------------------------------------------------------
+
+// The metadata a PNG file carries in chunks of its own.
+struct TPngMetadata {
+    QByteArray Exif;          // the first eXIf chunk: a TIFF structure (empty without one)
+    qint64 ExifPosition = -1; // where that structure begins in the file
+    QByteArray Xmp;           // the packet of the first "XML:com.adobe.xmp" iTXt chunk (inflated when compressed)
+    QByteArray Profile;       // the colour profile of the iCCP chunk, inflated
+};
+
+// The metadata chunks of the PNG at the stream's start, read up to its end chunk (chunks not named above
+// are skipped unread). A chunk that fails its CRC check or does not inflate within its cap is left out.
+// False with the reason when the bytes are no PNG file or a chunk runs past the end: what was read before
+// stays in Out.
+bool ReadPngMetadata(QIODevice& Stream, TPngMetadata& Out, QString* Reason = nullptr);
+
+// Png with its chunks that carry EXIF data or the XMP packet (IsPngExifChunk) replaced: Exif (a TIFF
+// structure) as an eXIf chunk and Xmp as an uncompressed iTXt chunk "XML:com.adobe.xmp", both before the
+// first image data chunk (an empty one is not written). Every other chunk stays byte for byte. ExifAt gets
+// where the EXIF data lies in Out (-1 without it). False, with Out empty and the reason, when the bytes are
+// no whole PNG file.
+bool PutPngMetadata(const QByteArray& Png, const QByteArray& Exif, const QByteArray& Xmp, QByteArray& Out,
+                    QString* Reason = nullptr, qsizetype* ExifAt = nullptr);
 
 }  // namespace brs

@@ -376,7 +376,7 @@ public:
     // FileName, ByteOrder, FullDng and DataSizeLimit stay.
     void Reset();
     // Reads the metadata of the file FileName (JPEG, TIFF and the TIFF-based RAW kinds, MRW, RAF,
-    // Photoshop; CRW and X3F give nothing) after a Reset; a missing file changes nothing. Raises ETifError
+    // Photoshop, PNG; CRW and X3F give nothing) after a Reset; a missing file changes nothing. Raises ETifError
     // for a file it cannot start on, unless ASilent (what was read stays). AQuick reads only the main and
     // EXIF directories of a TIFF structure (of a JPEG also its colour profile; no IPTC, XMP or side file).
     // The file is only read.
@@ -452,14 +452,15 @@ public:
     // it in one rename: a JPEG gets new segments, a Photoshop file a new resources section, a TIFF a new
     // set of directories after the old ones (rewritten whole when it holds Photoshop layer data). False,
     // with the reason, when nothing was written: a file that is missing or has no write bit, a raw kind that
-    // is never written (SRF, MRW, RAF), unknown first bytes, a TIFF whose image data cannot be carried over.
-    // What was dropped (oversized thumbnails or maker notes) is added to Warnings. Raises when writing fails
+    // is never written (SRF, MRW, RAF), a PNG (whose chunks RewriteStream writes with its picture), unknown
+    // first bytes, a TIFF whose image data cannot be carried over. What was dropped (oversized thumbnails or maker notes) is added to Warnings. Raises when writing fails
     // (a segment too large, the disk); the file is then as it was. Sets tag 305 and, for JPEG files, moves
     // tags 34675, 33723 and 700 out of the document into their segments.
     bool UpdateTags(QString* Reason = nullptr, QStringList* Warnings = nullptr);
     bool Save(QString* Reason = nullptr, QStringList* Warnings = nullptr) { return UpdateTags(Reason, Warnings); }
-    // What UpdateTags writes, from the file's bytes in Old to New, for files in memory. False with the
-    // reason when the kind is not written (New then holds nothing).
+    // What UpdateTags writes, from the file's bytes in Old to New, for files in memory; a PNG gets its EXIF
+    // data as an eXIf chunk and its packet as an iTXt chunk (no IPTC data). False with the reason when the
+    // kind is not written (New then holds nothing).
     bool RewriteStream(QIODevice& Old, QIODevice& New, QString* Reason = nullptr, QStringList* Warnings = nullptr);
     // A complete TIFF structure (header and directories) at the stream position. Sync first puts XMPData
     // and the IPTC directory into tags 700 and 33723.
@@ -533,6 +534,8 @@ private:
     // The readers of one file kind (ukvTif_read.cpp).
     void LoadJpeg(QIODevice& Stream, bool Quick, TTifReadContext& Context);
     void LoadPsd(QIODevice& Stream, TTifReadContext& Context);
+    // A PNG file's eXIf chunk (as a TIFF structure), its XMP iTXt chunk and its iCCP profile (tag 34675).
+    void LoadPng(QIODevice& Stream, bool Quick, TTifReadContext& Context);
     // Nested: a structure inside a maker note (no GPS directory, side file or maker notes of its own).
     // Sidecar false: the caller looks for the side file once the whole file is read (a JPEG's or Photoshop
     // file's own packet comes after the EXIF data).
@@ -545,6 +548,9 @@ private:
     bool Rewrite(QIODevice& Old, QIODevice& New, TTifWriteContext& Context);
     void RewriteJpeg(QIODevice& Old, QIODevice& New, TTifWriteContext& Context);
     void RewritePsd(QIODevice& Old, QIODevice& New, TTifWriteContext& Context);
+    // The EXIF data (without thumbnails) as an eXIf chunk and the packet as an XMP iTXt chunk; every other
+    // chunk as it was.
+    bool RewritePng(QIODevice& Old, QIODevice& New, TTifWriteContext& Context);
     bool RewriteTiff(QIODevice& Old, QIODevice& New, TTifByteOrder Order, TTifWriteContext& Context);
     void AppendTiff(QIODevice& Old, QIODevice& New, TTifByteOrder Order, TTifWriteContext& Context);
     // The document changes a finished write brings (see UpdateTags).

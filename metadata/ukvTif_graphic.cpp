@@ -5,6 +5,7 @@
 #include "ukvTif.h"
 
 #include "TifRead.h"
+#include "uPngMetadata.h"
 #include "foundation/system/omPublic_File.h"
 #include "imaging/formats/jpeg/EnJpgGr.h"
 
@@ -105,7 +106,8 @@ QString TTif::WriteGraphicFile(TDibGraphic* Graphic, const QString& Name, bool U
     }
 
     // Resolution and pixel size, in this document and in the one the encoder wrote (a TIFF's IFD 0).
-    const bool jpeg = dynamic_cast<TJpegGraphic*>(Graphic) != nullptr;
+    // A PNG's EXIF data describes its picture as a JPEG's does: the pixel size goes in the Exif sub-directory.
+    const bool jpeg = dynamic_cast<TJpegGraphic*>(Graphic) != nullptr || IsPngSignature(encoded);
     const auto setImageTags = [&](TTif& tif) {
         // A document holding only a colour profile gets no EXIF block for these.
         TTifIFD* ifd0 = tif.IFDs()->Count() > 0 && !tif.HoldsOnlySegmentTags() ? tif.IFDs()->Items(0) : nullptr;
@@ -145,7 +147,8 @@ QString TTif::WriteGraphicFile(TDibGraphic* Graphic, const QString& Name, bool U
         written->FileName = target;
         written->LoadFromStream(in, QFileInfo(target).suffix(), true, false);
         TTif* carrier = written.get();
-        if (written->IFDs()->Count() > 0) {
+        // A TIFF's own directories take the metadata; a PNG, like a JPEG, is rewritten with this document.
+        if (written->IFDs()->Count() > 0 && !IsPngSignature(encoded)) {
             SyncToTif(written.get());
             setImageTags(*written);
         } else {

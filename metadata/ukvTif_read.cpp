@@ -3,6 +3,7 @@
 // profiles and XMP sidecars. Parsers read a QIODevice: the file, opened only for reading, or a buffer over a
 // payload. Offsets and sizes are checked against the bytes present before anything is read or allocated.
 #include "ukvTif.h"
+#include "uPngMetadata.h"
 
 #include "TifRead.h"
 #include "uXMP.h"
@@ -398,6 +399,32 @@ void TTif::LoadJpeg(QIODevice& Stream, bool Quick, TTifReadContext& Context)
     LoadIccSegments(*markers);
 }
 
+void TTif::LoadPng(QIODevice& Stream, bool Quick, TTifReadContext& Context)
+{
+    TPngMetadata png;
+    if (QString reason; !ReadPngMetadata(Stream, png, &reason))
+        qCDebug(lcMetadata) << "The metadata chunks of" << FileName << "are read in part:" << reason;
+    if (PacketOnly && !png.Xmp.isEmpty()) {
+        TakePacket(png.Xmp);
+        if (FXMPData->Count() > 0) return;
+    }
+    if (!png.Exif.isEmpty()) {
+        QBuffer payload(&png.Exif);
+        payload.open(QIODevice::ReadOnly);
+        TifHeaderPosition = png.ExifPosition;
+        LoadTiff(payload, 0, payload, true, Quick, Context, false, false);
+    }
+    if (png.Profile.size() >= 12) {
+        QBuffer profile(&png.Profile);
+        profile.open(QIODevice::ReadOnly);
+        if (FIFDs->Count() == 0) FIFDs->Add();
+        UpdateEmbeddedColorProfile(&profile);
+    }
+    if (Quick) return;
+    if (!png.Xmp.isEmpty()) TakePacket(png.Xmp);
+    LoadSidecar();
+}
+
 // A profile split over several APP2 segments is joined in the order of the chunk numbers; a missing,
 // repeated or inconsistent chunk leaves the profile out rather than storing a broken one.
 void TTif::LoadIccSegments(const TJpgMarkers& Markers)
@@ -768,6 +795,8 @@ void TTif::LoadFromStream(QIODevice& Stream, const QString& Extension, bool ASil
         TTifReadContext context(Stream.size());
         if (first == "8B") {
             LoadPsd(Stream, context);
+        } else if (first == QByteArray("\x89P", 2)) {
+            LoadPng(Stream, AQuick, context);
         } else if (first == QByteArray("\xFF\xD8", 2)) {
             LoadJpeg(Stream, AQuick, context);
         } else if (first == "FU") {

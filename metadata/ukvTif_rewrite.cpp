@@ -3,6 +3,7 @@
 // whole new file when it carries Photoshop layer data). The writers read the old file and write a new one;
 // UpdateTags puts the new one in place with a single rename, so a failure leaves the file as it was.
 #include "ukvTif.h"
+#include "uPngMetadata.h"
 
 #include "TifRead.h"
 #include "uXMP.h"
@@ -29,12 +30,13 @@ constexpr int64_t MaxSegmentPayload = 65533;
 // An ICC chunk: a segment's payload less "ICC_PROFILE", a zero byte and the chunk number and count.
 constexpr int64_t MaxIccChunk = MaxSegmentPayload - 14;
 
-enum class TFileKind { Unknown, Jpeg, Psd, Tiff };
+enum class TFileKind { Unknown, Jpeg, Psd, Tiff, Png };
 
 TFileKind KindOf(const QByteArray& first)
 {
     if (first.startsWith("\xFF\xD8")) return TFileKind::Jpeg;
     if (first.startsWith("8B")) return TFileKind::Psd;
+    if (first.startsWith("\x89PNG")) return TFileKind::Png;
     if (first.startsWith("II") || first.startsWith("MM")) return TFileKind::Tiff;
     return TFileKind::Unknown;
 }
@@ -330,6 +332,32 @@ void TTif::RewriteJpeg(QIODevice& Old, QIODevice& New, TTifWriteContext& Context
     WriteBytes(New, end < 0 ? rest : rest.left(end + 2));
 }
 
+// ---- PNG chunks -----------------------------------------------------------------------------------
+
+bool TTif::RewritePng(QIODevice& Old, QIODevice& New, TTifWriteContext& Context)
+{
+    // The profile stays in the file's own iCCP chunk; IPTC has no chunk of its own; XMP goes in its iTXt.
+    for (int number : {cICCTag, cIptcTag, cXMPTag}) Context.Excluded.insert(number);
+    // No EXIF thumbnail: nothing refreshes it in a PNG, and an old one would show the picture before the save.
+    Context.MaxThumbnail = 0;
+    QByteArray exif;
+    if (FIFDs->Count() > 0 && !HoldsOnlySegmentTags()) {
+        QBuffer payload(&exif);
+        payload.open(QIODevice::WriteOnly);
+        SaveToStream(payload, ByteOrder == tboMotorola ? tboMotorola : tboIntel, false, &Context);
+    }
+    const QByteArray xmp = CarriesXMPPacket() ? XMPPacketBytes(true) : QByteArray();
+    Old.seek(0);
+    const QByteArray png = Old.readAll();
+    QByteArray written;
+    qsizetype exifAt = -1;
+    if (!PutPngMetadata(png, exif, xmp, written, &Context.Reason, &exifAt)) return false;
+    const int64_t start = New.pos();
+    WriteBytes(New, written);
+    if (exifAt >= 0) Context.NewHeaderPosition = start + exifAt;
+    return true;
+}
+
 // ---- Photoshop -------------------------------------------------------------------------------------
 
 void TTif::RewritePsd(QIODevice& Old, QIODevice& New, TTifWriteContext& Context)
@@ -574,7 +602,7 @@ bool TTif::Rewrite(QIODevice& Old, QIODevice& New, TTifWriteContext& Context)
     const QByteArray first = Old.peek(4);
     const TFileKind kind = KindOf(first);
     if (kind == TFileKind::Unknown) {
-        Context.Reason = QStringLiteral("The file is no JPEG, TIFF or Photoshop file");
+        Context.Reason = QStringLiteral("The file is no JPEG, TIFF, PNG or Photoshop file");
         return false;
     }
     if (kind == TFileKind::Tiff && !IsKnownTiffMagic(first)) {
@@ -586,9 +614,10 @@ bool TTif::Rewrite(QIODevice& Old, QIODevice& New, TTifWriteContext& Context)
         return false;
     }
     PrepareWrite(Old);
-    if (kind == TFileKind::Jpeg || kind == TFileKind::Psd) SkipTiffLayout(*this, Context);
+    if (kind != TFileKind::Tiff) SkipTiffLayout(*this, Context);
     switch (kind) {
     case TFileKind::Jpeg: RewriteJpeg(Old, New, Context); return true;
+    case TFileKind::Png: return RewritePng(Old, New, Context);
     case TFileKind::Psd: RewritePsd(Old, New, Context); return true;
     default: {
         const TTifByteOrder order = first.startsWith("II") ? tboIntel : tboMotorola;
@@ -647,6 +676,10 @@ bool TTif::UpdateTags(QString* Reason, QStringList* Warnings)
     QFile old(FileName);
     if (!old.open(QIODevice::ReadOnly))
         throw EFOpenError(QStringLiteral("Cannot open file \"%1\". %2").arg(FileName, old.errorString()));
+    // A PNG gets its metadata chunks only with its picture, through the save (which says what a PNG cannot
+    // hold); an edit in place would drop the IPTC data it was asked to write.
+    if (KindOf(old.peek(4)) == TFileKind::Png)
+        return refuse(QStringLiteral("Metadata is not written into PNG files in place"));
 
     TTifWriteContext context;
     context.SourceBase = TifHeaderPosition;

@@ -49,6 +49,12 @@ TImageWriteRecorder& Recorder()
 
 thread_local TAskBeforeSaveLoss* InnermostQuestion = nullptr;
 
+TSaveLossQuestion& WindowQuestion()
+{
+    static TSaveLossQuestion question;
+    return question;
+}
+
 // The records whose picture an edit turned, with that picture (a later picture of the record is not turned).
 struct TTurnedPictures {
     std::mutex Lock;
@@ -329,6 +335,18 @@ TAskBeforeSaveLoss::TAskBeforeSaveLoss(TSaveLossQuestion Question)
 }
 
 TAskBeforeSaveLoss::~TAskBeforeSaveLoss() { InnermostQuestion = FOuter; }
+
+TSaveLossQuestion SetWindowSaveLossQuestion(TSaveLossQuestion Question)
+{
+    const std::lock_guard lock(RecorderLock());
+    return std::exchange(WindowQuestion(), std::move(Question));
+}
+
+TSaveLossQuestion WindowSaveLossQuestion()
+{
+    const std::lock_guard lock(RecorderLock());
+    return WindowQuestion();
+}
 
 bool CheckSaveLoss(const QString& SourceFileName, const QString& TargetFileName, QStringList& Warnings)
 {

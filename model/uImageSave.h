@@ -125,6 +125,12 @@ private:
     TAskBeforeSaveLoss* FOuter;
 };
 
+// The question the windows' saves (the viewer's Save Changes and Save Changes As) put around their save in a
+// TAskBeforeSaveLoss; none by default, when such a save is refused as the batch's is. The program installs one
+// that asks the user. Returns the one it replaces.
+TSaveLossQuestion SetWindowSaveLossQuestion(TSaveLossQuestion Question);
+TSaveLossQuestion WindowSaveLossQuestion();
+
 // The save-loss rule of the path, before a picture from SourceFileName is written to TargetFileName: true
 // to write. Nothing lost: true. Over another file: a warning line in Warnings, true. Over the source itself:
 // the question of the innermost TAskBeforeSaveLoss when there is one (its answer; false leaves the file as

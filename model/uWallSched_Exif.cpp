@@ -849,9 +849,15 @@ bool TImageItem::RemoveExifAndIPTCChecked(QString& Failure, QStringList* Notes)
     QFile probe(target);
     if (probe.open(QIODevice::ReadOnly) && IsPngSignature(probe.read(8))) {
         probe.close();
+        // Through the save path's in-place entry, which records the rewrite.
         int removed = 0;
         QString reason;
-        if (!RemovePngExifChunks(target, removed, &reason)) {
+        bool readable = true;
+        RewriteImageMetadata(target, [&] {
+            readable = RemovePngExifChunks(target, removed, &reason);
+            return readable && removed > 0;
+        });
+        if (!readable) {
             Failure = reason;
             return false;
         }

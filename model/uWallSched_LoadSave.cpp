@@ -275,10 +275,12 @@ bool KeepsMetadata(const TTif& Tif, bool KeepExif, bool KeepIPTC)
     return (KeepExif && Tif.HasExif()) || (KeepIPTC && Tif.HasIPTC()) || ((KeepExif || KeepIPTC) && Tif.HasXMP());
 }
 
-// Whether the graphic's format carries metadata written by the document (JPEG and TIFF).
+// Whether the graphic's format carries metadata written by the document (JPEG and TIFF; PNG its EXIF data
+// and XMP packet, in chunks of their own).
 bool WritesMetadata(TGraphic* Graphic)
 {
-    return dynamic_cast<TJpegGraphic*>(Graphic) || dynamic_cast<TTiffGraphic*>(Graphic);
+    return dynamic_cast<TJpegGraphic*>(Graphic) || dynamic_cast<TTiffGraphic*>(Graphic) ||
+           dynamic_cast<TPngGraphic*>(Graphic);
 }
 
 // The document's embedded colour profile, or nothing.
@@ -331,8 +333,8 @@ void DropProfileOfOtherSpace(TTif& Tif, const TGraphic* Output, const QString& T
     Tif.RemoveEmbeddedColorProfile();
 }
 
-// The picture with the document's metadata, minus what is not kept, in one write; only JPEG and TIFF
-// files carry it. A refusal of the metadata (a segment over its size) is tried once more without the XMP
+// The picture with the document's metadata, minus what is not kept, in one write; only JPEG, TIFF and PNG
+// files carry it (a PNG no IPTC data). A refusal of the metadata (a segment over its size) is tried once more without the XMP
 // packet.
 void WriteWithMetadata(TTif& Tif, TGraphic* Graphic, const QString& Target, bool KeepExif, bool KeepIPTC,
                        int64_t MaxSize, const QString& ICCProfileFile, QStringList& Warnings)
@@ -348,7 +350,7 @@ void WriteWithMetadata(TTif& Tif, TGraphic* Graphic, const QString& Target, bool
         Tif.RemoveXMP();
     }
     auto* dib = dynamic_cast<TDibGraphic*>(Graphic);
-    if (!dib || !(dynamic_cast<TJpegGraphic*>(dib) || dynamic_cast<TTiffGraphic*>(dib)))
+    if (!dib || !WritesMetadata(dib))
         throw Exception(Format(TranslateText(QStringLiteral("Can not write Exif to this file type %s")),
                                {FileExtension(Target)}));
     if (!ICCProfileFile.trimmed().isEmpty()) {
@@ -662,8 +664,8 @@ bool TImageItem::SaveGraphic(TDibGraphic* Graphic, const QString& SourceFileName
             tif->FullDng = true;
             tif->Load(true);
             DropProfileOfOtherSpace(*tif, output, TargetFileName);
-            // A PNG carries no metadata of ours, but the colour profile in its iCCP chunk: the one the save
-            // converted the colours to, else the source's.
+            // A PNG's colour profile is its iCCP chunk: the one the save converted the colours to, else the
+            // source's. Its EXIF data and XMP packet go in chunks of their own; IPTC data has none.
             if (auto* png = dynamic_cast<TPngGraphic*>(owned.get())) {
                 QFile chosen(SeldomOrEmpty().SaveProfile);
                 if (!chosen.fileName().isEmpty() && chosen.open(QIODevice::ReadOnly))
@@ -674,7 +676,8 @@ bool TImageItem::SaveGraphic(TDibGraphic* Graphic, const QString& SourceFileName
             // Without kept metadata the colour profile still goes with the picture (in JPEG and TIFF files).
             if (!KeepsMetadata(*tif, KeepExif, KeepIPTC)) KeepOnlyProfile(*tif, WritesMetadata(output));
         }
-        tagWritten = KeepExif && tif->HasExif() && WritesMetadata(output);
+        // A PNG's pixels are always written upright: not every reader turns a PNG by its EXIF orientation.
+        tagWritten = KeepExif && tif->HasExif() && WritesMetadata(output) && !dynamic_cast<TPngGraphic*>(output);
         if (const int turn = uprightTurn(tagWritten); turn != 0) {
             TurnGraphic(static_cast<TDibGraphic*>(owned.get()), turn);
             SetUprightOrientation(*tif);
@@ -701,6 +704,9 @@ bool TImageItem::SaveGraphic(TDibGraphic* Graphic, const QString& SourceFileName
     // was told to keep.
     const bool carried = WritesMetadata(output);
     const QString unwritten = carried ? QString() : UnwrittenMetadata(*tif, TargetFileName, KeepExif, KeepIPTC);
+    if (dynamic_cast<TPngGraphic*>(output) && KeepIPTC && tif->HasIPTC())
+        Seldom().SaveWarnings << QStringLiteral("\"%1\" was written without its IPTC data: %2")
+                                     .arg(TargetFileName, UnwrittenMetadata(*tif, TargetFileName, false, true));
     QString lastError;
     bool written = false;
     QStringList& saveWarnings = Seldom().SaveWarnings;

@@ -90,7 +90,7 @@ const char* WhyNotApplicable(const TRoadRow& Road, const TFormat& Format)
 {
     if (Format.Kind == TKind::Psd && Road.Reencodes) return "Photoshop files are not written, only updated in place";
     if (Format.Kind == TKind::Png && Road.Road == TRoad::ExifPanel)
-        return "the Exif panel reads no PNG metadata and offers no removal for a PNG";
+        return "the Exif panel offers its removal only for files it can update, which a PNG is not";
     return nullptr;
 }
 
@@ -275,13 +275,14 @@ TEST_F(PrivacyRemoval, EveryRoadLeavesNothingPersonalInAnyFormat)
             for (const char* value : Planted)
                 if (KeptCity != QLatin1String(value)) EXPECT_FALSE(bytes.contains(value)) << value << " is left";
 
-            // What the removal does not mean to change. A PNG encoded again is the save path's own matter (its
-            // profile and pixels from a PNG source are checked by the save contract's matrix).
+            // What the removal does not mean to change. A removal on a PNG takes its whole XMP chunk; a PNG
+            // encoded again keeps the packet's other parts, as other formats do. The pixels of a PNG encoded
+            // again are the save contract's matrix's matter.
             const bool newPng = format.Kind == TKind::Png && road.Reencodes;
-            if (!newPng)
-                EXPECT_FALSE(TagOf(result, QStringLiteral("ICC_Profile:ProfileDescription")).isEmpty()) << "the profile went";
-            if (format.Kind != TKind::Png) {
+            EXPECT_FALSE(TagOf(result, QStringLiteral("ICC_Profile:ProfileDescription")).isEmpty()) << "the profile went";
+            if (format.Kind != TKind::Png)
                 EXPECT_EQ(TagOf(result, QStringLiteral("IFD0:Orientation")), QStringLiteral("1"));
+            if (format.Kind != TKind::Png || road.Reencodes) {
                 EXPECT_EQ(TagOf(result, QStringLiteral("XMP-dc:Rights")), KeptRights);
                 EXPECT_EQ(TagOf(result, QStringLiteral("XMP-iptcExt:LocationShownCity")), KeptCity);
             }
@@ -290,8 +291,7 @@ TEST_F(PrivacyRemoval, EveryRoadLeavesNothingPersonalInAnyFormat)
             if (!newPng && (!road.Reencodes || format.Lossless))
                 EXPECT_EQ(PeerToolText(QStringLiteral("identify"), {"-format", "%#", result}), pixelsBefore)
                     << "the pixels changed";
-            if (format.Kind == TKind::Png && !road.Reencodes)
-                RunPeerTool(QStringLiteral("pngcheck"), {result});
+            if (format.Kind == TKind::Png) RunPeerTool(QStringLiteral("pngcheck"), {result});
         }
 }
 

@@ -1408,7 +1408,7 @@ TEST_F(BatchRun, APngResultWarnsOnlyOfMetadataTheRunKeeps)
                            TCase{"profile.jpg", withProfile, false, false, nullptr},
                            TCase{"iptc.jpg", withIptc, false, false, nullptr},
                            TCase{"iptc.jpg", withIptc, false, true, "IPTC"},
-                           TCase{"exif.jpg", camera, true, false, "Exif"}}) {
+                           TCase{"exif.jpg", camera, true, false, nullptr}}) {
         SCOPED_TRACE(QStringLiteral("%1, keep EXIF %2, keep IPTC %3").arg(c.Name).arg(c.KeepExif).arg(c.KeepIptc).toStdString());
         const QString file = MakeTaggedJpeg(InFile(c.Name), 48, 32, c.Tags);
         const QByteArray bytes = ReadBytes(file);
@@ -1431,6 +1431,8 @@ TEST_F(BatchRun, APngResultWarnsOnlyOfMetadataTheRunKeeps)
             EXPECT_TRUE(line.startsWith(file + ": Warning: ")) << line.toStdString();
             EXPECT_TRUE(line.contains(QLatin1String(c.Warning))) << line.toStdString();
         }
+        // A PNG carries the EXIF data kept, in its eXIf chunk.
+        EXPECT_EQ(TagOf(results.Get(0), QStringLiteral("Model")), c.KeepExif ? QStringLiteral("Cam 7") : QString());
         EXPECT_EQ(ReadBytes(file), bytes);
     }
 }
@@ -1533,6 +1535,55 @@ TEST_F(BatchRun, AConvertAfterAColourProfileStepEmbedsTheConvertedProfile)
         ASSERT_EQ(results.Count(), 1) << batch->ErrorLog()->Text().toStdString();
         EXPECT_EQ(QString::fromUtf8(Exiftool({"-s3", "-ICC_Profile:ProfileDescription", results.Get(0)})).trimmed(),
                   QStringLiteral("Test sRGB"));
+        EXPECT_EQ(ReadBytes(file), bytes);
+    }
+}
+
+// A PNG through a colour-profile step, saved as PNG (the step alone, and with Convert File): the iCCP chunk holds
+// the profile its pixels were converted to, byte for byte, its pixels are the converted ones, and its EXIF data
+// and packet stay, the EXIF colour space saying sRGB.
+TEST_F(BatchRun, APngThroughAColourProfileStepCarriesTheConvertedProfileAndItsMetadata)
+{
+    testing::TProfiles profiles;
+    const QString file = InFile(QStringLiteral("adobe.png"));
+    RunPeerTool(QStringLiteral("convert"), {"-size", "48x32", "xc:rgb(200,60,30)", "-depth", "8", file});
+    SetTags(file, {"-icc_profile<=" + profiles.Path("adobe.icc"), "-IFD0:Artist=Ann Marsh", "-ExifIFD:ColorSpace=65535",
+                   "-XMP-dc:Title=Pier"});
+    ASSERT_EQ(TagOf(file, QStringLiteral("ICC_Profile:ProfileDescription")), QStringLiteral("Test AdobeRGB"));
+    const QByteArray bytes = ReadBytes(file);
+    const QByteArray srgb = ReadBytes(profiles.Path("srgb.icc"));
+    const struct {
+        const char* Case;
+        bool Convert;  // Convert File to PNG after the step
+    } rows[] = {{"the step alone", false}, {"with Convert File to PNG", true}};
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.Case);
+        QDir(Out).removeRecursively();
+        auto batch = row.Convert ? NewBatch({efICSColors, efConvertFile}, Out) : NewBatch({efICSColors}, Out);
+        TICSSettings* colours = batch->Effects()->Items(0)->ICSSettings();
+        colours->AutoInputProfile = true;
+        colours->SourceICSFile = profiles.Path("adobe.icc");
+        colours->TargetICSFile = profiles.Path("srgb.icc");
+        colours->Precalculation = pcNone;
+        if (row.Convert) batch->Effects()->Items(1)->SaveSettings()->OutputFormat = QStringLiteral(".PNG");
+        Add(batch->Collection(), file);
+        TStringList results;
+        batch->Apply(&results, true);
+        ASSERT_EQ(results.Count(), 1) << batch->ErrorLog()->Text().toStdString();
+        const QString result = results.Get(0);
+        ASSERT_TRUE(result.endsWith(QLatin1String(".png"), Qt::CaseInsensitive)) << result.toStdString();
+        RunPeerTool(QStringLiteral("pngcheck"), {result});
+        // The embedded profile as ImageMagick takes it out of the file.
+        const QString extracted = Out + QStringLiteral("/extracted.icc");
+        RunPeerTool(QStringLiteral("convert"), {result, extracted});
+        EXPECT_EQ(ReadBytes(extracted), srgb) << "the iCCP chunk is not the converted profile";
+        EXPECT_EQ(TagOf(result, QStringLiteral("ICC_Profile:ProfileDescription")), QStringLiteral("Test sRGB"));
+        // The colours were converted: the pixel ImageMagick sees differs from the Adobe RGB value stored.
+        EXPECT_NE(PeerToolText(QStringLiteral("convert"), {result, "-format", "%[pixel:p{1,1}]", "info:"}),
+                  QStringLiteral("srgb(200,60,30)"));
+        EXPECT_EQ(TagOf(result, QStringLiteral("IFD0:Artist")), QStringLiteral("Ann Marsh"));
+        EXPECT_EQ(TagOf(result, QStringLiteral("ExifIFD:ColorSpace")), QStringLiteral("1"));
+        EXPECT_EQ(TagOf(result, QStringLiteral("XMP-dc:Title")), QStringLiteral("Pier"));
         EXPECT_EQ(ReadBytes(file), bytes);
     }
 }

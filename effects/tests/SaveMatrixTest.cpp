@@ -69,6 +69,12 @@ QList<TKind> Kinds()
         {"deep.png", {"-size", "32x24", "gradient:red-blue", "-depth", "16"}, {}, {}, "16-bit samples"},
         {"alpha.png", {"-size", "32x24", "gradient:rgba(255,0,0,0.2)-rgba(0,0,255,0.9)", "-depth", "8"}, {}, {}, "transparency"},
         {"frames.gif", {"-size", "32x24", "xc:red", "xc:green", "xc:blue"}, {}, {}, "3 frames"},
+        {"camera.png", Landscape + QStringList{"-profile", AdobeRgb, "-define", "png:color-type=2"},
+         {"-IFD0:Make=Velkin", "-IFD0:Artist=Ann", "-ExifIFD:DateTimeOriginal=2021:02:03 04:05:06",
+          "-GPS:GPSLatitude=47.5", "-GPS:GPSLatitudeRef=N", "-XMP-dc:Title=Harbour", "-XMP-dc:Creator=Ann"},
+         {"IFD0:Make", "IFD0:Artist", "ExifIFD:DateTimeOriginal", "GPS:GPSLatitude", "XMP-dc:Title", "XMP-dc:Creator",
+          "ICC-header:ProfileDescription"},
+         ""},
     };
 }
 
@@ -80,7 +86,15 @@ struct TRoad {
     bool PixelStep;      // a step changes the pixels first
     // Why a kind's cell does not apply, or what it leaves unasserted ("" when it applies whole).
     std::function<QString(const TKind&)> Skip;
+    bool KeepExif = true;  // the save keeps the EXIF data (else it and the packet's camera part go)
+    bool Removal = false;  // Remove EXIF in place instead of a save (the file's EXIF and XMP chunks go)
 };
+
+// The exiftool groups of EXIF data, which a save with EXIF not kept leaves out.
+bool IsExifKey(const QString& Key)
+{
+    return Key.startsWith(u"IFD0:") || Key.startsWith(u"ExifIFD:") || Key.startsWith(u"GPS:") || Key.startsWith(u"IFD1:");
+}
 
 QString TargetOf(const TRoad& Road, const QString& Source)
 {
@@ -95,11 +109,15 @@ const TRoad Roads[] = {
      }},
     {"Convert to JPEG", "jpg", true, [](const TKind&) { return QString(); }},
     {"Convert to TIFF", "tif", true, [](const TKind&) { return QString(); }},
-    {"Convert to PNG", "png", true,
+    {"Convert to PNG", "png", true, [](const TKind&) { return QString(); }},
+    {"Convert to PNG with EXIF not kept", "png", true, [](const TKind&) { return QString(); }, false},
+    {"Remove EXIF in place", "", false,
      [](const TKind& K) {
-         // Not yet asserted: a PNG result carries only the colour profile of the metadata kept.
-         return K.Kept.isEmpty() ? QString() : QStringLiteral("metadata chunks of a PNG result are not yet asserted");
-     }},
+         return QString::fromLatin1(K.Name).endsWith(".png") && !K.Kept.isEmpty()
+             ? QString()
+             : QStringLiteral("cannot apply: the privacy table has the removal on the other formats");
+     },
+     false, true},
 };
 
 class SaveMatrix : public EffectTest {
@@ -131,7 +149,31 @@ protected:
     }
 
     void RunCell(const TRoad& Road, const TKind& Kind, const QString& Folder);
+    void RunRemoval(const TKind& Kind, const QString& Source, const QJsonObject& Before);
 };
+
+// Remove EXIF on a PNG: its EXIF data and XMP packet go, through the save path's recorder; the pixels and
+// the profile stay.
+void SaveMatrix::RunRemoval(const TKind& Kind, const QString& Source, const QJsonObject& Before)
+{
+    const QString pixels = PeerToolText(QStringLiteral("identify"), {"-format", "%#", Source});
+    QStringList recorded;
+    const TImageWriteRecorder old = SetImageWriteRecorder([&](const TImageWrite& Write) { recorded << Write.Target; });
+    auto item = RecordFor(Source);
+    const bool removed = item->RemoveExifAndIPTC();
+    SetImageWriteRecorder(old);
+    ASSERT_TRUE(removed);
+    EXPECT_EQ(recorded, QStringList{Source});
+    const QJsonObject after = Tags(Source);
+    for (const QString& key : Kind.Kept) {
+        if (key.startsWith(u"ICC"))
+            EXPECT_EQ(after.value(key), Before.value(key)) << key.toStdString();
+        else
+            EXPECT_FALSE(after.contains(key)) << key.toStdString() << " was kept";
+    }
+    EXPECT_EQ(PeerToolText(QStringLiteral("identify"), {"-format", "%#", Source}), pixels) << "the pixels changed";
+    RunPeerTool(QStringLiteral("pngcheck"), {Source});
+}
 
 // The size the file shows its picture at: the stored size of its first picture (identify) turned by its
 // orientation tag.
@@ -154,6 +196,11 @@ void SaveMatrix::RunCell(const TRoad& Road, const TKind& Kind, const QString& Fo
     const QString lost = QString::fromLatin1(Kind.Lost);
     const QString skip = Road.Skip(Kind);
 
+    if (Road.Removal) {
+        if (!skip.isEmpty()) return;
+        RunRemoval(Kind, source, before);
+        return;
+    }
     auto item = RecordFor(source);
     item->Load(0, 0);
     TEffectProcessor processor(FakeModel(), false);
@@ -162,8 +209,8 @@ void SaveMatrix::RunCell(const TRoad& Road, const TKind& Kind, const QString& Fo
     bool written = false;
     QString error;
     try {
-        written = inPlace ? item->Save(90, 0, QString(), true, true, false, tcLZW)
-                          : item->ConvertTo(target, false, QString(), 90, 0, true, true, tcLZW);
+        written = inPlace ? item->Save(90, 0, QString(), Road.KeepExif, true, false, tcLZW)
+                          : item->ConvertTo(target, false, QString(), 90, 0, Road.KeepExif, true, tcLZW);
     } catch (const Exception& e) {
         error = e.Message();
     }
@@ -188,9 +235,26 @@ void SaveMatrix::RunCell(const TRoad& Road, const TKind& Kind, const QString& Fo
     // The picture shows as the source showed it (pixels turned upright carry Orientation 1).
     EXPECT_EQ(ShownSize(target, after), shown);
     if (!skip.isEmpty()) return;  // the cell's remaining properties, as the road's row says
+    // A PNG holds EXIF data and XMP in chunks of their own, and no IPTC datasets: a line says they were left out.
+    const bool png = QString(Road.Target) == u"png";
+    bool iptcLeftOut = false;
     for (const QString& key : Kind.Kept) {
-        if (QString(Road.Target) == u"png" && !key.startsWith(u"ICC")) continue;
-        EXPECT_EQ(after.value(key), before.value(key)) << key.toStdString();
+        if (png && key.startsWith(u"IPTC:")) {
+            EXPECT_FALSE(after.contains(key)) << key.toStdString();
+            iptcLeftOut = true;
+        } else if (!Road.KeepExif && IsExifKey(key)) {
+            EXPECT_FALSE(after.contains(key)) << key.toStdString() << " was kept";
+        } else {
+            EXPECT_EQ(after.value(key), before.value(key)) << key.toStdString();
+        }
+    }
+    if (iptcLeftOut)
+        EXPECT_TRUE(item->SaveWarnings().join('\n').contains(QStringLiteral("Can not write IPTC to this file type .png")))
+            << item->SaveWarnings().join('\n').toStdString();
+    if (png) {
+        RunPeerTool(QStringLiteral("pngcheck"), {target});
+        // No thumbnail of the picture before the save.
+        EXPECT_FALSE(after.contains(QStringLiteral("IFD1:ThumbnailOffset")));
     }
     // One picture of at most 8 bits is what every road writes.
     const QStringList frames = PeerToolText(QStringLiteral("identify"), {"-format", "%z\n", target}).split('\n');

@@ -151,6 +151,8 @@ TEST_F(SavePath, EveryRoadOfTheModelAndTheProcessorWritesImageFilesThroughThePat
          [](TImageItem& Item, TEffectProcessor&, const QString&) {
              ASSERT_TRUE(Item.AddIPTCValue(QStringLiteral("City"), QStringLiteral("Bern")));
          }},
+        {"EXIF removed from a PNG", "removal.png",
+         [](TImageItem& Item, TEffectProcessor&, const QString&) { ASSERT_TRUE(Item.RemoveExifAndIPTC()); }},
         {"a copy", "copy.jpg",
          [](TImageItem& Item, TEffectProcessor&, const QString& Folder) {
              ASSERT_TRUE(Item.CopyFile(Folder + "/copied.jpg", true, false));

@@ -1,4 +1,6 @@
 #include "TifSample.h"
+
+#include "metadata/uPngMetadata.h"
 #include "metadata/uXMP_schema.h"
 
 #include "foundation/objects/ComponentStream.h"
@@ -339,9 +341,22 @@ void ExerciseRewriteInput(QByteArrayView Data)
     if (first.isEmpty()) return;
     const QByteArray second = RewriteOnce(first, ext, tif);
     if (second.isEmpty()) return;
-    // JPEG and Photoshop files are rewritten, not appended to: a rewrite of a rewrite repeats its bytes.
+    // JPEG, PNG and Photoshop files are rewritten, not appended to: a rewrite of a rewrite repeats its bytes.
     const QByteArray third = RewriteOnce(second, ext, tif);
-    if ((first.startsWith("\xFF\xD8") || first.startsWith("8B")) && third != second) ReportFault("a rewrite of a rewrite does not repeat its bytes", {});
+    if ((first.startsWith("\xFF\xD8") || first.startsWith("8B") || IsPngSignature(first)) && third != second)
+        ReportFault("a rewrite of a rewrite does not repeat its bytes", {});
+    // A PNG's metadata chunks taken out leave no packet and no EXIF data but the orientation.
+    if (IsPngSignature(second)) {
+        QByteArray stripped;
+        int removed = 0;
+        if (StripPngExifChunks(second, stripped, removed)) {
+            QBuffer strippedIn(&stripped);
+            strippedIn.open(QIODevice::ReadOnly);
+            TPngMetadata left;
+            ReadPngMetadata(strippedIn, left);
+            if (!left.Xmp.isEmpty() || left.Exif.size() > 26) ReportFault("a PNG's metadata chunks were left", {});
+        }
+    }
 
     // A removal of the EXIF data written back leaves none of it to read.
     QByteArray in = second, out;

@@ -456,39 +456,84 @@ TEST_F(LoadSaveTest, FormatOptionsQualityAndTheSoftwareTag)
     EXPECT_EQ(tags["EXIF:Compression"].toString(), "Deflate");  // 32946
 }
 
-TEST_F(LoadSaveTest, KeptMetadataInTheFourCombinationsToJpegAndTiff)
+TEST_F(LoadSaveTest, KeptMetadataInTheFourCombinationsToJpegTiffAndPng)
 {
     const QString source = SourceWithMetadata(QStringLiteral("source.jpg"));
     auto loaded = Item(source);
     loaded->Load(0, 0);
-    for (const char* ext : {"jpg", "tif"})
+    for (const char* ext : {"jpg", "tif", "png"})
         for (const bool keepExif : {false, true})
             for (const bool keepIptc : {false, true}) {
                 const QString target = Path(QStringLiteral("k%1%2.%3").arg(keepExif).arg(keepIptc).arg(QLatin1String(ext)));
                 SCOPED_TRACE(target.toStdString());
+                // A PNG has no chunk for IPTC datasets: they are left out with a line saying so.
+                const bool png = QLatin1String(ext) == "png";
                 auto item = ItemWith(target, *loaded->Graphic());
                 ASSERT_TRUE(item->SaveBase(source, QString(), 90, 0, keepExif, keepIptc, false, tcLZW));
                 const QJsonObject tags = ExifTool(target);
                 EXPECT_EQ(tags.contains("EXIF:DateTimeOriginal"), keepExif);
-                EXPECT_EQ(tags.contains("IPTC:Keywords"), keepIptc);
+                EXPECT_EQ(tags.contains("EXIF:Make"), keepExif);
+                EXPECT_EQ(tags.contains("IPTC:Keywords"), keepIptc && !png);
                 EXPECT_EQ(tags.contains("XMP:Title"), keepIptc);
                 if (keepExif) {
                     EXPECT_EQ(tags["EXIF:DateTimeOriginal"].toString(), "2020:01:02 03:04:05");
                 }
-                if (keepIptc) {
+                if (keepIptc && !png) {
                     EXPECT_EQ(tags["IPTC:Keywords"].toString(), "harbour");
                 }
-                EXPECT_TRUE(item->SaveWarnings().isEmpty()) << item->SaveWarnings().join('\n').toStdString();
+                if (keepIptc) {
+                    EXPECT_EQ(tags["XMP:Title"].toString(), "Pier");
+                }
+                if (png && keepIptc) {
+                    ASSERT_EQ(item->SaveWarnings().size(), 1) << item->SaveWarnings().join('\n').toStdString();
+                    EXPECT_TRUE(item->SaveWarnings().value(0).contains("Can not write IPTC to this file type .png"));
+                } else {
+                    EXPECT_TRUE(item->SaveWarnings().isEmpty()) << item->SaveWarnings().join('\n').toStdString();
+                }
+                if (!png) continue;
+                // The chunks stand where readers look for them, and the program reads them back.
+                Peer(QStringLiteral("pngcheck"), {target});
+                // exiv2 fails on a key the file does not hold: what is not kept exiftool showed absent above.
+                if (keepExif)
+                    EXPECT_EQ(Peer(QStringLiteral("exiv2"), {"-q", "-K", "Exif.Photo.DateTimeOriginal", "-Pv", target}).trimmed(),
+                              QByteArray("2020:01:02 03:04:05"));
+                if (keepIptc)
+                    EXPECT_EQ(Peer(QStringLiteral("exiv2"), {"-q", "-K", "Xmp.dc.title", "-Pv", target}).trimmed(),
+                              QByteArray("lang=\"x-default\" Pier"));
+                auto back = Item(target);
+                EXPECT_EQ(back->HasExif(), keepExif);
             }
+}
 
-    // A PNG carries none of it: written without, with a warning.
-    auto png = ItemWith(Path("k.png"), *loaded->Graphic());
-    ASSERT_TRUE(png->SaveBase(source, QString(), 90, 0, true, true, false, tcLZW));
-    const QJsonObject tags = ExifTool(png->FileName);
-    EXPECT_FALSE(tags.contains("EXIF:DateTimeOriginal"));
-    EXPECT_FALSE(tags.contains("IPTC:Keywords"));
-    EXPECT_EQ(png->SaveWarnings().size(), 1);
-    EXPECT_TRUE(png->SaveWarnings().value(0).contains("Can not write Exif to this file type .png"));
+// A PNG re-encoded after a pixel step keeps its own chunks' EXIF data, packet and colour profile; with
+// EXIF not kept its camera data goes and the rest of the packet and the profile stay.
+TEST_F(LoadSaveTest, APngSavedAgainKeepsItsExifXmpAndProfileAsTheSettingsSay)
+{
+    const QString profile = QStringLiteral("/usr/share/color/icc/compatibleWithAdobeRGB1998.icc");
+    const QString source = Path(QStringLiteral("own.png"));
+    Peer(QStringLiteral("convert"), {"-size", "48x32", "gradient:red-blue", "-depth", "8", "-profile", profile, source});
+    Peer(QStringLiteral("exiftool"), {"-q", "-overwrite_original", "-IFD0:Artist=Ann Marsh", "-IFD0:Make=Velkin",
+                                      "-ExifIFD:DateTimeOriginal=2020:01:02 03:04:05", "-GPS:GPSLatitude=47.5",
+                                      "-GPS:GPSLatitudeRef=N", "-XMP-dc:Title=Pier", "-XMP-aux:SerialNumber=AUX123",
+                                      source});
+    for (const bool keepExif : {true, false}) {
+        SCOPED_TRACE(keepExif);
+        const QString target = Path(QStringLiteral("own%1.png").arg(keepExif));
+        auto item = Item(source);
+        item->Load(0, 0);
+        auto copy = ItemWith(target, *item->Graphic());
+        ASSERT_TRUE(copy->SaveBase(source, QString(), 90, 0, keepExif, true, false, tcLZW));
+        Peer(QStringLiteral("pngcheck"), {target});
+        const QJsonObject tags = ExifTool(target);
+        EXPECT_EQ(tags.value("EXIF:Artist").toString(), keepExif ? "Ann Marsh" : "");
+        EXPECT_EQ(tags.value("EXIF:Make").toString(), keepExif ? "Velkin" : "");
+        EXPECT_EQ(tags.value("EXIF:DateTimeOriginal").toString(), keepExif ? "2020:01:02 03:04:05" : "");
+        EXPECT_EQ(tags.contains("EXIF:GPSLatitude"), keepExif);
+        EXPECT_EQ(tags.value("XMP:Title").toString(), "Pier");
+        EXPECT_EQ(tags.contains("XMP:SerialNumber"), keepExif);
+        EXPECT_EQ(tags.value("ICC_Profile:ProfileDescription").toString(), "Compatible with Adobe RGB (1998)");
+        EXPECT_TRUE(copy->SaveWarnings().isEmpty()) << copy->SaveWarnings().join('\n').toStdString();
+    }
 }
 
 TEST_F(LoadSaveTest, ASaveOverItsOwnSourceKeepsTheMetadataReadBeforeTheWrite)

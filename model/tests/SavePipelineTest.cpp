@@ -170,10 +170,13 @@ TEST_F(SavePipelineTest, CameraPhotoComesOutUprightWithWhatIsKept)
                         EXPECT_TRUE(known.contains(warning)) << warning.toStdString();
                 }
 
-        // A PNG holds no EXIF orientation: the picture is turned upright, and the profile is its iCCP chunk.
+        // A PNG's picture is turned upright (not every reader turns a PNG by its EXIF, ImageMagick among them),
+        // its EXIF orientation says so, and the profile is its iCCP chunk.
         const QString png = Path(QStringLiteral("out%1.png").arg(autoRotate));
         ASSERT_TRUE(item->ConvertTo(png, false, QString(), 90, 0, true, true, tcLZW));
         const QJsonObject tags = Tags(png);
+        EXPECT_EQ(tags["IFD0:Orientation"].toInt(), 1) << png.toStdString();
+        EXPECT_TRUE(tags.contains("GPS:GPSLatitude")) << png.toStdString();
         EXPECT_EQ(tags["ICC_Profile:ProfileDescription"].toString(), QStringLiteral("Compatible with Adobe RGB (1998)"))
             << png.toStdString();
         const auto shown = PpmPicture(RunPeer(QStringLiteral("convert"), {png, "-auto-orient", "ppm:-"}));

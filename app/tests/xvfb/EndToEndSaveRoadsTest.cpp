@@ -1,5 +1,6 @@
 // The viewer window's saves as a user reaches them, over the batch's own collection: "No" to the close question
-// gives the record back to its file, and Save Changes over a file changed on disk since it was opened asks first.
+// gives the record back to its file, and Save Changes over a file changed on disk since it was opened, or over
+// one whose pages the save would not keep, asks first.
 #include "EndToEndDriver.h"
 
 #include "effects/uEffectProcessor_batch.h"
@@ -21,16 +22,20 @@
 namespace brs::test::e2e {
 namespace {
 
-// A peer tool run to its end; the test fails when it is missing or fails.
-void Peer(const QString& Tool, const QStringList& Arguments)
+// A peer tool's output; the test fails when it is missing or fails.
+QString PeerText(const QString& Tool, const QStringList& Arguments)
 {
     const QString path = QStandardPaths::findExecutable(Tool);
-    ASSERT_FALSE(path.isEmpty()) << Tool.toStdString() << " is not installed";
+    EXPECT_FALSE(path.isEmpty()) << Tool.toStdString() << " is not installed";
     QProcess process;
     process.start(path, Arguments);
-    ASSERT_TRUE(process.waitForFinished(60000)) << Tool.toStdString();
+    EXPECT_TRUE(process.waitForFinished(60000)) << Tool.toStdString();
     EXPECT_EQ(process.exitCode(), 0) << Tool.toStdString() << ": " << process.readAllStandardError().toStdString();
+    return QString::fromUtf8(process.readAllStandardOutput()).trimmed();
 }
+
+// A peer tool run to its end; the test fails when it is missing or fails.
+void Peer(const QString& Tool, const QStringList& Arguments) { PeerText(Tool, Arguments); }
 
 QByteArray Sha256(const QString& File)
 {
@@ -170,6 +175,42 @@ TEST_F(EndToEndSaveRoads, SaveChangesOverAFileChangedOnDiskAsksFirst)
         ASSERT_TRUE(answers.WaitAllAnswered(10000)) << answers.Pending().join(", ").toStdString();
         EXPECT_EQ(Sha256(file), changed);
         EXPECT_TRUE(Window->IsModified());
+    });
+}
+
+// Ctrl+S over a 3-page TIFF, whose save keeps the page shown only: the viewer asks before it writes. No leaves
+// the file and the edit; Yes writes the turned page alone.
+TEST_F(EndToEndSaveRoads, SaveChangesOverAFileThatWouldLosePagesAsksFirst)
+{
+    const QString file = Folder.filePath(QStringLiteral("pages.tif"));
+    Peer(QStringLiteral("convert"), {QStringLiteral("-size"), QStringLiteral("64x48"), QStringLiteral("xc:red"),
+                                     QStringLiteral("xc:green"), QStringLiteral("xc:blue"), QStringLiteral("-depth"),
+                                     QStringLiteral("8"), file});
+    const QByteArray before = Sha256(file);
+    ShowInBatch({file});
+    OpenFirstTile([&](TfrmImageViewerFull* Window) {
+        RotateRight(Window);
+        const struct {
+            TMsgDlgBtn Answer;
+            bool Written;
+        } rows[] = {{mbNo, false}, {mbYes, true}};
+        for (const auto& row : rows) {
+            SCOPED_TRACE(row.Written ? "Yes" : "No");
+            // The window is active again once the last question has gone.
+            ASSERT_TRUE(QTest::qWaitForWindowActive(Window));
+            QTest::qWait(300);
+            TModalAnswers answers;
+            answers.ExpectMessage(QStringLiteral("Are you sure to save the current changes to"), mbYes);
+            answers.ExpectMessage(QStringLiteral("pages.tif holds 3 pages, which saving the result over it would lose."),
+                                  row.Answer);
+            QTest::keyClick(Window->fraImageViewer1->isbFull, Qt::Key_S, Qt::ControlModifier);
+            ASSERT_TRUE(answers.WaitAllAnswered(10000)) << answers.Pending().join(", ").toStdString();
+            EXPECT_TRUE(answers.Unexpected().isEmpty()) << answers.Unexpected().join(" | ").toStdString();
+            EXPECT_EQ(Window->IsModified(), !row.Written);
+            if (!row.Written) EXPECT_EQ(Sha256(file), before);
+        }
+        EXPECT_EQ(PeerText(QStringLiteral("identify"), {QStringLiteral("-format"), QStringLiteral("%wx%h;"), file}),
+                  QStringLiteral("48x64;"));
     });
 }
 

@@ -22,6 +22,7 @@
 #include "editors/frames/ufFrameDesigner.h"
 #include <QDoubleSpinBox>
 #include "imaging/core/EnDiGrph.h"
+#include "model/uImageSave.h"
 #include "model/uWallSched_IPTC.h"
 #include "model/uWallSched_ImageItem.h"
 #include "transforms/tests/ICSTestProfiles.h"
@@ -661,6 +662,8 @@ TEST_F(EndToEnd, TheStartCheckNamesEachRequiredSeamLeftEmpty)
         {"burner drive letters",
          [] { return [held = SetDriveLetterResolver(nullptr)] { SetDriveLetterResolver(held); }; }},
         {"effect editors", [] { return [held = SetEffectEditors(nullptr)] { SetEffectEditors(held); }; }},
+        {"save-loss question of the viewer's saves",
+         [] { return [held = SetWindowSaveLossQuestion(nullptr)] { SetWindowSaveLossQuestion(held); }; }},
     };
     for (const TCase& c : cases) {
         const std::function<void()> restore = c.Empty();
