@@ -294,6 +294,16 @@ void Database::StartWriteAheadLog()
     Execute("Connection.SynchronousNormal");
 }
 
+void Database::HoldBackWrites(bool On)
+{
+    if (!FHandle) throw EDatabaseError(NoCatalogueMessage());
+    int now = -1;
+    Check(sqlite3_db_config(FHandle, SQLITE_DBCONFIG_NO_CKPT_ON_CLOSE, On ? 1 : 0, &now), "no checkpoint on close");
+    if (now != (On ? 1 : 0)) throw EDatabaseError(QStringLiteral("The connection cannot keep its log from the file"));
+    Check(sqlite3_exec(FHandle, On ? "PRAGMA query_only = 1" : "PRAGMA query_only = 0", nullptr, nullptr, nullptr),
+          "query only");
+}
+
 void Database::Close()
 {
     FPrepared.clear();

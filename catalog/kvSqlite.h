@@ -135,6 +135,9 @@ public:
               bool LogLater = false);
     // The write-ahead log and synchronous NORMAL.
     void StartWriteAheadLog();
+    // While on, a read-write connection writes nothing to the file: its statements may only read
+    // (query_only) and closing it leaves a write-ahead log as it is instead of copying it into the file.
+    void HoldBackWrites(bool On);
     void Close();
     bool IsOpen() const { return FHandle != nullptr; }
     // Whether the open file has been renamed over or deleted since it was opened (a compaction elsewhere put
