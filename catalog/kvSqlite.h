@@ -101,6 +101,8 @@ private:
         QByteArray Missing;
     };
     mutable std::vector<TFoundColumn> FFoundColumns;
+    // Where the look-up of the next name starts: rows ask for their columns in the same order row after row.
+    mutable size_t FNextFound = 0;
 };
 
 // Resets a statement when it goes out of scope, so that a statement left on a row never keeps its read
