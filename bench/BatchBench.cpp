@@ -130,6 +130,8 @@ struct TRow {
     long PeakKb = 0;  // summed over the row's processes
     double PsnrVips = 0;
     QString Error;
+    int Kernel = -1;  // libvips rows: 0 its exact Lanczos3, 1 its default one
+    int Processes = 0;  // libvips rows over shares: how many processes
 };
 
 TRun RunRow(const TRow& Row, const QString& Log)
@@ -191,7 +193,18 @@ int main(int argc, char** argv)
         weights << QString::number(double(k) / CKernelDivisor, 'g', 6);
 
     const QString self = QCoreApplication::applicationFilePath();
-    const int cores = std::max(1, std::min(QThread::idealThreadCount(), DefaultImagingThreads()));
+    // Every processor this process may run on (a taskset is followed), as nproc counts them.
+    const int cores = std::max(1, DefaultImagingThreads());
+    // libvips on all cores: one-thread processes over disjoint shares, a sweep of their number up to the cores;
+    // the sweep's best is the peer's row.
+    std::vector<int> sweep;
+    for (const int n : {cores / 4, cores / 2, (3 * cores) / 4, cores})
+        if (n >= 2 && std::find(sweep.begin(), sweep.end(), n) == sweep.end())
+            sweep.push_back(n);
+    const struct {
+        const char* Mode;
+        const char* Name;
+    } kernels[] = {{"batch", "exact Lanczos3"}, {"batch-default", "its default Lanczos3 (reducing gap)"}};
     std::vector<TRow> rows;
     size_t allCores = 0;  // our row on all cores
     for (const int threads : {1, cores}) {
@@ -199,31 +212,45 @@ int main(int argc, char** argv)
         const bool ahead = threads > 1 && readers >= 0;
         const int group = int(rows.size());
         allCores = rows.size();
-        auto out = [&](const char* what) {
-            const QString path = dir.filePath(QStringLiteral("%1-%2").arg(QString::fromLatin1(what), t));
+        auto out = [&](const QString& what) {
+            const QString path = dir.filePath(QStringLiteral("%1-%2").arg(what, t));
             QDir().mkpath(path);
             return path;
         };
         TRow ours{QStringLiteral("Brisval batch, %1 thread%2%3").arg(t, threads == 1 ? "" : "s", ahead ? ", read ahead" : ""), true};
-        ours.OutDir = out("ours");
+        ours.OutDir = out(QStringLiteral("ours"));
         ours.Commands = {QStringList{self, QStringLiteral("--batch-run"), t, ahead ? QString::number(readers) : QStringLiteral("-1"),
                                      ours.OutDir} + inputs};
         rows.push_back(ours);
-        if (threads > 1) {
-            // The peer as a user runs it on many cores: one single-threaded process per core, each over its share.
-            TRow parallel{QStringLiteral("libvips C API, %1 processes x 1 thread").arg(t), true};
-            parallel.OutDir = out("vipsfiles");
-            for (const QStringList& share : SplitShares(inputs, threads))
-                parallel.Commands << QStringList{VipsWorker(), QStringLiteral("batch"), QStringLiteral("1"), mask,
-                                                 QString::number(CQuality), parallel.OutDir} + share;
-            rows.push_back(parallel);
+        for (int k = 0; k < int(std::size(kernels)); ++k) {
+            const QString mode = QLatin1String(kernels[k].Mode), kernel = QLatin1String(kernels[k].Name);
+            if (threads == 1) {
+                TRow vips{QStringLiteral("libvips C API, 1 process x 1 thread, %1").arg(kernel), true};
+                vips.OutDir = out(QStringLiteral("vips-") + mode);
+                vips.Commands = {QStringList{VipsWorker(), mode, t, mask, QString::number(CQuality), vips.OutDir} + inputs};
+                vips.Kernel = k;
+                rows.push_back(vips);
+                continue;
+            }
+            // The peer as a user runs it on many cores: single-threaded processes, each over its share.
+            for (const int n : sweep) {
+                TRow parallel{QStringLiteral("libvips C API, %1 processes x 1 thread, %2").arg(n).arg(kernel), true};
+                parallel.OutDir = out(QStringLiteral("vipsfiles-%1-%2").arg(mode).arg(n));
+                for (const QStringList& share : SplitShares(inputs, n))
+                    parallel.Commands << QStringList{VipsWorker(), mode, QStringLiteral("1"), mask,
+                                                     QString::number(CQuality), parallel.OutDir} + share;
+                parallel.Kernel = k;
+                parallel.Processes = n;
+                rows.push_back(parallel);
+            }
+            TRow vips{QStringLiteral("libvips C API, 1 process x %1 threads, %2").arg(t, kernel), true};
+            vips.OutDir = out(QStringLiteral("vips-") + mode);
+            vips.Commands = {QStringList{VipsWorker(), mode, t, mask, QString::number(CQuality), vips.OutDir} + inputs};
+            vips.Kernel = k;
+            rows.push_back(vips);
         }
-        TRow vips{QStringLiteral("libvips C API, 1 process x %1 thread%2").arg(t, threads == 1 ? "" : "s"), true};
-        vips.OutDir = out("vips");
-        vips.Commands = {QStringList{VipsWorker(), QStringLiteral("batch"), t, mask, QString::number(CQuality), vips.OutDir} + inputs};
-        rows.push_back(vips);
         TRow magick{QStringLiteral("ImageMagick mogrify, %1 thread%2").arg(t, threads == 1 ? "" : "s"), false};
-        magick.OutDir = out("magick");
+        magick.OutDir = out(QStringLiteral("magick"));
         const QStringList magickArgs{QStringLiteral("-limit"), QStringLiteral("thread"), t, QStringLiteral("-filter"), QStringLiteral("Lanczos"),
                                      QStringLiteral("-resize"), QStringLiteral("25%"), QStringLiteral("-morphology"),
                                      QStringLiteral("Convolve"), QStringLiteral("3x3: ") + weights.join(QLatin1Char(',')),
@@ -238,7 +265,7 @@ int main(int argc, char** argv)
     // The libvips row every output is compared with: the one-process row of the group.
     auto vipsReference = [&](const TRow& Row) -> const TRow& {
         for (const TRow& row : rows)
-            if (row.Group == Row.Group && row.Name.startsWith(QLatin1String("libvips C API, 1 process")))
+            if (row.Group == Row.Group && row.Kernel == 0 && row.Name.startsWith(QLatin1String("libvips C API, 1 process")))
                 return row;
         return rows[Row.Group];
     };
@@ -313,19 +340,38 @@ int main(int argc, char** argv)
         std::printf("%-40s %8.3f %10.3f %8.3f %8.1f %10.1f %11.2fx\n", qPrintable(row.Name), w, wall - w, wall,
                     row.PeakKb / 1024.0, row.PsnrVips, reference > 0 ? w / reference : 0);
     }
-    // The table lines: ours against each libvips row of its thread count, and the memory on all cores.
+    // The table lines: ours against each libvips row of its thread count; on all cores against the best of the
+    // process sweep for each kernel, with the memory.
+    const QString machine = QStringLiteral(" (%1 cores, load %2)").arg(cores).arg(LoadAverageNow(), 0, 'f', 1);
     for (const TRow& row : rows) {
         const TRow& own = rows[row.Group];
-        if (&row == &own || !row.Name.startsWith(QLatin1String("libvips")) || !row.Error.isEmpty() || !own.Error.isEmpty())
+        if (&row == &own || row.Kernel < 0 || row.Processes > 0 || !row.Error.isEmpty() || !own.Error.isEmpty())
             continue;
-        PrintSummary(qPrintable(QStringLiteral("batch work: ") + own.Name), qPrintable(row.Name), MedianOf(own.Work),
+        PrintSummary(qPrintable(QStringLiteral("batch work: ") + own.Name), qPrintable(row.Name + machine), MedianOf(own.Work),
                      MedianOf(row.Work), "s");
-        if (row.Commands.size() > 1)  // started together: also the wall time to the last one's end
-            PrintSummary(qPrintable(QStringLiteral("batch wall, start-up included: ") + own.Name), qPrintable(row.Name),
-                         MedianOf(own.Wall), MedianOf(row.Wall), "s");
-        if (row.Commands.size() > 1)
-            PrintSummary(qPrintable(QStringLiteral("batch peak memory: ") + own.Name),
-                         qPrintable(row.Name + QStringLiteral(", summed")), own.PeakKb / 1024.0, row.PeakKb / 1024.0, "MB");
+    }
+    const TRow& ownAll = rows[allCores];
+    for (int k = 0; k < int(std::size(kernels)) && ownAll.Error.isEmpty(); ++k) {
+        const TRow* best = nullptr;
+        QStringList swept;
+        for (const TRow& row : rows) {
+            if (row.Group != ownAll.Group || row.Kernel != k || row.Processes == 0 || !row.Error.isEmpty())
+                continue;
+            swept << QStringLiteral("%1: %2 s").arg(row.Processes).arg(MedianOf(row.Work), 0, 'f', 3);
+            if (!best || MedianOf(row.Work) < MedianOf(best->Work))
+                best = &row;
+        }
+        if (!best)
+            continue;
+        const QString peer = QStringLiteral("libvips C API, best of one-thread processes over shares: %1 (sweep %2), %3%4")
+                                 .arg(best->Processes)
+                                 .arg(swept.join(QStringLiteral(", ")), QLatin1String(kernels[k].Name), machine);
+        PrintSummary(qPrintable(QStringLiteral("batch work: ") + ownAll.Name), qPrintable(peer), MedianOf(ownAll.Work),
+                     MedianOf(best->Work), "s");
+        PrintSummary(qPrintable(QStringLiteral("batch wall, start-up included: ") + ownAll.Name), qPrintable(peer),
+                     MedianOf(ownAll.Wall), MedianOf(best->Wall), "s");
+        PrintSummary(qPrintable(QStringLiteral("batch peak memory: ") + ownAll.Name), qPrintable(peer + QStringLiteral(", summed")),
+                     ownAll.PeakKb / 1024.0, best->PeakKb / 1024.0, "MB");
     }
     std::printf("(\"ours faster\": the tool's work time over ours on the same thread count, above 1 we are faster; "
                 "ImageMagick's start-up is its run over one 16 x 16 JPEG; the work time of processes started together is "

@@ -48,12 +48,14 @@ void FillCatalogue(const QString& FileName, int Count)
     sqlite3_close(db);
 }
 
-// Connect, the catalogue model with its category refresh, the total; seconds and the total.
+// A data module connecting to the file, the catalogue model with its category refresh, the total; seconds and the total.
 double OpenOnce(const QString& FileName, int& Total)
 {
     QElapsedTimer timer;
     timer.start();
-    TOwnedPtr<TKVDM> module = OpenCatalogFile(FileName);
+    // The program's own opening: a data module made while the file is the default catalogue opens it once.
+    TOwnedPtr<TKVDM> module(NewObject<TKVDM>(nullptr, false));
+    if (!module->Connected() || module->CatalogFileName() != FileName) CatalogBenchFail(QStringLiteral("cannot open ") + FileName);
     TOwnedPtr<TCatalog> catalog(NewObject<TCatalog>(nullptr, module.get()));
     Total = catalog->TotalImages();
     const double seconds = timer.nsecsElapsed() / 1e9;
@@ -93,7 +95,7 @@ int main(int argc, char** argv)
     const QString sqlite = StartCatalogBench(scratch);
     InitializeCatalog();
 
-    const QString file = scratch.filePath(QStringLiteral("open.qvocat"));
+    const QString file = DefaultCatalogFileName();
     OpenCatalogFile(file).reset();  // makes the schema and the administrator
     FillCatalogue(file, count);
     PrintLoadAverage("at start");

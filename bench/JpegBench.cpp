@@ -261,8 +261,12 @@ int main(int argc, char** argv)
     PrintRows(title, decode);
     PrintSummary("JPEG encode, PPM files to flushed JPEG files on disk", "cjpeg per picture, then sync --data per file, start-up off",
                  MedianOf(encode[0].Work), MedianOf(encode[2].Work), "s");
+    PrintSummary("JPEG encode, PPM files to JPEG files on disk (ours flushed)", "cjpeg per picture, its files not flushed, start-up off",
+                 MedianOf(encode[0].Work), MedianOf(encode[1].Work), "s");
     PrintSummary("JPEG decode to memory", "libvips C API, one process, start-up off", MedianOf(decode[0].Work),
                  MedianOf(decode[2].Work), "s");
+    PrintSummary("JPEG decode to memory", "djpeg per picture, start-up off", MedianOf(decode[0].Work),
+                 MedianOf(decode[1].Work), "s");
     std::printf("\n\"ours faster by\" is the tool's work over ours (start-up left out); above 1 we are faster. \"cpu s\" is "
                 "the processor time of the whole processes, start-up included.\n");
     return 0;

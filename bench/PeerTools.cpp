@@ -188,6 +188,16 @@ void PrintLoadAverage(const char* When)
     std::fflush(stdout);
 }
 
+double LoadAverageNow()
+{
+    QFile load(QStringLiteral("/proc/loadavg"));
+    if (!load.open(QIODevice::ReadOnly))
+        return -1;
+    bool ok = false;
+    const double value = load.readAll().split(' ').value(0).toDouble(&ok);
+    return ok ? value : -1;
+}
+
 void PrintWorkSeconds(double Seconds)
 {
     std::printf("work-seconds %.6f\n", Seconds);

@@ -56,6 +56,8 @@ QStringList NumberedFiles(const QDir& Dir, const QString& Stem, const QString& S
 
 // Prints "load average <When>: <the contents of /proc/loadavg>".
 void PrintLoadAverage(const char* When);
+// The one-minute load average now (-1 when it cannot be read).
+double LoadAverageNow();
 // What a batch worker prints last: "work-seconds <s>", its time without its start-up (see TRun::WorkSeconds).
 void PrintWorkSeconds(double Seconds);
 

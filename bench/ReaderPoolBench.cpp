@@ -1,8 +1,8 @@
 // The thumbnail reader pool over generated camera JPEGs (12 megapixels, EXIF with a 160 x 120 thumbnail,
-// orientations 1, 3, 6 and 8 in turn), thumbnail size 160, with 1 and 8 readers: the time from the first
+// orientations 1, 3, 6 and 8 in turn), thumbnail size 160, with 1 reader and one per processor: the time from the first
 // QueueItem to the last delivery on the GUI thread with hot reading, next to "vipsthumbnail -s 160" over the
-// same files (N processes through "xargs -P N" with VIPS_CONCURRENCY=1, and one process with
-// VIPS_CONCURRENCY=N; output on tmpfs). Also two-pass reading (the times to all quick and to all full
+// same files (processes through "xargs -P" with VIPS_CONCURRENCY=1 over a sweep of counts around N, the best
+// taken, and one process with VIPS_CONCURRENCY=N; output on tmpfs). Also two-pass reading (the times to all quick and to all full
 // thumbnails), the longest gap of a 5 ms GUI heartbeat while the deliveries repaint a list view, and the
 // checker walking a folder tree next to "find DIR -type f -printf '%T@ %s\n'" over the same tree.
 //
@@ -12,6 +12,7 @@
 
 #include "foundation/system/omPublic_File.h"
 #include "foundation/system/omPublic_Shell.h"
+#include "imaging/core/EnParallel.h"
 #include "model/uWallSched.h"
 #include "shell/uChecker.h"
 #include "shell/uReader.h"
@@ -261,21 +262,37 @@ int main(int argc, char** argv)
     const QString out = folder.filePath(QStringLiteral("out/%s.jpg"));
     PrintLoadAverage("before");
 
-    for (const int n : {1, 8}) {
+    // One reader, and one per processor this process may run on; vipsthumbnail's processes over a sweep of
+    // counts around the latter, the best as its figure.
+    const int cores = std::max(1, DefaultImagingThreads());
+    std::printf("%d processors; load average %.1f\n", cores, LoadAverageNow());
+    for (const int n : std::vector<int>(cores > 1 ? std::vector<int>{1, cores} : std::vector<int>{1})) {
         RunPool(images, n, true, nullptr);  // warm-up: the files in the page cache
         const TPoolRun hot = RunPool(images, n, true, nullptr);
-        const double xargs = VipsMs({QStringLiteral("xargs"), QStringLiteral("-a"), list, QStringLiteral("-P"),
-                                     QString::number(n), QStringLiteral("-n"), QStringLiteral("16"), vipsthumbnail,
-                                     QStringLiteral("-s"), QString::number(ThumbSize), QStringLiteral("-o"), out},
-                                    folder, {QStringLiteral("VIPS_CONCURRENCY=1")});
+        std::vector<int> sweep{n};
+        if (n > 1)
+            for (const int p : {n / 2, (3 * n) / 4, (4 * n) / 3})
+                if (p >= 2 && std::find(sweep.begin(), sweep.end(), p) == sweep.end()) sweep.push_back(p);
+        double xargs = -1;
+        int best = n;
+        QStringList swept;
+        for (const int p : sweep) {
+            const double ms = VipsMs({QStringLiteral("xargs"), QStringLiteral("-a"), list, QStringLiteral("-P"),
+                                      QString::number(p), QStringLiteral("-n"), QStringLiteral("16"), vipsthumbnail,
+                                      QStringLiteral("-s"), QString::number(ThumbSize), QStringLiteral("-o"), out},
+                                     folder, {QStringLiteral("VIPS_CONCURRENCY=1")});
+            swept << QStringLiteral("%1: %2 ms").arg(p).arg(ms, 0, 'f', 0);
+            if (ms >= 0 && (xargs < 0 || ms < xargs)) xargs = ms, best = p;
+        }
         const double single = VipsMs(QStringList{vipsthumbnail, QStringLiteral("-s"), QString::number(ThumbSize),
                                                  QStringLiteral("-o"), out} + files,
                                      folder, {QStringLiteral("VIPS_CONCURRENCY=%1").arg(n)});
         const double faster = std::min(xargs < 0 ? 1e300 : xargs, single < 0 ? 1e300 : single);
-        std::printf("N=%d hot reading: %.0f ms for %d deliveries; vipsthumbnail xargs -P %d: %.0f ms, one "
+        std::printf("N=%d hot reading: %.0f ms for %d deliveries; vipsthumbnail xargs -P, best of the sweep %s: %d, %.0f ms; one "
                     "process VIPS_CONCURRENCY=%d: %.0f ms; ratio ours / faster vips %.3f (not the same work: ours takes "
                     "the EXIF thumbnail, vipsthumbnail decodes the picture)\n",
-                    n, hot.AllMs, hot.Delivered, n, xargs, n, single, hot.AllMs / faster);
+                    n, hot.AllMs, hot.Delivered, qPrintable(swept.join(QStringLiteral(", "))), best, xargs, n, single,
+                    hot.AllMs / faster);
         const TPoolRun twoPass = RunPool(images, n, false, nullptr);
         std::printf("N=%d two-pass: all quick %.0f ms, all full %.0f ms\n", n, twoPass.QuickMs, twoPass.AllMs);
     }
@@ -288,11 +305,11 @@ int main(int argc, char** argv)
         for (const auto& image : images) view.addItem(image->FileNameOnly());
         view.show();
         // The first paint (fonts, styles) is not the deliveries' cost: one round of them first.
-        RunPool(images, 8, false, &view);
-        const TPoolRun painted = RunPool(images, 8, false, &view);
-        std::printf("N=8 two-pass with a list view repainting each delivered item: %.0f ms, longest GUI gap %.1f ms "
+        RunPool(images, cores, false, &view);
+        const TPoolRun painted = RunPool(images, cores, false, &view);
+        std::printf("N=%d two-pass with a list view repainting each delivered item: %.0f ms, longest GUI gap %.1f ms "
                     "(target 50 ms)\n",
-                    painted.AllMs, painted.LongestGapMs);
+                    cores, painted.AllMs, painted.LongestGapMs);
     }
 
     if (WalkTree(folder, walk) != 0) return 1;

@@ -3,8 +3,9 @@
 // codec's reduced DCT scale) and shrunk; each thumbnail is also written to a file. Next to libvips:
 // "vips thumbnail in.jpg out.jpg 160" once per file and vipsthumbnail -s 160 over all files.
 // The like-for-like rows are whole processes on both sides, start-up included: ours as a worker process of
-// this program with one reader thread and with eight, next to one single-threaded vipsthumbnail process
-// (VIPS_CONCURRENCY=1) and eight of them started together over shares of the files (timed to the last).
+// this program with one reader thread and with one per processor (as nproc counts them), next to one
+// single-threaded vipsthumbnail process (VIPS_CONCURRENCY=1) and to a sweep of counts of them started together
+// over shares of the files (timed to the last), whose best is the peer's row.
 // Ours also runs in this process (no start-up) for reference. Rounds are taken in turns after a warm-up
 // round; medians of wall time. Every thumbnail is checked to be a JPEG whose longer side is 160, and ours
 // are compared with vipsthumbnail's (PSNR) where both have the same size.
@@ -13,6 +14,7 @@
 // Worker (run by the program itself): brs_bench_thumbs --thumbs READERS OUTDIR IN...
 #include "PeerTools.h"
 
+#include "imaging/core/EnParallel.h"
 #include "imaging/formats/jpeg/EnJpgGr.h"
 #include "model/uWallSched.h"
 
@@ -126,7 +128,12 @@ int main(int argc, char** argv)
         size.Height = 4000;
     }
     const int count = std::clamp(parser.value(QStringLiteral("count")).toInt(), 1, 200);
-    constexpr int Readers = 8;
+    // A reader per processor this process may run on; vipsthumbnail over a sweep of process counts around that.
+    const int Readers = std::max(1, DefaultImagingThreads());
+    std::vector<int> sweep;
+    for (const int n : {Readers / 2, (3 * Readers) / 4, Readers, (4 * Readers) / 3})
+        if (n >= 2 && std::min(n, count) == n && std::find(sweep.begin(), sweep.end(), n) == sweep.end()) sweep.push_back(n);
+    if (sweep.empty()) sweep.push_back(std::clamp(Readers, 1, count));
     const TDataModelSetup model;
 
     const QString vips = QStandardPaths::findExecutable(QStringLiteral("vips"));
@@ -137,9 +144,11 @@ int main(int argc, char** argv)
     }
     QTemporaryDir dir(ScratchDirTemplate(QStringLiteral("brs_bench_thumbs")));
     QDir folder(dir.path());
-    const char* const subs[] = {"ours", "threads", "ours1", "ours8", "vips", "vipsthumbnail", "vt1", "vt8"};
-    auto sub = [&](const char* Name) { return folder.filePath(QLatin1String(Name)); };
-    for (const char* name : subs) folder.mkpath(sub(name));
+    QStringList subs{QStringLiteral("ours"), QStringLiteral("threads"), QStringLiteral("ours1"), QStringLiteral("oursall"),
+                     QStringLiteral("vips"), QStringLiteral("vipsthumbnail"), QStringLiteral("vt1")};
+    for (const int n : sweep) subs << QStringLiteral("vt%1").arg(n);
+    auto sub = [&](const QString& Name) { return folder.filePath(Name); };
+    for (const QString& name : subs) folder.mkpath(sub(name));
     // Four different pictures, copied to make the files.
     QStringList inputs;
     for (int i = 0; i < count; ++i) {
@@ -166,12 +175,15 @@ int main(int argc, char** argv)
     PrintLoadAverage("before");
 
     const QString self = QCoreApplication::applicationFilePath();
-    auto vipsthumbnailOver = [&](const QStringList& Files, const char* Out) {
+    auto vipsthumbnailOver = [&](const QStringList& Files, const QString& Out) {
         return QStringList{vipsthumbnail, QStringLiteral("-s"), QString::number(ThumbSize), QStringLiteral("-o"),
                            sub(Out) + QStringLiteral("/%s.jpg")} + Files;
     };
-    QList<QStringList> vt8;
-    for (const QStringList& share : SplitShares(inputs, Readers)) vt8 << vipsthumbnailOver(share, "vt8");
+    std::vector<QList<QStringList>> vtSweep;
+    for (const int n : sweep) {
+        vtSweep.emplace_back();
+        for (const QStringList& share : SplitShares(inputs, n)) vtSweep.back() << vipsthumbnailOver(share, QStringLiteral("vt%1").arg(n));
+    }
     const QStringList oneThread{QStringLiteral("VIPS_CONCURRENCY=1")};
     const QString log = dir.filePath(QStringLiteral("peer.log"));
     auto run = [&](const TRun& Run, const char* What) {
@@ -181,42 +193,43 @@ int main(int argc, char** argv)
         }
         return Run.Seconds;
     };
-    enum { InOne, InEight, Whole1, Whole8, PerFile, VtAll, Vt1, Vt8, RowCount };
-    const char* const names[RowCount] = {"ours in this process, one reader thread",
-                                         "ours in this process, eight reader threads",
-                                         "ours, a process with one reader thread",
-                                         "ours, a process with eight reader threads",
-                                         "vips thumbnail in.jpg out.jpg 160, once per file",
-                                         "vipsthumbnail -s 160, one process (its threads)",
-                                         "vipsthumbnail, one process, VIPS_CONCURRENCY=1",
-                                         "vipsthumbnail, 8 processes x 1 thread over shares"};
-    std::vector<double> rows[RowCount];
+    enum { InOne, InAll, Whole1, WholeAll, PerFile, VtAll, Vt1, Sweep0 };
+    const int RowCount = Sweep0 + int(sweep.size());
+    std::vector<QString> names{QStringLiteral("ours in this process, one reader thread"),
+                               QStringLiteral("ours in this process, %1 reader threads").arg(Readers),
+                               QStringLiteral("ours, a process with one reader thread"),
+                               QStringLiteral("ours, a process with %1 reader threads").arg(Readers),
+                               QStringLiteral("vips thumbnail in.jpg out.jpg 160, once per file"),
+                               QStringLiteral("vipsthumbnail -s 160, one process (its threads)"),
+                               QStringLiteral("vipsthumbnail, one process, VIPS_CONCURRENCY=1")};
+    for (const int n : sweep) names.push_back(QStringLiteral("vipsthumbnail, %1 processes x 1 thread over shares").arg(n));
+    std::vector<std::vector<double>> rows(RowCount);
     for (int round = 0; round <= size.Repeats; ++round) {  // round 0 warms up and is not counted
-        double times[RowCount];
-        for (const auto& [row, readers, out] : {std::tuple{InOne, 1, "ours"}, std::tuple{InEight, Readers, "threads"}}) {
+        std::vector<double> times(RowCount);
+        for (const auto& [row, readers, out] : {std::tuple{int(InOne), 1, "ours"}, std::tuple{int(InAll), Readers, "threads"}}) {
             QElapsedTimer timer;
             timer.start();
-            if (!ReadThumbnails(inputs, sub(out), readers)) {
+            if (!ReadThumbnails(inputs, sub(QLatin1String(out)), readers)) {
                 std::fprintf(stderr, "a reader thread made no thumbnail\n");
                 return 1;
             }
             times[row] = timer.nsecsElapsed() / 1e9;
         }
-        times[Whole1] = run(RunProcess(QStringList{self, QStringLiteral("--thumbs"), QStringLiteral("1"), sub("ours1")} + inputs, log),
+        times[Whole1] = run(RunProcess(QStringList{self, QStringLiteral("--thumbs"), QStringLiteral("1"), sub(QStringLiteral("ours1"))} + inputs, log),
                             "our worker");
-        times[Whole8] = run(RunProcess(QStringList{self, QStringLiteral("--thumbs"), QString::number(Readers), sub("ours8")} + inputs, log),
-                            "our worker");
+        times[WholeAll] = run(RunProcess(QStringList{self, QStringLiteral("--thumbs"), QString::number(Readers), sub(QStringLiteral("oursall"))} + inputs, log),
+                              "our worker");
         times[PerFile] = 0;
         for (const QString& in : inputs)
-            times[PerFile] += run(RunProcess({vips, QStringLiteral("thumbnail"), in, ThumbnailIn(sub("vips"), in),
+            times[PerFile] += run(RunProcess({vips, QStringLiteral("thumbnail"), in, ThumbnailIn(sub(QStringLiteral("vips")), in),
                                               QString::number(ThumbSize)}, log),
                                   "vips thumbnail");
-        times[VtAll] = run(RunProcess(vipsthumbnailOver(inputs, "vipsthumbnail"), log), "vipsthumbnail");
-        times[Vt1] = run(RunProcess(vipsthumbnailOver(inputs, "vt1"), log, oneThread), "vipsthumbnail");
-        times[Vt8] = run(RunTogether(vt8, log, oneThread), "vipsthumbnail");
+        times[VtAll] = run(RunProcess(vipsthumbnailOver(inputs, QStringLiteral("vipsthumbnail")), log), "vipsthumbnail");
+        times[Vt1] = run(RunProcess(vipsthumbnailOver(inputs, QStringLiteral("vt1")), log, oneThread), "vipsthumbnail");
+        for (size_t k = 0; k < sweep.size(); ++k) times[Sweep0 + k] = run(RunTogether(vtSweep[k], log, oneThread), "vipsthumbnail");
         if (round == 0) {
             for (const QString& in : inputs)
-                for (const char* name : subs)
+                for (const QString& name : subs)
                     if (!IsThumbnail(ThumbnailIn(sub(name), in))) {
                         std::fprintf(stderr, "%s is not a thumbnail of %d\n", qPrintable(ThumbnailIn(sub(name), in)), ThumbSize);
                         return 1;
@@ -226,18 +239,30 @@ int main(int argc, char** argv)
         for (int r = 0; r < RowCount; ++r) rows[r].push_back(times[r]);
     }
     PrintLoadAverage("after");
-    for (int r = 0; r < RowCount; ++r) std::printf("%-52s %8.3f s\n", names[r], MedianOf(rows[r]));
+    for (int r = 0; r < RowCount; ++r) std::printf("%-52s %8.3f s\n", qPrintable(names[r]), MedianOf(rows[r]));
+    int best = Sweep0;
+    QStringList swept;
+    for (int r = Sweep0; r < RowCount; ++r) {
+        swept << QStringLiteral("%1: %2 s").arg(sweep[r - Sweep0]).arg(MedianOf(rows[r]), 0, 'f', 3);
+        if (MedianOf(rows[r]) < MedianOf(rows[best])) best = r;
+    }
     const auto ratio = [&](int Ours, int Peer) { return MedianOf(rows[Ours]) / MedianOf(rows[Peer]); };
-    std::printf("whole processes, one thread:  ours / vipsthumbnail  %.2f (target at most 1)\n"
-                "whole processes, eight:       ours / 8 vipsthumbnails %.2f\n"
+    std::printf("whole processes, one thread:  ours / vipsthumbnail  %.2f\n"
+                "whole processes, all cores:   ours / the best of %d vipsthumbnails %.2f (sweep %s)\n"
                 "in process, one reader / vipsthumbnail (its threads): %.2f\n",
-                ratio(Whole1, Vt1), ratio(Whole8, Vt8), ratio(InOne, VtAll));
-    PrintSummary("thumbnails, a process with one reader", "vipsthumbnail, one process, VIPS_CONCURRENCY=1",
+                ratio(Whole1, Vt1), sweep[best - Sweep0], ratio(WholeAll, best), qPrintable(swept.join(QStringLiteral(", "))),
+                ratio(InOne, VtAll));
+    const QString machine = QStringLiteral(" (%1 cores, load %2)").arg(Readers).arg(LoadAverageNow(), 0, 'f', 1);
+    PrintSummary("thumbnails, a process with one reader", qPrintable(QStringLiteral("vipsthumbnail, one process, VIPS_CONCURRENCY=1") + machine),
                  MedianOf(rows[Whole1]), MedianOf(rows[Vt1]), "s");
-    PrintSummary("thumbnails, a process with eight readers", "vipsthumbnail, 8 processes x VIPS_CONCURRENCY=1 over shares",
-                 MedianOf(rows[Whole8]), MedianOf(rows[Vt8]), "s");
+    PrintSummary(qPrintable(QStringLiteral("thumbnails, a process with %1 readers").arg(Readers)),
+                 qPrintable(QStringLiteral("vipsthumbnail, best of processes x VIPS_CONCURRENCY=1 over shares: %1 (sweep %2)")
+                                .arg(sweep[best - Sweep0])
+                                .arg(swept.join(QStringLiteral(", "))) +
+                            machine),
+                 MedianOf(rows[WholeAll]), MedianOf(rows[best]), "s");
     int compared = 0;
-    const double psnr = LowestPsnr(inputs, sub("ours1"), sub("vt1"), compared);
+    const double psnr = LowestPsnr(inputs, sub(QStringLiteral("ours1")), sub(QStringLiteral("vt1")), compared);
     std::printf("pictures: lowest PSNR of ours against vipsthumbnail's %.1f dB over the %d of %d files of the same size\n",
                 psnr, compared, count);
     return 0;

@@ -10,6 +10,8 @@
 //       metadata; THREADS worker threads
 //   brs_bench_vips batch THREADS MASK Q OUTDIR IN...
 //       as pipeline with EXACT 1 and the mask file MASK, but the metadata kept (a batch that keeps the EXIF)
+//   brs_bench_vips batch-default THREADS MASK Q OUTDIR IN...
+//       the same with libvips' default Lanczos3 (its reducing gap)
 //   brs_bench_vips decode IN...
 //       decode each JPEG to memory
 #include <vips/vips.h>
@@ -83,7 +85,7 @@ bool Decode(const char* in)
 int Usage()
 {
     std::fprintf(stderr, "usage: brs_bench_vips convert Q OUTDIR IN... | pipeline THREADS EXACT MASK Q OUTDIR IN... | "
-                         "batch THREADS MASK Q OUTDIR IN... | decode IN...\n");
+                         "batch|batch-default THREADS MASK Q OUTDIR IN... | decode IN...\n");
     return 2;
 }
 
@@ -113,14 +115,15 @@ int main(int argc, char** argv)
             ok = Pipeline(argv[i], OutputFor(argv[6], argv[i]), exact, mask, quality);
         if (mask)
             g_object_unref(mask);
-    } else if (mode == "batch" && argc >= 7) {
+    } else if ((mode == "batch" || mode == "batch-default") && argc >= 7) {
+        const bool exact = mode == "batch";
         vips_concurrency_set(std::atoi(argv[2]));
         VipsImage* mask = vips_image_new_from_file(argv[3], nullptr);
         if (!mask)
             return Fail("cannot read the mask", argv[3]), 1;
         const int quality = std::atoi(argv[4]);
         for (int i = 6; i < argc && ok; ++i)
-            ok = Pipeline(argv[i], OutputFor(argv[5], argv[i]), true, mask, quality, false);
+            ok = Pipeline(argv[i], OutputFor(argv[5], argv[i]), exact, mask, quality, false);
         g_object_unref(mask);
     } else if (mode == "decode") {
         for (int i = 2; i < argc && ok; ++i)

@@ -335,16 +335,26 @@ bool TKVDM::OpenCatalog(const QString& FileName, QString& Failure)
             // Nothing is written to a file before it has read back as a catalogue of this program (or as a
             // database without tables, which becomes one). SQLite itself refuses a file that is damaged or cut
             // short at the first read, with the write-ahead log that completes it taken into account.
-            FDb->Open(FileName, busyMs, false, true);
+            // The check reads through the connection that then upgrades, its writes held back until the file
+            // has passed (the schema is read once). A rollback journal left beside the file would be played
+            // back by the first read of a connection that may write: such a file is checked by a connection of
+            // its own that only reads.
+            const bool checkApart = QFileInfo::exists(FileName + QLatin1String("-journal"));
+            FDb->Open(FileName, busyMs, false, checkApart, !checkApart);
+            if (!checkApart) FDb->HoldBackWrites(true);
             FDb->Execute("Transaction.BeginRead");
             CheckCatalogVersion(*FDb, DBVersion());
             RequireNotMoved(*FDb);
             RemoveStaleCompactCopy(FileName);
             FDb->Execute("Transaction.Commit");
-            FDb->Close();
             // The write-ahead log starts only once the upgrade and the user are through: until then a failure
             // rolls back through the rollback journal and leaves the file's bytes as they were.
-            FDb->Open(FileName, busyMs, false, false, true);
+            if (checkApart) {
+                FDb->Close();
+                FDb->Open(FileName, busyMs, false, false, true);
+            } else {
+                FDb->HoldBackWrites(false);
+            }
             AlterDatabase();
             if (firstConnection) FillCurrentUser();
             FDb->StartWriteAheadLog();

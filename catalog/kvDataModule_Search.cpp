@@ -128,16 +128,23 @@ bool TKVDM::FindPropsByName(const QString& ParentGUID, const QString& Name, TCat
 static int AddSearchRows(TKVDM& Module, Statement& Rows, TCatalogItems* Items, bool Light, int Maximum)
 {
     StatementScope scope(Rows);
-    QHash<QString, TCatalogItem*> listed = ItemsByGUID(Items);
+    // The searches name each item once (its GUID is the key of its row): the GUIDs are only looked up to pass
+    // over the items the list held before.
+    const bool merge = Items->Count() > 0;
+    QHash<QString, TCatalogItem*> listed = merge ? ItemsByGUID(Items) : QHash<QString, TCatalogItem*>();
     bool adding = true;
     int count = 0;
     while (Rows.Step()) {
         ++count;
         if (!adding) continue;
-        const QString guid = Rows.Text("GUID");
-        TCatalogItem*& item = listed[guid];
-        if (item) continue;
-        item = Items->Add();
+        TCatalogItem* item = nullptr;
+        if (merge) {
+            TCatalogItem*& slot = listed[Rows.Text("GUID")];
+            if (slot) continue;
+            item = slot = Items->Add();
+        } else {
+            item = Items->Add();
+        }
         Module.ReadItemFromRow(item, Rows, Light);
         if (Maximum >= 0 && Items->Count() >= Maximum) adding = false;
     }

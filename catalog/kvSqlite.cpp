@@ -171,6 +171,7 @@ void Statement::Reset()
     sqlite3_clear_bindings(FStmt);
     FDone = false;
     FFoundColumns.clear();
+    FNextFound = 0;
 }
 
 int Statement::ColumnCount() const { return sqlite3_column_count(FStmt); }
@@ -181,16 +182,22 @@ int Statement::FindColumn(const char* Name) const
 {
     // A name asked for before is checked against what was found for it (its column's name, or for a name the
     // row lacks, the name itself, kept), so a reused address cannot mislead.
-    for (const auto& [name, index, missing] : FFoundColumns)
+    const size_t known = FFoundColumns.size();
+    for (size_t k = 0, at = FNextFound < known ? FNextFound : 0; k < known; ++k, at = at + 1 < known ? at + 1 : 0) {
+        const auto& [name, index, missing] = FFoundColumns[at];
         if (name == Name &&
-            (index >= 0 ? sqlite3_stricmp(sqlite3_column_name(FStmt, index), Name) == 0 : missing == Name))
+            (index >= 0 ? sqlite3_stricmp(sqlite3_column_name(FStmt, index), Name) == 0 : missing == Name)) {
+            FNextFound = at + 1;
             return index;
+        }
+    }
     int found = -1;
     const int count = ColumnCount();
     for (int i = 0; i < count && found < 0; ++i)
         if (sqlite3_stricmp(sqlite3_column_name(FStmt, i), Name) == 0) found = i;
     if (FFoundColumns.size() >= 64) FFoundColumns.clear();  // names made on the fly: keep the list short
     FFoundColumns.push_back({Name, found, found < 0 ? QByteArray(Name) : QByteArray()});
+    FNextFound = FFoundColumns.size();
     return found;
 }
 
@@ -292,6 +299,16 @@ void Database::StartWriteAheadLog()
     if (mode.compare(QLatin1String("wal"), Qt::CaseInsensitive) != 0)
         throw EDatabaseError(QStringLiteral("The write-ahead log could not be switched on (%1)").arg(mode));
     Execute("Connection.SynchronousNormal");
+}
+
+void Database::HoldBackWrites(bool On)
+{
+    if (!FHandle) throw EDatabaseError(NoCatalogueMessage());
+    int now = -1;
+    Check(sqlite3_db_config(FHandle, SQLITE_DBCONFIG_NO_CKPT_ON_CLOSE, On ? 1 : 0, &now), "no checkpoint on close");
+    if (now != (On ? 1 : 0)) throw EDatabaseError(QStringLiteral("The connection cannot keep its log from the file"));
+    Check(sqlite3_exec(FHandle, On ? "PRAGMA query_only = 1" : "PRAGMA query_only = 0", nullptr, nullptr, nullptr),
+          "query only");
 }
 
 void Database::Close()

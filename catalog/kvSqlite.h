@@ -101,6 +101,8 @@ private:
         QByteArray Missing;
     };
     mutable std::vector<TFoundColumn> FFoundColumns;
+    // Where the look-up of the next name starts: rows ask for their columns in the same order row after row.
+    mutable size_t FNextFound = 0;
 };
 
 // Resets a statement when it goes out of scope, so that a statement left on a row never keeps its read
@@ -135,6 +137,9 @@ public:
               bool LogLater = false);
     // The write-ahead log and synchronous NORMAL.
     void StartWriteAheadLog();
+    // While on, a read-write connection writes nothing to the file: its statements may only read
+    // (query_only) and closing it leaves a write-ahead log as it is instead of copying it into the file.
+    void HoldBackWrites(bool On);
     void Close();
     bool IsOpen() const { return FHandle != nullptr; }
     // Whether the open file has been renamed over or deleted since it was opened (a compaction elsewhere put

@@ -441,7 +441,7 @@ const std::vector<TNamedStatement> Table = {
     {"Item.UpdateFileFacts", "UPDATE kvCatalogItem SET DateTimeStamp = :ADateTimeStamp, FileSize = :AFileSize,"
                              " FileStamp = :AFileStamp, LastUpdate = :ALastUpdate WHERE GUID = :AGUID"},
     {"Item.Delete", "DELETE FROM kvCatalogItem WHERE GUID = :AGUID"},
-    {"Item.Total", "SELECT count(1) AS NrTotal FROM kvCatalogItem"},
+    {"Item.Total", "SELECT count(*) AS NrTotal FROM kvCatalogItem"},
     {"Item.Exists", "SELECT count(1) AS NrCount FROM kvCatalogItem WHERE GUID = :AGUID"},
     {"Item.SetAutoCataloged", "UPDATE kvCatalogItem SET AutoCataloged = :AState WHERE " ITEM_MEDIUM_KEY},
     {"Catalog.DeleteLinks", "DELETE FROM kvCatalogItemDefinition"},

@@ -203,6 +203,32 @@ TEST_F(CatalogOpeningTest, ADamagedCatalogueOpensOrIsRefusedUntouched)
     EXPECT_GT(refused, 0);
 }
 
+// A file the opening refuses keeps its bytes and those of its write-ahead log: what the log holds is not
+// copied into the file when the refused connection closes.
+TEST_F(CatalogOpeningTest, ARefusedFileKeepsItsWriteAheadLogApart)
+{
+    const QString file = DefaultCatalogFileName();
+    const QString log = file + QStringLiteral("-wal");
+    QDir().mkpath(QFileInfo(file).absolutePath());
+    {
+        RawDb db(file, true);
+        ASSERT_TRUE(db.Exec(QStringLiteral("PRAGMA journal_mode = WAL")));
+        ASSERT_TRUE(db.Exec(QStringLiteral("CREATE TABLE Notes (Line TEXT); INSERT INTO Notes VALUES ('mine')")));
+        int kept = -1;
+        ASSERT_EQ(sqlite3_db_config(db.Handle(), SQLITE_DBCONFIG_NO_CKPT_ON_CLOSE, 1, &kept), SQLITE_OK);
+        ASSERT_EQ(kept, 1);
+    }
+    ASSERT_GT(QFileInfo(log).size(), 0) << "the notes wait in the log";
+    const QByteArray before = Content(file), logBefore = Content(log);
+    TOwnedPtr<TKVDM> module = Module();
+    EXPECT_FALSE(module->Connected());
+    EXPECT_EQ(Dialogs.Requests.size(), 1u);
+    module.reset();
+    EXPECT_EQ(Content(file), before);
+    EXPECT_EQ(Content(log), logBefore);
+    EXPECT_EQ(RawDb(file).Value(QStringLiteral("SELECT Line FROM Notes")), QStringLiteral("mine"));
+}
+
 TEST_F(CatalogOpeningTest, ASecondOpeningChangesNothingButMakesAMissingAdministratorAgain)
 {
     const QString file = DefaultCatalogFileName();

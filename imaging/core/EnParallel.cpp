@@ -13,11 +13,13 @@
 #include <thread>
 
 #include <pthread.h>
+#include <sched.h>
 
 namespace brs {
 
 namespace {
-constexpr int CMaxWorkers = 8;
+// An upper bound for the pool, far above any machine's core count, against an affinity mask gone wrong.
+constexpr int CMaxWorkers = 256;
 constexpr int64_t CMinParallelWork = 64 * 1024;  // below this many pixels, threads cost more than they save
 
 // The process's worker threads. Workers start when a task finds none idle (up to the limit) and wait
@@ -216,7 +218,15 @@ private:
 
 int DefaultImagingThreads()
 {
-    const int cores = static_cast<int>(std::thread::hardware_concurrency());
+    // The processors this process may run on (a taskset or a container's share), not every core of the
+    // machine: a pool larger than that only adds switching between threads.
+    cpu_set_t set;
+    CPU_ZERO(&set);
+    int cores = 0;
+    if (sched_getaffinity(0, sizeof(set), &set) == 0)
+        cores = CPU_COUNT(&set);
+    if (cores <= 0)
+        cores = static_cast<int>(std::thread::hardware_concurrency());
     return std::clamp(cores, 1, CMaxWorkers);
 }
 

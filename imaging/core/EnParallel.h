@@ -14,7 +14,8 @@
 
 namespace brs {
 
-// The number of threads used when a caller asks for 0 (automatic): the machine's cores, at most 8.
+// The number of threads used when a caller asks for 0 (automatic): the processors this process may run on
+// (its affinity mask, so a taskset is followed), whatever their number.
 int DefaultImagingThreads();
 
 // The most threads one loop uses and the size of the shared pool plus one (its caller); at start

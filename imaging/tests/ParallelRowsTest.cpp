@@ -14,6 +14,8 @@
 #include <thread>
 #include <vector>
 
+#include <pthread.h>
+#include <sched.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -183,4 +185,35 @@ TEST(ParallelRows, AForkedChildRunsItsLoopsOnItsOwnThreadWhateverThePoolWasDoing
     busy.join();
     EXPECT_EQ(failed, 0);
     EXPECT_EQ(ImagingThreadLimit(), limit) << "the parent's pool is as it was";
+}
+
+// The automatic thread count follows the processors the caller may run on, however many there are: the
+// whole mask, and masks of one and of two processors set on a thread of its own.
+TEST(ParallelRows, AutomaticThreadsFollowTheProcessorsTheCallerMayRunOn)
+{
+    cpu_set_t all;
+    CPU_ZERO(&all);
+    ASSERT_EQ(sched_getaffinity(0, sizeof(all), &all), 0);
+    const int available = CPU_COUNT(&all);
+    EXPECT_EQ(DefaultImagingThreads(), available);
+    {
+        TThreadLimitScope limit(available);
+        EXPECT_EQ(ParallelThreads(100000, 100000, 0), available) << "no cap below the machine's processors";
+    }
+
+    std::vector<int> present;
+    for (int cpu = 0; cpu < CPU_SETSIZE; ++cpu)
+        if (CPU_ISSET(cpu, &all)) present.push_back(cpu);
+    for (size_t wanted : {size_t(1), size_t(2)}) {
+        if (present.size() < wanted) continue;
+        int seen = -1;
+        std::thread probe([&] {
+            cpu_set_t some;
+            CPU_ZERO(&some);
+            for (size_t k = 0; k < wanted; ++k) CPU_SET(present[k], &some);
+            if (pthread_setaffinity_np(pthread_self(), sizeof(some), &some) == 0) seen = DefaultImagingThreads();
+        });
+        probe.join();
+        EXPECT_EQ(seen, int(wanted)) << "a mask of " << wanted << " processor(s)";
+    }
 }
