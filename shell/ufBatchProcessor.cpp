@@ -443,6 +443,8 @@ void TfraBatchProcessor::RunStarted()
 {
     UpdateActions();
     BatchStarted(FBatch.get());
+    // Put up after the dialog's own, so that it is the first to see an Esc meant for another window.
+    FEscGate = std::make_unique<TInputGate>(std::initializer_list<QWidget*>{FProgressDialog});
 }
 
 // The image starts show the run's progress.
@@ -459,7 +461,7 @@ void TfraBatchProcessor::StepStarted(TEffectObject& Step)
 bool TfraBatchProcessor::CancelRequested()
 {
     // An Esc pressed in another window while the run goes on is the dialog's Esc: Cancel, once confirmed.
-    if (FGate && FGate->EscPressed() && !FEscTaken) {
+    if (FEscGate && FEscGate->EscPressed() && !FEscTaken) {
         FEscTaken = true;
         FProgressDialog->CancelClick();
     }
@@ -478,6 +480,7 @@ void TfraBatchProcessor::Inform(const QString& Message) { MessageDlg(Message, mt
 
 void TfraBatchProcessor::RunEnded()
 {
+    FEscGate.reset();
     BatchEnded(FBatch.get());
     FRunning = false;
     UpdateActions();
@@ -510,7 +513,6 @@ bool TfraBatchProcessor::RunBatch()
     // The run pumps events for its progress dialog: nothing but the dialog and the questions of the run take
     // the user's input until it ends, so no command frees or changes what it works on.
     TInputGate gate({FProgressDialog});
-    const QScopedValueRollback gateOf(FGate, &gate);
     const QScopedValueRollback running(FRunning, true);
     FEscTaken = false;
     FCanceled = false;

@@ -187,8 +187,8 @@ private:
     int FDone = 0;
     bool FStarted = false;   // the last run started
     bool FCanceled = false;  // the last run was cancelled (or its script refused)
-    TInputGate* FGate = nullptr;  // of the run going on
-    bool FEscTaken = false;       // the run took the Esc its gate saw
+    std::unique_ptr<TInputGate> FEscGate;  // while a run goes on: sees an Esc meant for another window
+    bool FEscTaken = false;                 // the run took that Esc
     QElapsedTimer FRunClock;
     qint64 FEventsPassed = 0;     // when PassEvents last let them through (on the run's clock)
     static constexpr qint64 PassEventsInterval = 40;  // ms

@@ -315,6 +315,32 @@ TEST_F(BatchRunFrame, InputDuringARunIsRefusedAndTheRunEndsWithItsOwnResults)
     EXPECT_FALSE(TInputGate::Active());
 }
 
+// Esc pressed in the main window while image 3 runs is the progress dialog's Esc: the run asks whether to
+// cancel; Yes finishes image 3 and starts no other.
+TEST_F(BatchRunFrame, EscInAnotherWindowAsksAndCancelsAfterTheImageInWork)
+{
+    const QString output = Scratch.filePath(QStringLiteral("out"));
+    DesignBatch(output);
+    Frame->show();
+    Frame->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(Frame.get()));
+    Record([this](int Image) {
+        if (Image == 3) QTest::keyClick(Frame->fraCollectionViewer1->ActiveView(), Qt::Key_Escape);
+    });
+    Dialogs->Press(mbYes);  // run for all 7 images
+    Dialogs->Press(mbYes);  // cancel
+    Dialogs->PressEnter();  // canceled
+    Dialogs->Press(mbNo);   // show the log
+    Dialogs->PressEnter();  // the log
+    Frame->actApply->trigger();
+    ASSERT_GE(Messages().size(), 3) << Messages().join(QStringLiteral(" | ")).toStdString();
+    EXPECT_EQ(Messages()[1], "Are you sure you want to cancel?");
+    EXPECT_EQ(Messages()[2], "Batch process canceled.");
+    EXPECT_TRUE(CancelAnswered());
+    EXPECT_EQ(FileTexts.size(), 3);
+    EXPECT_EQ(Written(output).keys(), (QStringList{"img1.jpg", "img3.jpg"}));
+}
+
 // The run puts each image's work copy into the collection while it works on it: the list still shows the
 // images it showed before the run, each once, at every step.
 TEST_F(BatchRunFrame, TheListShowsEachImageOnceWhileARunWorksOnIt)

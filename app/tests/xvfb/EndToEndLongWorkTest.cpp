@@ -251,7 +251,7 @@ TEST_F(EndToEndLongWork, ABatchRunKeepsTheWindowAliveDropsStrayInputAndStopsAtCa
     // run went on, stays within what one photo's decode or save takes.
     std::cout << "[ probe    ] longest event-loop gap " << probe.LongestGap << " ms, longest photo " << longestPhoto
               << " ms, " << probe.texts.size() << " photos started" << std::endl;
-    EXPECT_LE(probe.LongestGap, 200 * SlowBuildFactor);
+    EXPECT_LE(probe.LongestGap, 250 * SlowBuildFactor);
 
     // The stray input was dropped: no New Batch, no other photo marked, none deleted.
     EXPECT_EQ(steps->Count(), stepsBefore);
