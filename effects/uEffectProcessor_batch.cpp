@@ -291,36 +291,17 @@ struct TBatchEffectProcessor::TRun {
     std::unique_ptr<TBatchReadAhead> Ahead;
 };
 
-namespace {
+void TSinkBatchHost::Progress(int Position, int Count, const QString& Text)
+{
+    if (!Sink) return;
+    if (Position == 0) Sink->SetMax(Count);
+    Sink->SetPos(Position);
+    if (Position > 0) Sink->SetProgressText(Text);
+}
 
-// The host of a processor without one of its own: its events, its progress sink and the message dialogs.
-class TBatchEventHost final : public IBatchHost {
-public:
-    explicit TBatchEventHost(TBatchEffectProcessor& Batch) : B(Batch) {}
-    void RunStarted() override { Notify(B.OnBeforeApply, &B); }
-    void Progress(int Position, int Count, const QString& Text) override
-    {
-        if (!B.ProgressDialog) return;
-        if (Position == 0) B.ProgressDialog->SetMax(Count);
-        B.ProgressDialog->SetPos(Position);
-        if (Position > 0) B.ProgressDialog->SetProgressText(Text);
-    }
-    void ImageStarted(TImageItem& Source) override { Notify(B.OnImageStart, &Source); }
-    void StepStarted(TEffectObject& Step) override { Notify(B.OnEffectStart, &Step); }
-    bool CancelRequested() override { return B.ProgressDialog && B.ProgressDialog->Cancel(); }
-    bool AgreeToScript(const TCarriedScript& Script) override { return AgreeToCarriedScript(Script); }
-    void Inform(const QString& Message) override { MessageDlg(Message, mtInformation, {mbOK}); }
-    void RunEnded() override { Notify(B.OnAfterApply, &B); }
+bool TSinkBatchHost::AgreeToScript(const TCarriedScript& Script) { return AgreeToCarriedScript(Script); }
 
-private:
-    static void Notify(const TNotifyEvent& Event, TPersistent* Sender)
-    {
-        if (Event) Event(Sender);
-    }
-    TBatchEffectProcessor& B;
-};
-
-}  // namespace
+void TSinkBatchHost::Inform(const QString& Message) { MessageDlg(Message, mtInformation, {mbOK}); }
 
 TBatchEffectProcessor::TBatchEffectProcessor(TComponent* Owner)
     : TXOMModel(Owner),
@@ -328,7 +309,7 @@ TBatchEffectProcessor::TBatchEffectProcessor(TComponent* Owner)
       FCollection(NewBatchCollection()),
       FSpareCollection(NewBatchCollection()),
       FErrorLog(NewObject<TStringList>()),
-      FEventHost(std::make_unique<TBatchEventHost>(*this)),
+      FPlainHost(std::make_unique<TSinkBatchHost>()),
       FProcessor(std::make_unique<TEffectProcessor>(nullptr, false))
 {
 }
@@ -554,25 +535,24 @@ void TBatchEffectProcessor::ApplyFirstResize(TEffectObject* Effect, TImageItem* 
 
 bool TBatchEffectProcessor::CancelRead()
 {
-    if (Host().CancelRequested()) Canceled = true;
-    return Canceled;
+    if (RunHost().CancelRequested()) FCanceled = true;
+    return FCanceled;
 }
 
-void TBatchEffectProcessor::Apply(TStrings* Results, bool SaveAtEnd)
+TBatchOutcome TBatchEffectProcessor::Apply(TStrings* Results, bool SaveAtEnd)
 {
-    Canceled = false;
+    FCanceled = false;
     FResizedOnLoad = 0;
     FErrorLog->Clear();
-    IBatchHost& host = Host();
-    if (FCarriedScript && !host.AgreeToScript(*FCarriedScript)) {
-        Canceled = true;
-        return;
-    }
+    IBatchHost& host = RunHost();
+    if (FCarriedScript && !host.AgreeToScript(*FCarriedScript)) return TBatchOutcome::Canceled;
     if (!OutputFolder.isEmpty() && !QDir().mkpath(OutputFolder)) {
         host.Inform(Format(TranslateText(QStringLiteral("Can not create output folder %s")), {OutputFolder}));
-        return;
+        return TBatchOutcome::NotStarted;
     }
     host.RunStarted();
+    // The host hears the end also of a run an error stops.
+    const auto ended = qScopeGuard([&host] { host.RunEnded(); });
     {
         TRun run;
         run.Plan = PlanBatchRun(*FEffects);
@@ -597,13 +577,13 @@ void TBatchEffectProcessor::Apply(TStrings* Results, bool SaveAtEnd)
         const auto checkOff = qScopeGuard([this] { FProcessor->CheckSaveTarget = nullptr; });
         ApplyToCollection(run, FCollection.get(), QString());
     }
-    host.RunEnded();
+    return FCanceled ? TBatchOutcome::Canceled : TBatchOutcome::Finished;
 }
 
 void TBatchEffectProcessor::ApplyToCollection(TRun& Run, TImageCollection* Collection, const QString& SubPath)
 {
-    Host().Progress(0, Collection->Images(), QString());
-    for (int i = 0; i < Collection->Images() && !Canceled; ++i) {
+    RunHost().Progress(0, Collection->Images(), QString());
+    for (int i = 0; i < Collection->Images() && !FCanceled; ++i) {
         try {
             ApplyToImage(Run, Collection, i, SubPath);
         } catch (const Exception& x) {
@@ -612,7 +592,7 @@ void TBatchEffectProcessor::ApplyToCollection(TRun& Run, TImageCollection* Colle
             AddErrorLine(Collection->Items()->Items(i)->FileName, TranslateText(QStringLiteral("Out of memory")));
         }
     }
-    for (int i = 0; i < Collection->SubFolders()->Count() && !Canceled; ++i) {
+    for (int i = 0; i < Collection->SubFolders()->Count() && !FCanceled; ++i) {
         TImageCollection* sub = Collection->SubFolders()->Items(i);
         ApplyToCollection(Run, sub, SubPath + SubFolderName(sub, i + 1) + QLatin1Char('/'));
     }
@@ -634,9 +614,9 @@ void TBatchEffectProcessor::ApplyToImage(TRun& Run, TImageCollection* Collection
     const bool needsPixels = Run.Plan.NeedsPixels;
     const bool startsWithLoad = Run.Plan.StartsWithLoad;
 
-    Host().Progress(Index + 1, Collection->Images(), sourceName);
+    RunHost().Progress(Index + 1, Collection->Images(), sourceName);
     if (CancelRead()) return;
-    Host().ImageStarted(*source);
+    RunHost().ImageStarted(*source);
 
     const bool loadedBefore = !source->Graphic()->IsEmpty();
     TImageItem* work = nullptr;
@@ -687,7 +667,7 @@ void TBatchEffectProcessor::ApplyToImage(TRun& Run, TImageCollection* Collection
     for (int e = 0; e < FEffects->Count(); ++e) {
         TEffectObject* effect = FEffects->Items(e);
         effect->SaveSettings()->SourceFileName = sourceName;
-        Host().StepStarted(*effect);
+        RunHost().StepStarted(*effect);
         pass.Last = e == FEffects->Count() - 1;
         RunStep(pass, *effect, e == 0 && loading && Run.Plan.FirstStepResize);
         lastWasLoad = effect->Effect() == efLoad;

@@ -14,6 +14,7 @@
 
 #include <QSet>
 #include <sys/types.h>
+#include <utility>
 
 namespace brs {
 
@@ -48,8 +49,7 @@ bool HasPendingNote(TEffect Effect);
 bool HasBatchFollowUp(TEffect Effect);
 
 // Whoever runs a batch: what the run reports and what it asks. The run never shows a window itself; it goes
-// through its host. A processor without a host of its own is served by its events, its progress sink and the
-// message dialogs (see TBatchEffectProcessor::SetHost).
+// through its host. A processor without a host of its own runs with a TSinkBatchHost without a sink.
 class IBatchHost {
 public:
     virtual ~IBatchHost() = default;
@@ -58,7 +58,7 @@ public:
     virtual void Progress(int Position, int Count, const QString& Text) = 0;
     virtual void ImageStarted(TImageItem& Source) = 0;
     virtual void StepStarted(TEffectObject& Step) = 0;
-    // Asked before every image and every step.
+    // Asked before every image: once it answers true no other image starts (the one in work was finished).
     virtual bool CancelRequested() = 0;
     // Asked before script code the batch file carries runs.
     virtual bool AgreeToScript(const TCarriedScript& Script) = 0;
@@ -66,6 +66,28 @@ public:
     virtual void Inform(const QString& Message) = 0;
     virtual void RunEnded() = 0;
 };
+
+// A host that shows a run in a progress sink and reads its Cancel (no sink: shows nothing and never
+// cancels), asks the user before carried script code runs and shows what stopped a run in a message window.
+// Position 0 sets the bar's maximum to the collection's images; each image sets its position and its file
+// as the text.
+class TSinkBatchHost : public IBatchHost {
+public:
+    explicit TSinkBatchHost(TProgressSink* Sink = nullptr) : Sink(Sink) {}
+    TProgressSink* Sink;  // not owned
+    void RunStarted() override {}
+    void Progress(int Position, int Count, const QString& Text) override;
+    void ImageStarted(TImageItem&) override {}
+    void StepStarted(TEffectObject&) override {}
+    bool CancelRequested() override { return Sink && Sink->Cancel(); }
+    bool AgreeToScript(const TCarriedScript& Script) override;
+    void Inform(const QString& Message) override;
+    void RunEnded() override {}
+};
+
+// What a run came to: every image was offered (failures are in the error log), the host cancelled it (or
+// refused the script the file carries), or it did not start (its host was told why).
+enum class TBatchOutcome { Finished, Canceled, NotStarted };
 
 class TBatchEffectProcessor : public TXOMModel {
     BRS_CLASS(TBatchEffectProcessor, TXOMModel)
@@ -89,15 +111,8 @@ public:
     TEffectProcessor* Processor() const { return FProcessor.get(); }
     TStringList* ErrorLog() const { return FErrorLog.get(); }
     TImageCollection* SpareCollection() const { return FSpareCollection.get(); }
-    bool Canceled = false;  // the last run was cancelled (or its script refused)
-    // What the processor's own host reports to and asks (see SetHost).
-    TProgressSink* ProgressDialog = nullptr;  // not owned
     TCatalog* Catalog() const;
     void SetCatalog(TCatalog* Value);
-    TNotifyEvent OnBeforeApply;  // Sender: the batch processor
-    TNotifyEvent OnAfterApply;
-    TNotifyEvent OnImageStart;   // Sender: the source record
-    TNotifyEvent OnEffectStart;  // Sender: the effect object
     // Whether reader threads decode the next images while one is processed (the results are the same).
     bool ReadAhead = true;
     // How many readers decode at once when the list's first resize is made while decoding (0: half the
@@ -110,10 +125,10 @@ public:
     // How many images of the last run took that resize.
     int ResizedOnLoad() const { return FResizedOnLoad; }
 
-    // The host the next runs report to and ask (not owned); null: the processor's events, ProgressDialog and
-    // the message dialogs.
-    void SetHost(IBatchHost* Host) { FHost = Host; }
-    IBatchHost& Host() const { return FHost ? *FHost : *FEventHost; }
+    // The host the next runs report to and ask (not owned; null: a TSinkBatchHost without a sink); answers
+    // the one it replaces.
+    IBatchHost* SetHost(IBatchHost* Host) { return std::exchange(FHost, Host); }
+    IBatchHost* Host() const { return FHost; }
     // Every transform of a run reports to the event.
     void SetOnProgress(const TVavuvuroProgressEvent& Value);
     // Sets the collection's images and sub-folders aside (dropping those set aside before), empties the
@@ -131,8 +146,8 @@ public:
 
     // Runs the effect list over the collection and its sub-folders. Results names the files written (none:
     // not kept); SaveAtEnd off writes only what the list's efSave steps write. Script code a file carries
-    // runs only once the user agreed (AgreeToCarriedScript); without that nothing runs and Canceled is set.
-    void Apply(TStrings* Results, bool SaveAtEnd);
+    // runs only once the host agreed; without that nothing runs and the run counts as cancelled.
+    TBatchOutcome Apply(TStrings* Results, bool SaveAtEnd);
     // The file the result of Source is written to: below the output folder (sub-path kept, folders made)
     // when that names an existing folder, else Source's own file.
     QString TargetFileName(TImageItem* Source, const QString& SubPath) const;
@@ -160,6 +175,7 @@ private:
     // the run wrote for another image, and inside the output folder unless the image is in place.
     void CheckTarget(const TRun& Run, const QString& SourceName, const QString& Target, bool InPlace) const;
     bool CancelRead();
+    IBatchHost& RunHost() const { return FHost ? *FHost : *FPlainHost; }
     // The resize a JPEG load makes on the way for the current list and settings (the list starts with a
     // shrinking resize), or none.
     // OnReader: for a read ahead (made on a reader thread, whatever the transforms' threads).
@@ -176,8 +192,9 @@ private:
     TOwnedPtr<TImageCollection> FCollection;
     TOwnedPtr<TImageCollection> FSpareCollection;
     TOwnedPtr<TStringList> FErrorLog;
-    std::unique_ptr<IBatchHost> FEventHost;
+    std::unique_ptr<IBatchHost> FPlainHost;
     IBatchHost* FHost = nullptr;
+    bool FCanceled = false;  // of the run going on
     std::unique_ptr<TEffectProcessor> FProcessor;  // last: it goes first
     int FResizedOnLoad = 0;
     QString FStoredModelName;  // the model the file last read names (the reader passes it over)

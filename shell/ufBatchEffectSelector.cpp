@@ -173,6 +173,7 @@ void TfraBatchEffectSelector::FillSelected()
 {
     FillList(lvSelected, Batch->Effects());
     UpdateActions();
+    if (OnEffectsChanged) OnEffectsChanged();
 }
 
 void TfraBatchEffectSelector::FillUnSelected() { FillList(lvUnSelected, AllEffects()); }

@@ -7,6 +7,7 @@
 #include "foundation/objects/Classes.h"
 
 #include <QFrame>
+#include <functional>
 
 class QAction;
 class QMenu;
@@ -29,6 +30,8 @@ public:
 
     // The batch whose steps are shown (not owned); none until the design frame sets it.
     TBatchEffectProcessor* Batch = nullptr;
+    // Told whenever the list of the batch's steps was shown anew (a step added, removed or moved, a refill).
+    std::function<void()> OnEffectsChanged;
     // The record every editor previews: "/sample.jpg" until the design frame gives it a picture or an image.
     TImageItem* PreviewItem() const { return FPreviewItem.get(); }
     // A fresh "/sample.jpg" record holding a copy of Picture as the preview.

@@ -31,7 +31,7 @@
 #include <QScopedValueRollback>
 #include <QSplitter>
 #include <QStyle>
-#include <QTimer>
+#include <QThread>
 #include <QToolBar>
 #include <QToolButton>
 #include <QVBoxLayout>
@@ -128,15 +128,16 @@ TfraBatchProcessor::TfraBatchProcessor(QWidget* Owner)
     FSaveDialogTxt->Title = Tr("Specify a file name for the export file...");
     FSaveDialogTxt->Options.Include(ofOverwritePrompt);
 
-    AttachBatchEvents(true);
+    FBatch->SetHost(this);
+    AttachProgress();
     FProgressDialog = NewForm<TdlgProgress>(this);
     FProgressDialog->hide();
     EnumSampleGraphic(FSample.get());
+    // Run Batch follows the batch's images and effects: the viewer's command states and the effect list
+    // are brought up to date on every change, and the frame's follow them.
+    fraCollectionViewer1->OnActionsUpdated = [this] { UpdateActions(); };
+    fraBatchEffectSelector1->OnEffectsChanged = [this] { UpdateActions(); };
     UpdateActions();
-    // The action list's update: Run Batch follows the batch's images and effects.
-    auto* timer = new QTimer(this);
-    connect(timer, &QTimer::timeout, this, [this] { UpdateActions(); });
-    timer->start(250);
 }
 
 TfraBatchProcessor::~TfraBatchProcessor()
@@ -151,6 +152,8 @@ TfraBatchProcessor::~TfraBatchProcessor()
     } catch (const Exception& e) {
         qCWarning(lcShell).noquote() << "The viewer's height was not stored:" << e.Message();
     }
+    fraCollectionViewer1->OnActionsUpdated = nullptr;
+    fraBatchEffectSelector1->OnEffectsChanged = nullptr;
     // The viewer lets go of the batch's collection before the batch goes.
     fraCollectionViewer1->SetCollection(nullptr, false);
     fraBatchEffectSelector1->Batch = nullptr;
@@ -303,15 +306,9 @@ void TfraBatchProcessor::CreateControls()
     });
 }
 
-void TfraBatchProcessor::AttachBatchEvents(bool All)
+void TfraBatchProcessor::AttachProgress()
 {
-    if (All) {
-        FBatch->OnBeforeApply = TNotifyEvent(this, &TfraBatchProcessor::BatchStarted);
-        FBatch->OnAfterApply = TNotifyEvent(this, &TfraBatchProcessor::BatchEnded);
-    }
     FBatch->SetOnProgress(TVavuvuroProgressEvent(this, &TfraBatchProcessor::BatchProgress));
-    FBatch->OnImageStart = TNotifyEvent(this, &TfraBatchProcessor::BatchImageStarted);
-    FBatch->OnEffectStart = TNotifyEvent(this, &TfraBatchProcessor::BatchEffectStarted);
 }
 
 QString TfraBatchProcessor::CollHeightKey() const
@@ -423,7 +420,6 @@ void TfraBatchProcessor::BatchImageStarted(TPersistent* Image)
     pnlFile->setText(text);
     pnlFile->repaint();
     FProgressDialog->SetProgressText(text);
-    if (FProgressDialog->Cancel()) FBatch->Canceled = true;
 }
 
 void TfraBatchProcessor::BatchEffectStarted(TPersistent* Effect)
@@ -436,18 +432,79 @@ void TfraBatchProcessor::BatchProgress(TPersistent*, uint8_t Percent)
 {
     pbProgress->setValue(Percent >= 100 ? 0 : int(Percent));
     pbProgress->repaint();
+    if (FRunning) PassEvents();
 }
 
 void TfraBatchProcessor::BatchEnded(TPersistent*) { FProgressDialog->hide(); }
+
+// ---- The batch's host -----------------------------------------------------------------------------------------
+
+void TfraBatchProcessor::RunStarted()
+{
+    UpdateActions();
+    BatchStarted(FBatch.get());
+    // Put up after the dialog's own, so that it is the first to see an Esc meant for another window.
+    FEscGate = std::make_unique<TInputGate>(std::initializer_list<QWidget*>{FProgressDialog});
+}
+
+// The image starts show the run's progress.
+void TfraBatchProcessor::Progress(int, int, const QString&) {}
+
+void TfraBatchProcessor::ImageStarted(TImageItem& Source) { BatchImageStarted(&Source); }
+
+void TfraBatchProcessor::StepStarted(TEffectObject& Step)
+{
+    BatchEffectStarted(&Step);
+    PassEvents();
+}
+
+bool TfraBatchProcessor::CancelRequested()
+{
+    // An Esc pressed in another window while the run goes on is the dialog's Esc: Cancel, once confirmed.
+    if (FEscGate && FEscGate->EscPressed() && !FEscTaken) {
+        FEscTaken = true;
+        FProgressDialog->CancelClick();
+    }
+    if (FProgressDialog->Cancel()) FCanceled = true;
+    return FCanceled;
+}
+
+bool TfraBatchProcessor::AgreeToScript(const TCarriedScript& Script)
+{
+    const bool agreed = AgreeToCarriedScript(Script);
+    if (!agreed) FCanceled = true;
+    return agreed;
+}
+
+void TfraBatchProcessor::Inform(const QString& Message) { MessageDlg(Message, mtInformation, {mbOK}); }
+
+void TfraBatchProcessor::RunEnded()
+{
+    FEscGate.reset();
+    BatchEnded(FBatch.get());
+    FRunning = false;
+    UpdateActions();
+}
+
+void TfraBatchProcessor::PassEvents()
+{
+    if (QThread::currentThread() != thread()) return;
+    const qint64 now = FRunClock.elapsed();
+    if (now - FEventsPassed < PassEventsInterval) return;
+    FEventsPassed = now;
+    QCoreApplication::processEvents();
+}
 
 // ---- Run Batch ------------------------------------------------------------------------------------------------
 
 void TfraBatchProcessor::UpdateActions()
 {
-    actApply->setEnabled(FBatch->Collection()->TotalImages() > 0 && FBatch->Effects()->Count() > 0);
+    actApply->setEnabled(!FRunning && FBatch->Collection()->TotalImages() > 0 && FBatch->Effects()->Count() > 0);
+    actNewBatch->setEnabled(!FRunning);
+    actOpenBatch->setEnabled(!FRunning);
     for (auto [own, name] : {std::pair{actAddImages, "actAddImagesFromDisk"}, std::pair{actAddFolder, "actAddFolderAsSubCollection"}}) {
         QAction* viewerAction = fraCollectionViewer1->Action(QLatin1String(name));
-        own->setEnabled(viewerAction && viewerAction->isEnabled());
+        own->setEnabled(!FRunning && viewerAction && viewerAction->isEnabled());
     }
 }
 
@@ -457,6 +514,10 @@ bool TfraBatchProcessor::RunBatch()
     // the user's input until it ends, so no command frees or changes what it works on.
     TInputGate gate({FProgressDialog});
     const QScopedValueRollback running(FRunning, true);
+    FEscTaken = false;
+    FCanceled = false;
+    FRunClock.start();
+    FEventsPassed = 0;
     // The run's work copies join the collection one at a time: the list keeps showing each image once.
     struct THeldRows {
         TfraCollectionViewer* Viewer;
@@ -494,7 +555,7 @@ void TfraBatchProcessor::actApplyExecute()
     if (!RunBatch()) return;
     // A batch that could not make its output folder has said so and run nothing.
     if (FStarted) {
-        if (FBatch->Canceled)
+        if (FCanceled)
             Say(Tr("Batch process canceled."));
         else
             Say(Format(Tr("Batch process finished %s."), {FBatch->ErrorLog()->Count() > 0 ? Tr("with errors") : QString()}));
@@ -565,7 +626,7 @@ void TfraBatchProcessor::ModelEngine1AfterNew() { Initialize(); }
 
 void TfraBatchProcessor::ModelEngine1AfterLoad()
 {
-    AttachBatchEvents(false);
+    AttachProgress();
     Initialize();
 }
 

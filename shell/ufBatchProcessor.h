@@ -1,11 +1,15 @@
 // TfraBatchProcessor: the batch design screen. The batch's images in a collection viewer, its effect list in
 // the effect selector, the output folder above them and a status strip below; the frame owns the batch,
 // reads and writes batch files through a model engine and runs the batch on the GUI thread with the
-// progress dialog showing. The main window and TdlgBatchProcessor both embed it.
+// progress dialog showing. The frame is the batch's host: the run reports to it and asks it, and the
+// frame's commands follow what it hears (off while a run goes on). The main window and TdlgBatchProcessor
+// both embed it.
 #pragma once
 
+#include "effects/uEffectProcessor_batch.h"
 #include "foundation/objects/Classes.h"
 
+#include <QElapsedTimer>
 #include <QFrame>
 #include <functional>
 #include <memory>
@@ -30,6 +34,7 @@ class TImageModel;
 class TModelEngine;
 class TSaveDialog;
 class TdlgProgress;
+class TInputGate;
 class TfraBatchEffectSelector;
 class TfraCollectionViewer;
 
@@ -46,7 +51,7 @@ const TOpenImageWindow& InstalledOpenImageWindow();
 // the top panels and 10 pixels (which wins in a frame too small for both).
 int ClampCollectionHeight(int Wanted, int ClientHeight, int TopPanels);
 
-class TfraBatchProcessor : public QFrame {
+class TfraBatchProcessor : public QFrame, public IBatchHost {
     Q_OBJECT
 public:
     explicit TfraBatchProcessor(QWidget* Owner = nullptr);
@@ -81,7 +86,8 @@ public:
     void actApplyExecute();
     // True while Run Batch runs: New, Open and closing wait for it (they are refused).
     bool Running() const { return FRunning; }
-    // Run Batch with images and effects only.
+    // Run Batch with images and effects only, Add Images and Add Folder as the viewer's commands; while a run
+    // goes on these, New Batch and Open Batch are off.
     void UpdateActions();
     // The hosts' close question: with unsaved changes a New on the batch (the question); false when the user
     // kept the batch (Cancel, or a save that did not happen) and while the batch runs.
@@ -92,6 +98,17 @@ public:
     // The viewer's open request: the image first, then a second object that is not used.
     void OpenImage(TPersistent* Image, TPersistent* Unused);
     void OpenCollection(TPersistent* Collection);
+
+    // ---- The batch's host ----
+    void RunStarted() override;
+    void Progress(int Position, int Count, const QString& Text) override;
+    void ImageStarted(TImageItem& Source) override;
+    void StepStarted(TEffectObject& Step) override;
+    // The progress dialog's Cancel.
+    bool CancelRequested() override;
+    bool AgreeToScript(const TCarriedScript& Script) override;
+    void Inform(const QString& Message) override;
+    void RunEnded() override;
 
     // ---- Batch callbacks ----
     void BatchStarted(TPersistent* Sender);
@@ -146,7 +163,11 @@ protected:
 private:
     void CreateControls();
     void CreateActions();
-    void AttachBatchEvents(bool All);
+    // The transforms' progress reaches the bar.
+    void AttachProgress();
+    // Lets the pending events through now and then while a run works on one image, so the window repaints
+    // and its progress dialog answers between the image starts.
+    void PassEvents();
     // The run itself with the input gate and the hourglass; false when it stopped with an error (said).
     bool RunBatch();
     void ModelEngine1BeforeNew(bool& Cancel);
@@ -164,7 +185,13 @@ private:
     std::unique_ptr<TDibGraphic> FSample;
     int FTotal = 0;
     int FDone = 0;
-    bool FStarted = false;  // the running batch fired its start
+    bool FStarted = false;   // the last run started
+    bool FCanceled = false;  // the last run was cancelled (or its script refused)
+    std::unique_ptr<TInputGate> FEscGate;  // while a run goes on: sees an Esc meant for another window
+    bool FEscTaken = false;                 // the run took that Esc
+    QElapsedTimer FRunClock;
+    qint64 FEventsPassed = 0;     // when PassEvents last let them through (on the run's clock)
+    static constexpr qint64 PassEventsInterval = 40;  // ms
     bool FRunning = false;
     // The viewer's height before the frame was first laid out.
     static constexpr int DesignCollectionHeight = 260;

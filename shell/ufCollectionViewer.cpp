@@ -1306,6 +1306,7 @@ void TfraCollectionViewer::UpdateActions()
     } catch (const Exception& e) {
         qCWarning(lcShell) << "updating the commands:" << e.Message();
     }
+    if (OnActionsUpdated) OnActionsUpdated();
 }
 
 void TfraCollectionViewer::UpdateStatus() { UpdateStatus(MarkedCount()); }

@@ -348,7 +348,9 @@ public:
 
     // ---- Commands, status ----
     TViewerState ActionState() const;
+    // Sets the commands' states, then tells OnActionsUpdated (a frame that embeds the viewer follows them).
     void UpdateActions();
+    std::function<void()> OnActionsUpdated;
     void UpdateStatus();
     // The selection-size box.
     void imgSizeClick();

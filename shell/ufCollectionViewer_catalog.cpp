@@ -363,14 +363,16 @@ void TfraCollectionViewer::actImagePropsExecute()
     std::unique_ptr<TdlgProgress> progress(NewForm<TdlgProgress>(this));
     progress->SetAnimation(aviNone);
     progress->show();
-    batch->ProgressDialog = progress.get();
+    TSinkBatchHost host(progress.get());
+    batch->SetHost(&host);
+    TBatchOutcome outcome;
     {
         TBusyCursor busy;
         TReadersStopped stopped(this);
-        batch->Apply(nullptr, true);
+        outcome = batch->Apply(nullptr, true);
     }
     progress.reset();
-    Inform(batch->Canceled ? Tr("Canceled.") : Tr("Finished."));
+    Inform(outcome == TBatchOutcome::Canceled ? Tr("Canceled.") : Tr("Finished."));
 }
 
 // ---- Versions ----------------------------------------------------------------------------------------------------

@@ -44,6 +44,32 @@ public:
     std::function<bool()> CancelWhen;
 };
 
+// The host a program gives a run over a sink, whose owner hears each image and step, and the run's start
+// and end (a hook left empty is passed over).
+class THookHost : public TSinkBatchHost {
+public:
+    explicit THookHost(TProgressSink* Sink = nullptr) : TSinkBatchHost(Sink) {}
+    std::function<void()> Started, Ended;
+    std::function<void(TImageItem&)> Image;
+    std::function<void(TEffectObject&)> Step;
+    void RunStarted() override
+    {
+        if (Started) Started();
+    }
+    void ImageStarted(TImageItem& Source) override
+    {
+        if (Image) Image(Source);
+    }
+    void StepStarted(TEffectObject& Effect) override
+    {
+        if (Step) Step(Effect);
+    }
+    void RunEnded() override
+    {
+        if (Ended) Ended();
+    }
+};
+
 class BatchRun : public EffectTest {
 protected:
     void SetUp() override
@@ -168,16 +194,15 @@ TEST_F(BatchRun, ATreeIsWrittenBelowTheOutputFolderWithItsMetadataAndOneErrorLin
     Add(named, InFile("hol/f.jpg"));
 
     QStringList events;
-    batch->OnBeforeApply = TNotifyEvent::FromFunction([&](TPersistent* s) { events << (s == batch.get() ? "before" : "?"); }, this, 1);
-    batch->OnAfterApply = TNotifyEvent::FromFunction([&](TPersistent* s) { events << (s == batch.get() ? "after" : "?"); }, this, 2);
-    batch->OnImageStart = TNotifyEvent::FromFunction(
-        [&](TPersistent* s) { events << QFileInfo(static_cast<TImageItem*>(s)->FileName).fileName(); }, this, 3);
-    batch->OnEffectStart = TNotifyEvent::FromFunction(
-        [&](TPersistent* s) { events << EffectIdentifier(static_cast<TEffectObject*>(s)->Effect()); }, this, 4);
+    THookHost host;
+    host.Started = [&] { events << "before"; };
+    host.Ended = [&] { events << "after"; };
+    host.Image = [&](TImageItem& s) { events << QFileInfo(s.FileName).fileName(); };
+    host.Step = [&](TEffectObject& s) { events << EffectIdentifier(s.Effect()); };
+    batch->SetHost(&host);
     TStringList results;
-    batch->Apply(&results, true);
+    EXPECT_EQ(batch->Apply(&results, true), TBatchOutcome::Finished);
 
-    EXPECT_FALSE(batch->Canceled);
     ASSERT_EQ(batch->ErrorLog()->Count(), 1) << batch->ErrorLog()->Text().toStdString();
     EXPECT_EQ(batch->ErrorLog()->Get(0), InFile("bad.jpg") + ": " + LoadMessageOf(InFile("bad.jpg")) + " (0)");
     EXPECT_EQ(events.mid(0, 5), QStringList({"before", "a.jpg", "efNegative", "efIPTC", "bad.jpg"}));
@@ -315,13 +340,14 @@ TEST_F(BatchRun, CodeABatchFileCarriesRunsOnlyAfterTheUserAgreed)
     };
     const QString file = Scratch.filePath(QStringLiteral("hostile.batch"));
     composed()->Save(file, false);
+    TBatchOutcome outcome = TBatchOutcome::NotStarted;
     const auto run = [&](TBatchEffectProcessor& batch) {
         QDir(Out).removeRecursively();
         Put(InFile("x1.jpg"), bytes);
         batch.Collection()->Items()->Clear();
         Add(batch.Collection(), InFile("x1.jpg"));
         TStringList results;
-        batch.Apply(&results, true);
+        outcome = batch.Apply(&results, true);
         return Names(Tree(Out));
     };
 
@@ -330,7 +356,7 @@ TEST_F(BatchRun, CodeABatchFileCarriesRunsOnlyAfterTheUserAgreed)
     ASSERT_TRUE(loaded->CarriedScript().has_value());
     dialogs.Press(mbNo);
     EXPECT_EQ(run(*loaded), QString());
-    EXPECT_TRUE(loaded->Canceled);
+    EXPECT_EQ(outcome, TBatchOutcome::Canceled);
     ASSERT_EQ(dialogs.Requests.size(), 1U);
     const QString question = dialogs.Requests[0].Message;
     EXPECT_TRUE(question.startsWith(QStringLiteral("This batch file contains script code. Run it?"))) << question.toStdString();
@@ -504,11 +530,14 @@ TEST_F(BatchRun, AnOutputFolderThatCannotBeMadeStopsBeforeAnyEvent)
     Add(batch->Collection(), Jpeg(InFile("a.jpg")));
     batch->ErrorLog()->Add(QStringLiteral("old line"));
     int fired = 0;
-    const auto count = TNotifyEvent::FromFunction([&](TPersistent*) { ++fired; }, this, 1);
-    batch->OnBeforeApply = batch->OnAfterApply = batch->OnImageStart = batch->OnEffectStart = count;
+    THookHost host;
+    host.Started = host.Ended = [&] { ++fired; };
+    host.Image = [&](TImageItem&) { ++fired; };
+    host.Step = [&](TEffectObject&) { ++fired; };
+    batch->SetHost(&host);
     TScriptedMessageDialogs dialogs;
     const TMessageDialogsScope scope(&dialogs);
-    batch->Apply(nullptr, true);
+    EXPECT_EQ(batch->Apply(nullptr, true), TBatchOutcome::NotStarted);
     ASSERT_EQ(dialogs.Requests.size(), 1u);
     EXPECT_EQ(dialogs.Requests[0].Message, QStringLiteral("Can not create output folder ") + folder);
     EXPECT_EQ(dialogs.Requests[0].DlgType, mtInformation);
@@ -597,9 +626,11 @@ public:
     QStringList Calls;
     int CancelAtStep = -1;  // answers Cancel once this many steps started
     bool Agree = true;
+    bool FailAtProgress = false;  // the first progress report raises
     void RunStarted() override { Calls << "started"; }
     void Progress(int Position, int Count, const QString& Text) override
     {
+        if (FailAtProgress) throw Exception(QStringLiteral("the host failed"));
         Calls << QStringLiteral("progress %1/%2 %3").arg(Position).arg(Count).arg(QFileInfo(Text).fileName());
     }
     void ImageStarted(TImageItem& Source) override { Calls << "image " + QFileInfo(Source.FileName).fileName(); }
@@ -623,20 +654,15 @@ private:
 
 }  // namespace
 
-// A run with a host of its own goes through it alone: not through the processor's events, its progress sink or
-// a message window.
+// A run with a host of its own goes through it alone: not through a message window.
 TEST_F(BatchRun, AHostOfItsOwnHearsTheRunAndAnswersForIt)
 {
     const QString a = Jpeg(InFile("a.jpg")), b = Jpeg(InFile("b.jpg"));
     TScriptedMessageDialogs dialogs;
     const TMessageDialogsScope scope(&dialogs);
-    int fired = 0;
-    const auto count = TNotifyEvent::FromFunction([&](TPersistent*) { ++fired; }, this, 1);
-    TRecordingSink sink;
     const auto attach = [&](TBatchEffectProcessor& batch, TRecordingHost& host) {
-        batch.OnBeforeApply = batch.OnAfterApply = batch.OnImageStart = batch.OnEffectStart = count;
-        batch.ProgressDialog = &sink;
-        batch.SetHost(&host);
+        EXPECT_EQ(batch.SetHost(&host), nullptr);
+        EXPECT_EQ(batch.Host(), &host);
     };
     {
         auto batch = NewBatch({efNegative, efGray}, Out);
@@ -644,12 +670,11 @@ TEST_F(BatchRun, AHostOfItsOwnHearsTheRunAndAnswersForIt)
         Add(batch->Collection(), b);
         TRecordingHost host;
         attach(*batch, host);
-        batch->Apply(nullptr, true);
+        EXPECT_EQ(batch->Apply(nullptr, true), TBatchOutcome::Finished);
         EXPECT_EQ(host.Calls, QStringList({"started", "progress 0/2 ", "progress 1/2 a.jpg", "image a.jpg",
                                            "step efNegative", "step efGray", "progress 2/2 b.jpg", "image b.jpg",
                                            "step efNegative", "step efGray", "ended"}));
         EXPECT_EQ(Names(Tree(Out)), QStringLiteral("a.jpg b.jpg"));
-        EXPECT_FALSE(batch->Canceled);
     }
     {
         // Cancel answered between the two steps of the first image: that image is finished, the run ends.
@@ -660,8 +685,7 @@ TEST_F(BatchRun, AHostOfItsOwnHearsTheRunAndAnswersForIt)
         TRecordingHost host;
         host.CancelAtStep = 1;
         attach(*batch, host);
-        batch->Apply(nullptr, true);
-        EXPECT_TRUE(batch->Canceled);
+        EXPECT_EQ(batch->Apply(nullptr, true), TBatchOutcome::Canceled);
         EXPECT_EQ(host.Calls.count(QStringLiteral("step efNegative")), 1);
         EXPECT_EQ(host.Calls.count(QStringLiteral("step efGray")), 1);
         EXPECT_EQ(host.Calls.last(), QStringLiteral("ended"));
@@ -675,11 +699,19 @@ TEST_F(BatchRun, AHostOfItsOwnHearsTheRunAndAnswersForIt)
         Add(batch->Collection(), a);
         TRecordingHost host;
         attach(*batch, host);
-        batch->Apply(nullptr, true);
+        EXPECT_EQ(batch->Apply(nullptr, true), TBatchOutcome::NotStarted);
         EXPECT_EQ(host.Calls, QStringList({"inform Can not create output folder " + folder}));
     }
-    EXPECT_EQ(fired, 0);
-    EXPECT_TRUE(sink.Calls.isEmpty());
+    {
+        // A run an error stops still ends for its host, which may have shut its windows for the run.
+        auto batch = NewBatch({efNegative}, Out);
+        Add(batch->Collection(), a);
+        TRecordingHost host;
+        host.FailAtProgress = true;
+        attach(*batch, host);
+        EXPECT_THROW(batch->Apply(nullptr, true), Exception);
+        EXPECT_EQ(host.Calls, QStringList({"started", "ended"}));
+    }
     EXPECT_TRUE(dialogs.Requests.empty());
 }
 
@@ -697,11 +729,11 @@ TEST_F(BatchRun, TheSinkShowsEachCollectionAndCancelStopsBeforeTheNextImage)
         Add(batch->Collection(), names[1]);
         Add(batch->Collection()->SubFolders()->Add(), InFile("sub/6.jpg"));
         TRecordingSink sink;
-        batch->ProgressDialog = &sink;
-        batch->Apply(nullptr, true);
+        TSinkBatchHost host(&sink);
+        batch->SetHost(&host);
+        EXPECT_EQ(batch->Apply(nullptr, true), TBatchOutcome::Finished);
         EXPECT_EQ(sink.Calls, QStringList({"max 2", "pos 0", "pos 1", "text 1.jpg", "pos 2", "text 2.jpg", "max 1",
                                            "pos 0", "pos 1", "text 6.jpg"}));
-        EXPECT_FALSE(batch->Canceled);
     }
     // Cancel seen at image 2 of 5, and between the two steps of image 2 (which is finished).
     for (const bool betweenSteps : {false, true}) {
@@ -711,11 +743,11 @@ TEST_F(BatchRun, TheSinkShowsEachCollectionAndCancelStopsBeforeTheNextImage)
         for (const QString& name : names) Add(batch->Collection(), name);
         TRecordingSink sink;
         int steps = 0;
-        batch->OnEffectStart = TNotifyEvent::FromFunction([&](TPersistent*) { ++steps; }, this, 1);
+        THookHost host(&sink);
+        host.Step = [&](TEffectObject&) { ++steps; };
         sink.CancelWhen = [&] { return betweenSteps ? steps >= 3 : sink.Pos >= 2; };
-        batch->ProgressDialog = &sink;
-        batch->Apply(nullptr, true);
-        EXPECT_TRUE(batch->Canceled);
+        batch->SetHost(&host);
+        EXPECT_EQ(batch->Apply(nullptr, true), TBatchOutcome::Canceled);
         EXPECT_EQ(Names(Tree(Out)), betweenSteps ? QStringLiteral("1.jpg 2.jpg") : QStringLiteral("1.jpg"));
         EXPECT_EQ(steps, betweenSteps ? 4 : 2);
         EXPECT_EQ(sink.Calls.last(), betweenSteps ? QStringLiteral("text 3.jpg") : QStringLiteral("text 2.jpg"));
@@ -738,17 +770,15 @@ TEST_F(BatchRun, CancelDuringAnImageFinishesThatImage)
         int started = 0;
         bool pressed = false;
         // Pressed in the first step of image 3.
-        batch->OnEffectStart = TNotifyEvent::FromFunction(
-            [&](TPersistent*) {
-                if (++started == 2 * stepsPerImage + 1) pressed = true;
-            },
-            this, 1);
         TRecordingSink sink;
+        THookHost host(&sink);
+        host.Step = [&](TEffectObject&) {
+            if (++started == 2 * stepsPerImage + 1) pressed = true;
+        };
         sink.CancelWhen = [&] { return pressed; };
-        batch->ProgressDialog = &sink;
+        batch->SetHost(&host);
         TStringList results;
-        batch->Apply(&results, true);
-        EXPECT_TRUE(batch->Canceled);
+        EXPECT_EQ(batch->Apply(&results, true), TBatchOutcome::Canceled);
         EXPECT_EQ(Names(Tree(Out)), QStringLiteral("01.jpg 02.jpg 03.jpg"));
         EXPECT_EQ(results.Count(), 3);
         EXPECT_EQ(started, 3 * stepsPerImage);
@@ -779,16 +809,16 @@ TEST_F(BatchRun, ReadAheadGivesTheSameBytesAndAFileRewrittenMeanwhileIsReadAgain
     auto batch = NewBatch({efNegative}, Out);
     for (int i = 1; i <= 3; ++i) Add(batch->Collection(), InFile(QStringLiteral("%1.jpg").arg(i)));
     bool rewritten = false;
-    batch->OnEffectStart = TNotifyEvent::FromFunction(
-        [&](TPersistent*) {
-            if (rewritten) return;
-            rewritten = true;
-            usleep(20000);
-            Put(InFile("2.jpg.new"), JpegBytes(40, 30));
-            QFile::remove(InFile("2.jpg"));
-            QFile::rename(InFile("2.jpg.new"), InFile("2.jpg"));
-        },
-        this, 1);
+    THookHost host;
+    host.Step = [&](TEffectObject&) {
+        if (rewritten) return;
+        rewritten = true;
+        usleep(20000);
+        Put(InFile("2.jpg.new"), JpegBytes(40, 30));
+        QFile::remove(InFile("2.jpg"));
+        QFile::rename(InFile("2.jpg.new"), InFile("2.jpg"));
+    };
+    batch->SetHost(&host);
     batch->Apply(nullptr, true);
     EXPECT_EQ(batch->ErrorLog()->Count(), 0);
     EXPECT_EQ(JpegSize(ReadBytes(OutFile("2.jpg"))), QSize(40, 30));
@@ -841,23 +871,20 @@ TEST_F(BatchRun, AFirstResizeMadeWhileDecodingGivesTheBytesOfTheWholePicture)
         for (const QString& name : names) Add(batch->Collection(), InFile(name));
         TOutcome o;
         int image = 0;
-        batch->OnImageStart = TNotifyEvent::FromFunction(
-            [&](TPersistent* s) {
-                ++image;
-                o.Events << QFileInfo(static_cast<TImageItem*>(s)->FileName).fileName();
-            },
-            this, 1);
-        batch->OnEffectStart = TNotifyEvent::FromFunction(
-            [&](TPersistent* s) {
-                auto* step = static_cast<TEffectObject*>(s);
-                o.Events << EffectIdentifier(step->Effect());
-                if (step->Effect() == efResize) {
-                    const int side = image >= changeAt && changeAt > 0 ? 90 : 100;
-                    step->ResizeSettings()->Width = side;
-                    step->ResizeSettings()->Height = side;
-                }
-            },
-            this, 2);
+        THookHost host;
+        host.Image = [&](TImageItem& s) {
+            ++image;
+            o.Events << QFileInfo(s.FileName).fileName();
+        };
+        host.Step = [&](TEffectObject& step) {
+            o.Events << EffectIdentifier(step.Effect());
+            if (step.Effect() == efResize) {
+                const int side = image >= changeAt && changeAt > 0 ? 90 : 100;
+                step.ResizeSettings()->Width = side;
+                step.ResizeSettings()->Height = side;
+            }
+        };
+        batch->SetHost(&host);
         batch->Apply(nullptr, true);
         o.Files = Tree(out);
         o.Errors = batch->ErrorLog()->List();
@@ -1135,9 +1162,9 @@ TEST_F(BatchRun, CancelWithSeveralReadsInHandWritesNothingMore)
     for (int i = 1; i <= 6; ++i) Add(batch->Collection(), InFile(QStringLiteral("%1.jpg").arg(i)));
     TRecordingSink sink;
     sink.CancelWhen = [&] { return sink.Pos >= 2; };
-    batch->ProgressDialog = &sink;
-    batch->Apply(nullptr, true);
-    EXPECT_TRUE(batch->Canceled);
+    TSinkBatchHost host(&sink);
+    batch->SetHost(&host);
+    EXPECT_EQ(batch->Apply(nullptr, true), TBatchOutcome::Canceled);
     EXPECT_EQ(Names(Tree(Out)), QStringLiteral("1.jpg"));
     EXPECT_EQ(JpegSize(ReadBytes(OutFile("1.jpg"))), QSize(40, 30));
     EXPECT_EQ(batch->ResizedOnLoad(), 1);
@@ -1171,7 +1198,7 @@ TEST_F(BatchRun, FourReadersReadAheadWhileTheGUIThreadReadsTheRecordsThumbnails)
         for (int i = 0; i < Count; ++i)
             Add(batch->Collection(), InFile(QStringLiteral("%1.jpg").arg(i)))->ThumbStream = JpegBytes(16 + i, 12);
         QStringList wrongThumbs;
-        const auto readThumbs = [&](TPersistent*) {
+        const auto readThumbs = [&] {
             for (int i = 0; i < records->Count(); ++i) {
                 TImageItem* record = records->Items(i);
                 TDibGraphic thumb;
@@ -1180,8 +1207,10 @@ TEST_F(BatchRun, FourReadersReadAheadWhileTheGUIThreadReadsTheRecordsThumbnails)
                     wrongThumbs << QStringLiteral("%1: %2 x %3").arg(record->FileName).arg(thumb.Width()).arg(thumb.Height());
             }
         };
-        batch->OnImageStart = TNotifyEvent::FromFunction(readThumbs, this, 1);
-        batch->OnEffectStart = TNotifyEvent::FromFunction(readThumbs, this, 2);
+        THookHost host;
+        host.Image = [&](TImageItem&) { readThumbs(); };
+        host.Step = [&](TEffectObject&) { readThumbs(); };
+        batch->SetHost(&host);
         batch->Apply(nullptr, true);
         EXPECT_EQ(batch->ErrorLog()->List(), QStringList());
         EXPECT_EQ(wrongThumbs, QStringList());

@@ -16,6 +16,7 @@
 #include "model/uWallSched_Model.h"
 
 #include <QCoreApplication>
+#include <QScopeGuard>
 #include <QThread>
 
 #include <optional>
@@ -287,10 +288,12 @@ void DefineProcessorProps(TatScriptClass& cls)
 // ---- TBatchEffectProcessor -----------------------------------------------------------------------------
 
 // The catalogue and progress window scripts gave a batch, by handle: a batch reads them again before each
-// use, so one that is gone reads as nil and the batch works without it. Keyed by the batch's handle.
+// use, so one that is gone reads as nil and the batch works without it. With them the script's Canceled
+// flag, which a run clears as it starts and sets when it was cancelled. Keyed by the batch's handle.
 struct TBatchRefs {
     std::optional<TObjectHandle> Catalog;
     std::optional<TObjectHandle> Progress;
+    bool Canceled = false;
 };
 
 std::mutex BatchRefsLock;
@@ -321,19 +324,77 @@ TScriptProgress* ProgressOf(const TBatchRefs& refs)
     return refs.Progress ? static_cast<TScriptProgress*>(ResolveHandle(*refs.Progress)) : nullptr;
 }
 
-// Brings the batch's catalogue and progress window up to date with what the script gave it.
+// Brings the batch's catalogue up to date with what the script gave it.
 TBatchEffectProcessor& Synced(TBatchEffectProcessor& batch)
 {
     const TBatchRefs refs = RefsOf(batch);
     if (refs.Catalog) batch.SetCatalog(static_cast<TCatalog*>(ResolveHandle(*refs.Catalog)));
-    if (refs.Progress) {
-        TScriptProgress* progress = ProgressOf(refs);
-        batch.ProgressDialog = progress ? progress->Made() : nullptr;
-    }
     return batch;
 }
 
-void ApplyV(TBatchEffectProcessor& batch, TNilable<TStrings> results, bool saveAtEnd) { Synced(batch).Apply(results, saveAtEnd); }
+bool CanceledP(const TBatchEffectProcessor& batch) { return RefsOf(batch).Canceled; }
+void SetCanceledP(TBatchEffectProcessor& batch, bool canceled)
+{
+    UpdateRefs(batch, [&](TBatchRefs& refs) { refs.Canceled = canceled; });
+}
+
+// The host of a run a script starts: the run shows in the progress window the script gave the batch and
+// stops at the next check once the script's Canceled is set (or that window's Cancel). A batch the program
+// handed in with a host of its own keeps it: that host hears the run too, may cancel it and answers the
+// questions.
+class TScriptBatchHost final : public IBatchHost {
+public:
+    TScriptBatchHost(TBatchEffectProcessor& batch, IBatchHost* program, TProgressSink* sink)
+        : FBatch(batch), FProgram(program), FSink(sink)
+    {
+    }
+    void RunStarted() override
+    {
+        if (FProgram) FProgram->RunStarted();
+    }
+    void Progress(int position, int count, const QString& text) override
+    {
+        FSink.Progress(position, count, text);
+        if (FProgram) FProgram->Progress(position, count, text);
+    }
+    void ImageStarted(TImageItem& source) override
+    {
+        if (FProgram) FProgram->ImageStarted(source);
+    }
+    void StepStarted(TEffectObject& step) override
+    {
+        if (FProgram) FProgram->StepStarted(step);
+    }
+    bool CancelRequested() override
+    {
+        return CanceledP(FBatch) || FSink.CancelRequested() || (FProgram && FProgram->CancelRequested());
+    }
+    bool AgreeToScript(const TCarriedScript& script) override
+    {
+        return FProgram ? FProgram->AgreeToScript(script) : FSink.AgreeToScript(script);
+    }
+    void Inform(const QString& message) override { FProgram ? FProgram->Inform(message) : FSink.Inform(message); }
+    void RunEnded() override
+    {
+        if (FProgram) FProgram->RunEnded();
+    }
+
+private:
+    TBatchEffectProcessor& FBatch;
+    IBatchHost* FProgram;
+    TSinkBatchHost FSink;
+};
+
+void ApplyV(TBatchEffectProcessor& batch, TNilable<TStrings> results, bool saveAtEnd)
+{
+    const TBatchRefs refs = RefsOf(Synced(batch));
+    TScriptProgress* progress = ProgressOf(refs);
+    TScriptBatchHost host(batch, batch.Host(), progress ? progress->Made() : nullptr);
+    SetCanceledP(batch, false);
+    IBatchHost* program = batch.SetHost(&host);
+    const auto back = qScopeGuard([&] { batch.SetHost(program); });
+    if (batch.Apply(results, saveAtEnd) == TBatchOutcome::Canceled) SetCanceledP(batch, true);
+}
 
 TNilable<TStringList> ErrorLogP(const TBatchEffectProcessor& batch) { return batch.ErrorLog(); }
 // The script's lines are copied into the batch's own list (nil empties it).
@@ -356,9 +417,9 @@ void SetBatchCatalogP(TBatchEffectProcessor& batch, TNilable<TCatalog> catalog)
 TNilable<TScriptProgress> ProgressDialogP(const TBatchEffectProcessor& batch) { return ProgressOf(RefsOf(batch)); }
 void SetProgressDialogP(TBatchEffectProcessor& batch, TNilable<TScriptProgress> progress)
 {
-    TProgressSink* sink = progress ? &progress.Object->Dialog() : nullptr;
+    // The window is made now, on the thread that can make it; the run shows in it.
+    if (progress) progress.Object->Dialog();
     UpdateRefs(batch, [&](TBatchRefs& refs) { refs.Progress = HandleOf(progress); });
-    batch.ProgressDialog = sink;
 }
 
 // A property whose setter may keep what the script made (held by handle, or copied).
@@ -385,7 +446,7 @@ void DefineBatch(TatLibrary& lib)
     BindMember(cls, "Reset", &B::Reset);
     BatchProp(cls, "ErrorLog", &ErrorLogP, &SetErrorLogP);
     BatchProp(cls, "Catalog", &BatchCatalogP, &SetBatchCatalogP);
-    BindField(cls, QStringLiteral("Canceled"), &B::Canceled);
+    BatchProp(cls, "Canceled", &CanceledP, &SetCanceledP);
     BatchProp(cls, "ProgressDialog", &ProgressDialogP, &SetProgressDialogP).Kind = QStringLiteral("object TdlgProgress");
 }
 

@@ -602,16 +602,24 @@ TEST_F(ProgramLibraries, AScriptRunsABatchAsTheProgramDoes)
                   brs::test::PeerToolText("exiftool", tags + QStringList{out2 + "/" + name}).toStdString());
     }
 
-    // Canceled set by the host as the first image starts: that image is finished, no other starts.
+    // The program's host of a batch it handed in cancels as the first image starts: that image is finished,
+    // no other starts, and the script reads Canceled; the host is the batch's again afterwards.
+    struct TCancelingHost final : TSinkBatchHost {
+        int Started = 0, Ended = 0;
+        void ImageStarted(TImageItem&) override { ++Started; }
+        bool CancelRequested() override { return Started >= 1; }
+        void RunEnded() override { ++Ended; }
+    } programHost;
     TOwnedPtr<TBatchEffectProcessor> hosted(NewObject<TBatchEffectProcessor>());
-    int started = 0;
-    hosted->OnImageStart = TNotifyEvent::FromFunction([&](TPersistent*) { if (++started == 1) hosted->Canceled = true; }, this, 1);
+    hosted->SetHost(&programHost);
     s.AddObject(QStringLiteral("HB"), hosted.get());
     EXPECT_EQ(RunText(s, QStringLiteral("HB.Load('%1', False); HB.OutputFolder := '%2'; HB.Apply(nil, True); result := HB.Canceled")
                              .arg(Path("design.vskbatch"), out3)),
               "True");
     EXPECT_EQ(FilesIn(out3).size(), 1);
-    EXPECT_EQ(started, 1);
+    EXPECT_EQ(programHost.Started, 1);
+    EXPECT_EQ(programHost.Ended, 1);
+    EXPECT_EQ(hosted->Host(), &programHost);
 }
 
 

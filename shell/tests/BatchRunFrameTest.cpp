@@ -37,8 +37,8 @@ protected:
         }
     }
 
-    // Frame, folder added through "Add Folder", resize to half size and a JPEG save, output folder chosen.
-    void DesignBatch(const QString& Output)
+    // A frame whose Add Folder dialog is answered with the camera folder, without its sub-folders.
+    void MakeFrameForTheFolder()
     {
         MakeFrame();
         Frame->fraCollectionViewer1->ExecImportFolder = [this](TdlgImportFolder* Dialog) {
@@ -47,6 +47,12 @@ protected:
             Dialog->cbCreateThumbs->setChecked(false);
             return int(QDialog::Accepted);
         };
+    }
+
+    // Frame, folder added through "Add Folder", resize to half size and a JPEG save, output folder chosen.
+    void DesignBatch(const QString& Output)
+    {
+        MakeFrameForTheFolder();
         Frame->UpdateActions();
         Frame->fraCollectionViewer1->UpdateActions();
         Frame->UpdateActions();
@@ -102,33 +108,71 @@ protected:
     // Records the progress dialog's text at each image's start and the effect panel at each step's start.
     void Record(std::function<void(int Image)> AfterImage = {})
     {
-        if (!FFrameImageStart) {
-            FFrameImageStart = Batch()->OnImageStart;
-            FFrameEffectStart = Batch()->OnEffectStart;
+        if (!FHost) {
+            FHost = std::make_unique<TRecordingFrameHost>(*Frame);
+            EXPECT_EQ(Batch()->SetHost(FHost.get()), Frame.get());
         }
-        const TNotifyEvent image = FFrameImageStart;
-        const TNotifyEvent effect = FFrameEffectStart;
-        Batch()->OnImageStart = TNotifyEvent::FromFunction(
-            [this, image, AfterImage](TPersistent* Sender) {
-                image(Sender);
-                ProgressTexts << Frame->ProgressDialog()->ProgressText();
-                FileTexts << Frame->pnlFile->text();
-                if (AfterImage) AfterImage(int(ProgressTexts.size()));
-            },
-            this, 1);
-        Batch()->OnEffectStart = TNotifyEvent::FromFunction(
-            [this, effect](TPersistent* Sender) {
-                effect(Sender);
-                EffectTexts << Frame->pnlEffect->text();
-            },
-            this, 2);
+        FHost->AfterImage = [this, AfterImage](TImageItem&) {
+            ProgressTexts << Frame->ProgressDialog()->ProgressText();
+            FileTexts << Frame->pnlFile->text();
+            if (AfterImage) AfterImage(int(ProgressTexts.size()));
+        };
+        FHost->AfterStep = [this](TEffectObject&) {
+            EffectTexts << Frame->pnlEffect->text();
+            if (AfterStep) AfterStep();
+        };
+    }
+    // Whether the frame answered Cancel in the last run recorded.
+    bool CancelAnswered() const { return FHost && FHost->Canceled; }
+
+    void TearDown() override
+    {
+        if (Frame && FHost) Batch()->SetHost(Frame.get());
+        BatchFrameTest::TearDown();
     }
 
     QString Source;
     QStringList ProgressTexts, FileTexts, EffectTexts;
+    std::function<void()> AfterStep;
 
 private:
-    TNotifyEvent FFrameImageStart, FFrameEffectStart;  // the frame's own
+    // Stands between the run and the frame, its host: every call goes on to the frame, then is recorded.
+    class TRecordingFrameHost final : public IBatchHost {
+    public:
+        explicit TRecordingFrameHost(IBatchHost& Frame) : F(Frame) {}
+        std::function<void(TImageItem&)> AfterImage;
+        std::function<void(TEffectObject&)> AfterStep;
+        bool Canceled = false;
+        void RunStarted() override
+        {
+            Canceled = false;
+            F.RunStarted();
+        }
+        void Progress(int Position, int Count, const QString& Text) override { F.Progress(Position, Count, Text); }
+        void ImageStarted(TImageItem& Source) override
+        {
+            F.ImageStarted(Source);
+            if (AfterImage) AfterImage(Source);
+        }
+        void StepStarted(TEffectObject& Step) override
+        {
+            F.StepStarted(Step);
+            if (AfterStep) AfterStep(Step);
+        }
+        bool CancelRequested() override
+        {
+            const bool cancel = F.CancelRequested();
+            Canceled = Canceled || cancel;
+            return cancel;
+        }
+        bool AgreeToScript(const TCarriedScript& Script) override { return F.AgreeToScript(Script); }
+        void Inform(const QString& Message) override { F.Inform(Message); }
+        void RunEnded() override { F.RunEnded(); }
+
+    private:
+        IBatchHost& F;
+    };
+    std::unique_ptr<TRecordingFrameHost> FHost;
 };
 
 }  // namespace
@@ -183,8 +227,8 @@ TEST_F(BatchRunFrame, AFolderRunsToHalfSizeWithItsExifAndTheBrokenFileInTheSaved
     EXPECT_TRUE(lines[0].contains(QStringLiteral("img2.jpg"))) << lines[0].toStdString();
     EXPECT_FALSE(QFileInfo::exists(log + QStringLiteral(".tmp")));
 
-    // A second run, the user's Cancel pressed while image 3 runs: the run sees it with image 4 in work, which is
-    // finished; no other image starts; the log is offered and shown.
+    // A second run, the user's Cancel pressed while image 3 runs: image 3 is finished, no other image starts;
+    // the log is offered and shown.
     const QString second = Scratch.filePath(QStringLiteral("out2"));
     QDir().mkpath(second);
     Frame->dfOutputFolder->setText(second);
@@ -204,13 +248,12 @@ TEST_F(BatchRunFrame, AFolderRunsToHalfSizeWithItsExifAndTheBrokenFileInTheSaved
     EXPECT_EQ(Messages()[1], "Batch process canceled.");
     EXPECT_EQ(Messages()[2], "There were errors reported. Would you like to save the error log to file?");
     EXPECT_TRUE(Messages()[3].contains(QStringLiteral("img2.jpg")));
-    EXPECT_TRUE(Batch()->Canceled);
-    // Image 4 was reported (57%); nothing after it.
-    EXPECT_EQ(FileTexts.size(), 4);
-    EXPECT_EQ(FileTexts.value(3), "img4.jpg (57%)");
-    // Cancel reaches the run while image 4 is in work: that image is finished, none starts after it.
-    EXPECT_EQ(Written(second).keys(), (QStringList{"img1.jpg", "img3.jpg", "img4.jpg"}));
-    EXPECT_EQ(EffectTexts.size(), 6);  // the two steps of images 1, 3 and 4 (the broken one fails at its load)
+    EXPECT_TRUE(CancelAnswered());
+    // Image 3 was the last reported (43%); nothing after it.
+    EXPECT_EQ(FileTexts.size(), 3);
+    EXPECT_EQ(FileTexts.value(2), "img3.jpg (43%)");
+    EXPECT_EQ(Written(second).keys(), (QStringList{"img1.jpg", "img3.jpg"}));
+    EXPECT_EQ(EffectTexts.size(), 4);  // the two steps of images 1 and 3 (the broken one fails at its load)
 }
 
 // While image 3 runs the user deletes it in the viewer, presses Run Batch and New Batch, turns the wheel and
@@ -263,13 +306,39 @@ TEST_F(BatchRunFrame, InputDuringARunIsRefusedAndTheRunEndsWithItsOwnResults)
                                        "There were errors reported. Would you like to save the error log to file?",
                                        Messages().value(4)}));
     EXPECT_EQ(Batch()->Collection()->TotalImages(), 7);
-    EXPECT_FALSE(Batch()->Canceled);
+    EXPECT_FALSE(CancelAnswered());
     const QMap<QString, QString> written = Written(output);
     EXPECT_EQ(written.keys(), (QStringList{"img1.jpg", "img3.jpg", "img4.jpg", "img5.jpg", "img6.jpg", "img7.jpg"}));
     for (const QString& file : written) EXPECT_EQ(JpegSize(ReadBytes(file)), QSize(32, 24)) << file.toStdString();
     // After the run the windows take input again.
     EXPECT_FALSE(Frame->Running());
     EXPECT_FALSE(TInputGate::Active());
+}
+
+// Esc pressed in the main window while image 3 runs is the progress dialog's Esc: the run asks whether to
+// cancel; Yes finishes image 3 and starts no other.
+TEST_F(BatchRunFrame, EscInAnotherWindowAsksAndCancelsAfterTheImageInWork)
+{
+    const QString output = Scratch.filePath(QStringLiteral("out"));
+    DesignBatch(output);
+    Frame->show();
+    Frame->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(Frame.get()));
+    Record([this](int Image) {
+        if (Image == 3) QTest::keyClick(Frame->fraCollectionViewer1->ActiveView(), Qt::Key_Escape);
+    });
+    Dialogs->Press(mbYes);  // run for all 7 images
+    Dialogs->Press(mbYes);  // cancel
+    Dialogs->PressEnter();  // canceled
+    Dialogs->Press(mbNo);   // show the log
+    Dialogs->PressEnter();  // the log
+    Frame->actApply->trigger();
+    ASSERT_GE(Messages().size(), 3) << Messages().join(QStringLiteral(" | ")).toStdString();
+    EXPECT_EQ(Messages()[1], "Are you sure you want to cancel?");
+    EXPECT_EQ(Messages()[2], "Batch process canceled.");
+    EXPECT_TRUE(CancelAnswered());
+    EXPECT_EQ(FileTexts.size(), 3);
+    EXPECT_EQ(Written(output).keys(), (QStringList{"img1.jpg", "img3.jpg"}));
 }
 
 // The run puts each image's work copy into the collection while it works on it: the list still shows the
@@ -288,13 +357,7 @@ TEST_F(BatchRunFrame, TheListShowsEachImageOnceWhileARunWorksOnIt)
     ASSERT_EQ(before.size(), 7);
     Record();
     QList<QStringList> during;
-    const TNotifyEvent effect = Batch()->OnEffectStart;
-    Batch()->OnEffectStart = TNotifyEvent::FromFunction(
-        [&during, &listed, effect](TPersistent* Sender) {
-            effect(Sender);
-            during << listed();
-        },
-        this, 3);
+    AfterStep = [&during, &listed] { during << listed(); };
     Dialogs->Press(mbYes);    // run for all 7 images
     Dialogs->PressEnter();    // finished with errors
     Dialogs->Press(mbNo);     // show the log
@@ -302,6 +365,46 @@ TEST_F(BatchRunFrame, TheListShowsEachImageOnceWhileARunWorksOnIt)
     Frame->actApply->trigger();
     ASSERT_FALSE(during.isEmpty());
     for (const QStringList& rows : during) EXPECT_EQ(rows.join(QLatin1Char(',')), before.join(QLatin1Char(',')));
+}
+
+// The frame's commands follow each change as it is made, with no event processed in between: Add Folder and
+// Select enable Run Batch, removing the last step disables it; while the run goes on Run Batch, New, Open, Add
+// Images and Add Folder are off, and on again once it ended.
+TEST_F(BatchRunFrame, TheCommandsFollowTheDesignAndTheRunAsTheyChange)
+{
+    MakeFrameForTheFolder();
+    EXPECT_FALSE(Frame->actApply->isEnabled());
+    ASSERT_TRUE(Frame->actAddFolder->isEnabled());
+    Frame->actAddFolder->trigger();
+    ASSERT_EQ(Batch()->Collection()->TotalImages(), 7);
+    EXPECT_FALSE(Frame->actApply->isEnabled());  // no step yet
+    SelectEffect(efNegative);
+    ASSERT_EQ(Steps(), QList<TEffect>{efNegative});
+    EXPECT_TRUE(Frame->actApply->isEnabled());
+    Selector()->SelectRow(Selector()->lvSelected, 0);
+    Dialogs->Press(mbYes);  // remove the step
+    Selector()->actDeleteEffect->trigger();
+    ASSERT_TRUE(Steps().isEmpty());
+    EXPECT_FALSE(Frame->actApply->isEnabled());
+    SelectEffect(efNegative);
+    EXPECT_TRUE(Frame->actApply->isEnabled());
+
+    Frame->dfOutputFolder->setText(Scratch.filePath(QStringLiteral("out")));
+    QList<bool> during;
+    Record([&](int) {
+        for (QAction* a : {Frame->actApply, Frame->actNewBatch, Frame->actOpenBatch, Frame->actAddImages, Frame->actAddFolder})
+            during << a->isEnabled();
+    });
+    Dialogs->Requests.clear();
+    Dialogs->Press(mbYes);    // run for all 7 images
+    Dialogs->PressEnter();    // finished with errors
+    Dialogs->Press(mbNo);     // show the log
+    Dialogs->PressEnter();    // the log
+    Frame->actApply->trigger();
+    ASSERT_EQ(during.size(), 7 * 5);
+    EXPECT_FALSE(during.contains(true));
+    for (QAction* a : {Frame->actApply, Frame->actNewBatch, Frame->actOpenBatch, Frame->actAddImages, Frame->actAddFolder})
+        EXPECT_TRUE(a->isEnabled()) << a->objectName().toStdString();
 }
 
 TEST_F(BatchRunFrame, AnOutputFolderBlockedByAFileShowsOnlyTheBatchsMessage)

@@ -344,4 +344,17 @@ private:
     std::unique_ptr<app::TProgramStart> FStart;
 };
 
+// A suite whose cases share one program run, started before the first case and ended after the last.
+class TProgramSuite : public ::testing::Test {
+protected:
+    static void SetUpTestSuite() { Program = new TRunningProgram; }
+    static void TearDownTestSuite()
+    {
+        delete Program;
+        Program = nullptr;
+    }
+    void SetUp() override { ASSERT_TRUE(Program && Program->Window) << "the program did not start"; }
+    static inline TRunningProgram* Program = nullptr;
+};
+
 }  // namespace brs::test::e2e

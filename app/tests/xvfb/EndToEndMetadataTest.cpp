@@ -48,24 +48,14 @@ QMap<QString, QStringList> Reading(const QString& File)
     return reading;
 }
 
-class EndToEndMetadata : public ::testing::Test {
+class EndToEndMetadata : public TProgramSuite {
 protected:
-    static void SetUpTestSuite() { Program = new TRunningProgram; }
-    static void TearDownTestSuite()
-    {
-        delete Program;
-        Program = nullptr;
-    }
-    void SetUp() override { ASSERT_TRUE(Program && Program->Window) << "the program did not start"; }
-
     static TfraBatchProcessor* Frame() { return Program->Window->fraBatchProcessor1; }
     static TfraCollectionViewer* Viewer() { return Frame()->fraCollectionViewer1; }
 
-    static TRunningProgram* Program;
     QTemporaryDir Scratch;
 };
 
-TRunningProgram* EndToEndMetadata::Program = nullptr;
 
 TEST_F(EndToEndMetadata, ATitleTypedInThePropertiesDialogChangesTheTitleAndItsMirrorsOnly)
 {

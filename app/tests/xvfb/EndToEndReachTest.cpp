@@ -103,15 +103,8 @@ QStringList MakePictures(const QString& Folder, int Count)
     return files;
 }
 
-class EndToEndReach : public ::testing::Test {
+class EndToEndReach : public TProgramSuite {
 protected:
-    static void SetUpTestSuite() { Program = new TRunningProgram; }
-    static void TearDownTestSuite()
-    {
-        delete Program;
-        Program = nullptr;
-    }
-    void SetUp() override { ASSERT_TRUE(Program && Program->Window) << "the program did not start"; }
     void TearDown() override
     {
         // A new, empty batch for the next case; a changed one is not kept.
@@ -230,11 +223,9 @@ protected:
         QTest::mouseClick(Menu, Qt::LeftButton, {}, Menu->actionGeometry(Action).center());
     }
 
-    static TRunningProgram* Program;
     QTemporaryDir Scratch;
 };
 
-TRunningProgram* EndToEndReach::Program = nullptr;
 
 // The button of an entry of the viewer window's "Image Editing" panel, its category opened when shut.
 QToolButton* EditingEntry(TfrmImageViewerFull* Window, const QString& Caption)

@@ -132,16 +132,8 @@ QStringList MakeCameraFolder(const QString& Folder, int Count)
     return names;
 }
 
-class EndToEnd : public ::testing::Test {
+class EndToEnd : public TProgramSuite {
 protected:
-    static void SetUpTestSuite() { Program = new TRunningProgram; }
-    static void TearDownTestSuite()
-    {
-        delete Program;
-        Program = nullptr;
-    }
-    void SetUp() override { ASSERT_TRUE(Program && Program->Window) << "the program did not start"; }
-
     static TfrmBrisval* Window() { return Program->Window.get(); }
     static TfraBatchProcessor* Frame() { return Window()->fraBatchProcessor1; }
     static TfraCollectionViewer* Viewer() { return Frame()->fraCollectionViewer1; }
@@ -396,12 +388,10 @@ protected:
         return log.split(QLatin1Char('\n'), Qt::SkipEmptyParts);
     }
 
-    static TRunningProgram* Program;
     QTemporaryDir Scratch;
     std::optional<TCatalogueFolder> Catalogue;  // the case's catalogue folder, set by OpenCataloguedCameraFolder
 };
 
-TRunningProgram* EndToEnd::Program = nullptr;
 
 TEST_F(EndToEnd, AFolderOfCameraPicturesIsResizedAndConvertedIntoAnOutputFolder)
 {
