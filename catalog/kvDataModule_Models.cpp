@@ -11,6 +11,7 @@
 #include "metadata/uXMP.h"
 #include "model/uWallSched_Model.h"
 
+#include <algorithm>
 #include <QByteArray>
 #include <QSet>
 
@@ -354,6 +355,20 @@ void TKVDM::AddItemRows(TImageItem* Image, TImageCollection* Collection, bool Wi
     };
     bind(FDb->Named("CollectionItem.Update")).Execute();
     if (FDb->Changes() == 0) bind(FDb->Named("CollectionItem.Insert")).Execute();
+}
+
+void TKVDM::AddItemsToCollection(TImageCollection* Collection, int From, int Count, bool WithXMP)
+{
+    RequireCatalogue();
+    RequireObject(Collection, "collection");
+    TImageItems* images = Collection->Items();
+    const int first = std::max(0, From), end = std::min(images->Count(), From + std::max(0, Count));
+    if (first >= end) return;
+    TPendingThumbs thumbs;
+    TOperation operation(*this);
+    for (int i = first; i < end; ++i) AddItemRows(images->Items(i), Collection, WithXMP, thumbs);
+    operation.Commit();
+    WritePendingThumbs(thumbs);
 }
 
 void TKVDM::UpdateCollectionItem(TCatalogItem* Item, TImageCollection* Collection, bool Hot, int Order)

@@ -633,6 +633,8 @@ public:
     bool EnumCollectionItem(const QString& CollectionGUID, const QString& ItemGUID, TImageItem* Image);
     // Nothing unless both are given.
     void AddItemToCollection(TImageItem* Image, TImageCollection* Collection, bool WithXMP);
+    // The collection's images From to From + Count - 1 added as one transaction (nothing without a collection).
+    void AddItemsToCollection(TImageCollection* Collection, int From, int Count, bool WithXMP);
     void RemoveItemFromCollection(TImageItem* Image, TImageCollection* Collection);
     bool EnumHotItemForCollection(TImageCollection* Collection, TImageItem* Image);
     void UpdateCollectionDetails(TImageCollection* Collection);

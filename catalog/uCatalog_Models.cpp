@@ -102,6 +102,11 @@ void TCatalog::AddItemToCollection(TImageItem* Image, TImageCollection* Collecti
     if (Image && Collection) RequireDataModule().AddItemToCollection(Image, Collection, WithXMP);
 }
 
+void TCatalog::AddItemsToCollection(TImageCollection* Collection, int From, int Count, bool WithXMP)
+{
+    if (Collection) RequireDataModule().AddItemsToCollection(Collection, From, Count, WithXMP);
+}
+
 void TCatalog::RemoveItemFromCollection(TImageItem* Image, TImageCollection* Collection)
 {
     if (Image && Collection) RequireDataModule().RemoveItemFromCollection(Image, Collection);
