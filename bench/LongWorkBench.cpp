@@ -144,11 +144,16 @@ TEST_F(LongWorkBench, AddFolderThenF6ThenAnnotations)
     // The annotated TIFF in its own folder, opened in the viewer window.
     const QString annotated = Scratch->filePath(QStringLiteral("Annotated"));
     QDir().mkpath(annotated);
+    // On a 3000 x 2000 picture: outlines over most of it (each inset by its number modulo 900), and every
+    // tenth mark a filled 40 x 40 square; every other one highlighting.
     QByteArray text = "(" + QByteArray::number(marks) + ")";
     for (int i = 0; i < marks; ++i) {
-        const int x = (i % 100) * 30, y = (i / 100 % 80) * 25;
-        text += "(2)(" + QByteArray::number(x) + ")(" + QByteArray::number(y) + ")(" + QByteArray::number(x + 20) + ")(" +
-                QByteArray::number(y + 15) + ")(1)(65280)(" + QByteArray::number(i % 2) + ")(" + QByteArray::number(i % 3 == 0) +
+        const int inset = i % 900;
+        const bool filled = i % 10 == 0;
+        const int l = filled ? (i * 37) % 2960 : inset, t = filled ? (i * 23) % 1960 : inset;
+        const int r = filled ? l + 40 : 3000 - inset, b = filled ? t + 40 : 2000 - inset;
+        text += "(2)(" + QByteArray::number(l) + ")(" + QByteArray::number(t) + ")(" + QByteArray::number(r) + ")(" +
+                QByteArray::number(b) + ")(1)(65280)(" + QByteArray::number(i % 2) + ")(" + QByteArray::number(filled) +
                 ")(4)";
     }
     ASSERT_TRUE(brs::testing::WriteFile(annotated + QStringLiteral("/marks.tif"),

@@ -357,18 +357,23 @@ void TKVDM::AddItemRows(TImageItem* Image, TImageCollection* Collection, bool Wi
     if (FDb->Changes() == 0) bind(FDb->Named("CollectionItem.Insert")).Execute();
 }
 
-void TKVDM::AddItemsToCollection(TImageCollection* Collection, int From, int Count, bool WithXMP)
+int TKVDM::AddItemsToCollection(TImageCollection* Collection, int From, bool WithXMP,
+                                const std::function<bool()>& Enough)
 {
     RequireCatalogue();
     RequireObject(Collection, "collection");
     TImageItems* images = Collection->Items();
-    const int first = std::max(0, From), end = std::min(images->Count(), From + std::max(0, Count));
-    if (first >= end) return;
+    int i = std::max(0, From);
+    if (i >= images->Count()) return 0;
     TPendingThumbs thumbs;
     TOperation operation(*this);
-    for (int i = first; i < end; ++i) AddItemRows(images->Items(i), Collection, WithXMP, thumbs);
+    do {
+        AddItemRows(images->Items(i), Collection, WithXMP, thumbs);
+        ++i;
+    } while (i < images->Count() && !(Enough && Enough()));
     operation.Commit();
     WritePendingThumbs(thumbs);
+    return i - std::max(0, From);
 }
 
 void TKVDM::UpdateCollectionItem(TCatalogItem* Item, TImageCollection* Collection, bool Hot, int Order)

@@ -102,9 +102,10 @@ void TCatalog::AddItemToCollection(TImageItem* Image, TImageCollection* Collecti
     if (Image && Collection) RequireDataModule().AddItemToCollection(Image, Collection, WithXMP);
 }
 
-void TCatalog::AddItemsToCollection(TImageCollection* Collection, int From, int Count, bool WithXMP)
+int TCatalog::AddItemsToCollection(TImageCollection* Collection, int From, bool WithXMP,
+                                   const std::function<bool()>& Enough)
 {
-    if (Collection) RequireDataModule().AddItemsToCollection(Collection, From, Count, WithXMP);
+    return Collection ? RequireDataModule().AddItemsToCollection(Collection, From, WithXMP, Enough) : 0;
 }
 
 void TCatalog::RemoveItemFromCollection(TImageItem* Image, TImageCollection* Collection)

@@ -555,7 +555,7 @@ void TfraCollectionViewer::actAddFolderAsSubCollectionExecute()
         for (const auto& [collection, parent] : tree) total += collection->Items()->Count();
         progress->SetMax(std::max(1, total));
         constexpr int SliceMs = 40;
-        int done = 0, slice = 4;
+        int done = 0;
         QElapsedTimer written;
         // How many images of each collection the catalogue holds; -1: its row is not stored.
         std::vector<int> stored(tree.size(), -1);
@@ -567,12 +567,10 @@ void TfraCollectionViewer::actAddFolderAsSubCollectionExecute()
                 stored[t] = 0;
                 TImageItems* images = collection->Items();
                 while (!cancel && stored[t] < images->Count()) {
-                    const int count = std::min(slice, images->Count() - stored[t]);
                     QElapsedTimer took;
                     took.start();
-                    FCatalog->AddItemsToCollection(collection, stored[t], count, storeMeta);
-                    const qint64 ms = std::max<qint64>(1, took.elapsed());
-                    slice = std::clamp(int(count * SliceMs / ms), 1, 2000);
+                    const int count = FCatalog->AddItemsToCollection(collection, stored[t], storeMeta,
+                                                                     [&] { return took.elapsed() >= SliceMs; });
                     stored[t] += count;
                     done += count;
                     progress->pbProgress->setValue(done);

@@ -220,17 +220,18 @@ TEST_F(EndToEndLongCatalogTree, TwoThousandMarkedPhotosKeepTheWindowAliveAndCanc
     EXPECT_GE(CatalogueSql(QStringLiteral("SELECT count(*) FROM kvCatalogItem")).toInt(), taken);
 }
 
-// A TIFF whose annotation tag holds 2,000 marks opens in the viewer window and zooms in without a gap of
+// A TIFF whose annotation tag holds 2,000 marks, most of them as large as the picture, opens in the viewer window and zooms in without a gap of
 // the event loop; one whose tag asks for more marks than are shown opens with a line saying so.
 TEST_F(EndToEndLongAnnotations, TwoThousandMarksDrawAsOneLayerAndAnOversizedTagOpensWithALine)
 {
-    // Rectangles of 10 x 10 on a 50 x 40 grid over a 1,000 x 800 picture, lime and filled, not highlighting.
+    // A filled lime square of 10 x 10 at the top left, then outlines of large rectangles over most of the
+    // 1,000 x 800 picture (each inset by its number modulo 300), lime, not highlighting.
     const auto marks = [](int Count, int Asked) {
-        QByteArray text = "(" + QByteArray::number(Asked) + ")";
-        for (int i = 0; i < Count; ++i) {
-            const int x = (i % 50) * 20, y = (i / 50 % 40) * 20;
-            text += "(2)(" + QByteArray::number(x) + ")(" + QByteArray::number(y) + ")(" + QByteArray::number(x + 10) +
-                    ")(" + QByteArray::number(y + 10) + ")(1)(65280)(0)(1)(4)";
+        QByteArray text = "(" + QByteArray::number(Asked) + ")(2)(0)(0)(10)(10)(1)(65280)(0)(1)(4)";
+        for (int i = 1; i < Count; ++i) {
+            const int inset = i % 300;
+            text += "(2)(" + QByteArray::number(inset) + ")(" + QByteArray::number(inset) + ")(" +
+                    QByteArray::number(1000 - inset) + ")(" + QByteArray::number(800 - inset) + ")(1)(65280)(0)(0)(4)";
         }
         return text;
     };
