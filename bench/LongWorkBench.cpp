@@ -63,6 +63,82 @@ QTemporaryDir* LongWorkBench::Scratch = nullptr;
 TEST_F(LongWorkBench, AddFolderThenF6ThenAnnotations)
 {
     const int photos = Option("--photos", 10000), marks = Option("--marks", 20000);
+    // The annotated TIFF in its own folder, opened in the viewer window.
+    const QString annotated = Scratch->filePath(QStringLiteral("Annotated"));
+    QDir().mkpath(annotated);
+    // On a 1000 x 800 picture: outlines over most of it (each inset by its number modulo 300), and every
+    // tenth mark a filled 40 x 40 square; every other one highlighting.
+    QByteArray text = "(" + QByteArray::number(marks) + ")";
+    for (int i = 0; i < marks; ++i) {
+        const int inset = i % 300;
+        const bool filled = i % 10 == 0;
+        const int l = filled ? (i * 37) % 960 : inset, t = filled ? (i * 23) % 760 : inset;
+        const int r = filled ? l + 40 : 1000 - inset, b = filled ? t + 40 : 800 - inset;
+        text += "(2)(" + QByteArray::number(l) + ")(" + QByteArray::number(t) + ")(" + QByteArray::number(r) + ")(" +
+                QByteArray::number(b) + ")(1)(65280)(" + QByteArray::number(i % 2) + ")(" + QByteArray::number(filled) +
+                ")(4)";
+    }
+    ASSERT_TRUE(brs::testing::WriteFile(annotated + QStringLiteral("/marks.tif"),
+                                        brs::testing::AnnotatedTiff(1000, 800, 200, text)));
+    std::printf("annotation tag: %d marks, %lld bytes\n", marks, qint64(text.size()));
+    AddFolderAndOpenIt(Frame(), annotated);
+    ASSERT_FALSE(HasFailure());
+    QAbstractItemView* view = Viewer()->ActiveView();
+    ASSERT_TRUE(WaitFor([&] { return view->model()->rowCount() >= 1; }, 10000));
+    int row = -1;
+    for (int r = 0; r < view->model()->rowCount() && row < 0; ++r)
+        if (dynamic_cast<TImageItem*>(Viewer()->ObjectAtIndex(r))) row = r;
+    ASSERT_GE(row, 0);
+    const QPoint at = view->visualRect(view->model()->index(row, 0)).center();
+    QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, at);
+    QTest::qWait(300);
+    {
+    TLoopGapProbe probe;
+    QElapsedTimer clock;
+    clock.start();
+    TModalAnswers answers;
+    answers.Expect(QStringLiteral("the viewer window"), [](QWidget* W) { return qobject_cast<TfrmImageViewerFull*>(W); },
+                   [&](QWidget* W) {
+                       auto* window = static_cast<TfrmImageViewerFull*>(W);
+                       TfraImageViewer* frame = window->fraImageViewer1;
+                       ASSERT_TRUE(WaitFor([&] {
+                           return !frame->timRefresh->isActive() && frame->CurrentImage() &&
+                                  frame->isbFull->DisplayAnnotationsEditor()->MarkCount() > 0;
+                       }, 120000)) << "no picture with marks shown";
+                       QTest::qWait(50);
+                       const qint64 openMs = clock.elapsed(), openGap = probe.LongestMs();
+                       TImageScrollBox* box = frame->isbFull;
+                       const double was = box->ZoomPercent();
+                       QElapsedTimer zoom;
+                       zoom.start();
+                       EXPECT_TRUE(WaitFor([&] { return box->hasFocus(); }, 5000)) << "the picture has not the focus";
+                       Peer(QStringLiteral("xdotool"), {QStringLiteral("key"), QStringLiteral("plus")});
+                       EXPECT_TRUE(WaitFor([&] { return box->ZoomPercent() > was; }, 600000));
+                       box->ImageControl()->repaint();
+                       const qint64 zoomMs = zoom.elapsed();
+                       QElapsedTimer closing;
+                       closing.start();
+                       window->close();
+                       EXPECT_TRUE(WaitFor([&] { return !window->isVisible(); }, 600000));
+                       const qint64 closeMs = closing.elapsed();
+                       const int shown = marks;  // the editor is empty once the window has gone
+                       std::printf("TIFF with %d marks: opened and painted in %lld ms (longest gap %lld ms), zoom in "
+                                   "%lld ms, closed in %lld ms; longest gap over all %lld ms\n",
+                                   shown, qint64(openMs), qint64(openGap),
+                                   qint64(zoomMs), qint64(closeMs), qint64(probe.LongestMs()));
+                   });
+    QTest::mouseDClick(view->viewport(), Qt::LeftButton, {}, at);
+    ASSERT_TRUE(answers.WaitAllAnswered(900000)) << answers.Pending().join(", ").toStdString();
+    }
+    // A new batch for the photos (the changed one is not saved).
+    {
+        TModalAnswers answers;
+        answers.ExpectMessage(QStringLiteral("There are still unsaved changes in the current batch"), mbNo);
+        Click(Frame()->ToolBar1->widgetForAction(Frame()->actNewBatch));
+        QTest::qWait(500);
+    }
+    ASSERT_EQ(Frame()->Batch()->Collection()->SubFolders()->Count(), 0);
+
     const QString folder = Scratch->filePath(QStringLiteral("Photos"));
     MakePhotos(folder, photos);
     ASSERT_FALSE(HasFailure());
@@ -118,7 +194,7 @@ TEST_F(LongWorkBench, AddFolderThenF6ThenAnnotations)
     ASSERT_EQ(top->SubFolders()->Items(0)->Items()->Count(), photos);
 
     // The new collection opened, every photo marked, F6.
-    QAbstractItemView* view = Viewer()->ActiveView();
+    view = Viewer()->ActiveView();
     const QPoint tile = view->visualRect(view->model()->index(0, 0)).center();
     QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, tile);
     QTest::qWait(300);
@@ -141,70 +217,6 @@ TEST_F(LongWorkBench, AddFolderThenF6ThenAnnotations)
                     Window()->CatalogTree()->fraCatalogTree1->SelectedItems()->Count());
     }
 
-    // The annotated TIFF in its own folder, opened in the viewer window.
-    const QString annotated = Scratch->filePath(QStringLiteral("Annotated"));
-    QDir().mkpath(annotated);
-    // On a 3000 x 2000 picture: outlines over most of it (each inset by its number modulo 900), and every
-    // tenth mark a filled 40 x 40 square; every other one highlighting.
-    QByteArray text = "(" + QByteArray::number(marks) + ")";
-    for (int i = 0; i < marks; ++i) {
-        const int inset = i % 900;
-        const bool filled = i % 10 == 0;
-        const int l = filled ? (i * 37) % 2960 : inset, t = filled ? (i * 23) % 1960 : inset;
-        const int r = filled ? l + 40 : 3000 - inset, b = filled ? t + 40 : 2000 - inset;
-        text += "(2)(" + QByteArray::number(l) + ")(" + QByteArray::number(t) + ")(" + QByteArray::number(r) + ")(" +
-                QByteArray::number(b) + ")(1)(65280)(" + QByteArray::number(i % 2) + ")(" + QByteArray::number(filled) +
-                ")(4)";
-    }
-    ASSERT_TRUE(brs::testing::WriteFile(annotated + QStringLiteral("/marks.tif"),
-                                        brs::testing::AnnotatedTiff(3000, 2000, 200, text)));
-    std::printf("annotation tag: %d marks, %lld bytes\n", marks, qint64(text.size()));
-    AddFolderAndOpenIt(Frame(), annotated);
-    ASSERT_FALSE(HasFailure());
-    view = Viewer()->ActiveView();
-    ASSERT_TRUE(WaitFor([&] { return view->model()->rowCount() >= 1; }, 10000));
-    int row = -1;
-    for (int r = 0; r < view->model()->rowCount() && row < 0; ++r)
-        if (dynamic_cast<TImageItem*>(Viewer()->ObjectAtIndex(r))) row = r;
-    ASSERT_GE(row, 0);
-    const QPoint at = view->visualRect(view->model()->index(row, 0)).center();
-    QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, at);
-    QTest::qWait(300);
-    TLoopGapProbe probe;
-    QElapsedTimer clock;
-    clock.start();
-    TModalAnswers answers;
-    answers.Expect(QStringLiteral("the viewer window"), [](QWidget* W) { return qobject_cast<TfrmImageViewerFull*>(W); },
-                   [&](QWidget* W) {
-                       auto* window = static_cast<TfrmImageViewerFull*>(W);
-                       TfraImageViewer* frame = window->fraImageViewer1;
-                       ASSERT_TRUE(WaitFor([&] {
-                           return !frame->timRefresh->isActive() && frame->CurrentImage() &&
-                                  frame->isbFull->DisplayAnnotationsEditor()->MarkCount() > 0;
-                       }, 600000));
-                       QTest::qWait(50);
-                       const qint64 openMs = clock.elapsed(), openGap = probe.LongestMs();
-                       TImageScrollBox* box = frame->isbFull;
-                       const double was = box->ZoomPercent();
-                       QElapsedTimer zoom;
-                       zoom.start();
-                       EXPECT_TRUE(WaitFor([&] { return box->hasFocus(); }, 5000)) << "the picture has not the focus";
-                       Peer(QStringLiteral("xdotool"), {QStringLiteral("key"), QStringLiteral("plus")});
-                       EXPECT_TRUE(WaitFor([&] { return box->ZoomPercent() > was; }, 600000));
-                       box->ImageControl()->repaint();
-                       const qint64 zoomMs = zoom.elapsed();
-                       QElapsedTimer closing;
-                       closing.start();
-                       window->close();
-                       EXPECT_TRUE(WaitFor([&] { return !window->isVisible(); }, 600000));
-                       const qint64 closeMs = closing.elapsed();
-                       std::printf("TIFF with %d marks: opened and painted in %lld ms (longest gap %lld ms), zoom in "
-                                   "%lld ms, closed in %lld ms; longest gap over all %lld ms\n",
-                                   box->DisplayAnnotationsEditor()->MarkCount(), qint64(openMs), qint64(openGap),
-                                   qint64(zoomMs), qint64(closeMs), qint64(probe.LongestMs()));
-                   });
-    QTest::mouseDClick(view->viewport(), Qt::LeftButton, {}, at);
-    ASSERT_TRUE(answers.WaitAllAnswered(900000)) << answers.Pending().join(", ").toStdString();
 }
 
 }  // namespace

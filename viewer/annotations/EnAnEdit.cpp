@@ -450,11 +450,15 @@ bool TRectangleMark::DrawDirect(QPainter& Canvas, int W, int H) const
         Canvas.setCompositionMode(QPainter::RasterOp_SourceAndDestination);
     if (FFilled) {
         Canvas.fillRect(QRect(0, 0, W, H), colour);
-    } else {
-        Canvas.setPen(QPen(colour, FPenWidth, Qt::SolidLine, Qt::SquareCap, Qt::MiterJoin));
-        Canvas.setBrush(Qt::NoBrush);
-        Canvas.drawRect(QRect(0, 0, W - 1, H - 1));
+        return true;
     }
+    // The outline as the square-capped, mitred pen of FPenWidth draws it around (0, 0) - (W - 1, H - 1), as
+    // four filled bands: no stroke is computed, which for thousands of marks costs far more than the pixels.
+    const double half = FPenWidth / 2.0, w = W - 1, h = H - 1;
+    Canvas.fillRect(QRectF(-half, -half, w + FPenWidth, FPenWidth), colour);
+    Canvas.fillRect(QRectF(-half, h - half, w + FPenWidth, FPenWidth), colour);
+    Canvas.fillRect(QRectF(-half, half, FPenWidth, h - FPenWidth), colour);
+    Canvas.fillRect(QRectF(w - half, half, FPenWidth, h - FPenWidth), colour);
     return true;
 }
 
