@@ -531,6 +531,10 @@ public:
     // GUID. One transaction: a file whose XMP cannot be read raises ECatalogError and stores nothing of the
     // image. A collection without a row raises ECatalogError.
     void AddItemToCollection(TImageItem* Image, TImageCollection* Collection, bool WithXMP);
+    // AddItemToCollection for the collection's images from From on, in one transaction, until Enough answers
+    // true after an image (or the images end): a long import commits its images a slice at a time, and a
+    // failure stores nothing of its slice. The number of images stored.
+    int AddItemsToCollection(TImageCollection* Collection, int From, bool WithXMP, const std::function<bool()>& Enough);
     // Sets the order (a negative one keeps the stored place) and hot flag of the item's membership in the
     // collection; nothing when there is none.
     void UpdateCollectionItem(TCatalogItem* Item, TImageCollection* Collection, bool Hot, int Order);

@@ -11,6 +11,7 @@
 #include "metadata/uXMP.h"
 #include "model/uWallSched_Model.h"
 
+#include <algorithm>
 #include <QByteArray>
 #include <QSet>
 
@@ -354,6 +355,25 @@ void TKVDM::AddItemRows(TImageItem* Image, TImageCollection* Collection, bool Wi
     };
     bind(FDb->Named("CollectionItem.Update")).Execute();
     if (FDb->Changes() == 0) bind(FDb->Named("CollectionItem.Insert")).Execute();
+}
+
+int TKVDM::AddItemsToCollection(TImageCollection* Collection, int From, bool WithXMP,
+                                const std::function<bool()>& Enough)
+{
+    RequireCatalogue();
+    RequireObject(Collection, "collection");
+    TImageItems* images = Collection->Items();
+    int i = std::max(0, From);
+    if (i >= images->Count()) return 0;
+    TPendingThumbs thumbs;
+    TOperation operation(*this);
+    do {
+        AddItemRows(images->Items(i), Collection, WithXMP, thumbs);
+        ++i;
+    } while (i < images->Count() && !(Enough && Enough()));
+    operation.Commit();
+    WritePendingThumbs(thumbs);
+    return i - std::max(0, From);
 }
 
 void TKVDM::UpdateCollectionItem(TCatalogItem* Item, TImageCollection* Collection, bool Hot, int Order)

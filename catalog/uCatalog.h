@@ -633,6 +633,9 @@ public:
     bool EnumCollectionItem(const QString& CollectionGUID, const QString& ItemGUID, TImageItem* Image);
     // Nothing unless both are given.
     void AddItemToCollection(TImageItem* Image, TImageCollection* Collection, bool WithXMP);
+    // The collection's images from From on added as one transaction until Enough answers true after one of
+    // them; the number added (0 without a collection).
+    int AddItemsToCollection(TImageCollection* Collection, int From, bool WithXMP, const std::function<bool()>& Enough);
     void RemoveItemFromCollection(TImageItem* Image, TImageCollection* Collection);
     bool EnumHotItemForCollection(TImageCollection* Collection, TImageItem* Image);
     void UpdateCollectionDetails(TImageCollection* Collection);

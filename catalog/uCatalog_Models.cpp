@@ -102,6 +102,12 @@ void TCatalog::AddItemToCollection(TImageItem* Image, TImageCollection* Collecti
     if (Image && Collection) RequireDataModule().AddItemToCollection(Image, Collection, WithXMP);
 }
 
+int TCatalog::AddItemsToCollection(TImageCollection* Collection, int From, bool WithXMP,
+                                   const std::function<bool()>& Enough)
+{
+    return Collection ? RequireDataModule().AddItemsToCollection(Collection, From, WithXMP, Enough) : 0;
+}
+
 void TCatalog::RemoveItemFromCollection(TImageItem* Image, TImageCollection* Collection)
 {
     if (Image && Collection) RequireDataModule().RemoveItemFromCollection(Image, Collection);

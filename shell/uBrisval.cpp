@@ -11,9 +11,13 @@
 #include "catalog/uCatalog.h"
 #include "effects/uEffectProcessor_batch.h"
 #include "foundation/dialogs/omPublic_msgdlg.h"
+#include "foundation/gui/InputGate.h"
+#include "foundation/gui/dialogProgress.h"
 #include "foundation/gui/omPublic_dialogs.h"
 #include "foundation/gui/omPublic_translateform.h"
 #include "foundation/settings/omPublic.h"
+#include "foundation/settings/omPublic_translate.h"
+#include "foundation/base/SysUtils.h"
 #include "foundation/system/omPublic_Shell.h"
 #include "setup/uPublic.h"
 #include "foundation/system/FileVersionUtils.h"
@@ -26,6 +30,8 @@
 #include <QAction>
 #include <QCloseEvent>
 #include <QDockWidget>
+#include <QElapsedTimer>
+#include <QProgressBar>
 #include <QSignalBlocker>
 #include <QToolBar>
 #include <QCoreApplication>
@@ -289,6 +295,14 @@ void TfrmBrisval::DockPanelChanged(bool, TDockableForm*) {}
 
 bool TfrmBrisval::CatalogTreeShown() const { return FCatalogTree && FCatalogTree->isVisible(); }
 
+namespace {
+
+// Filling the catalogue tree's selection: events pass every FillProgressInterval ms, the progress shows
+// after FillProgressDelay ms and writes its text every FillTextInterval ms.
+constexpr int FillProgressInterval = 25, FillProgressDelay = 300, FillTextInterval = 200;
+
+}  // namespace
+
 void TfrmBrisval::FillCatalogTreeSelection()
 {
     TfraCatalogTree* tree = FCatalogTree->fraCatalogTree1;
@@ -296,8 +310,43 @@ void TfrmBrisval::FillCatalogTreeSelection()
     TImageCollection* collection = fraBatchProcessor1->fraCollectionViewer1->CurrentCollection;
     if (!collection) return;
     TImageItems* images = collection->Items();
+    QList<TImageItem*> marked;
     for (int i = 0; i < images->Count(); ++i)
-        if (images->Items(i)->Marked()) tree->AddImage(images->Items(i));
+        if (images->Items(i)->Marked()) marked << images->Items(i);
+    if (marked.isEmpty()) return;
+    // Thousands of marked images take a while: past a moment the progress shows with its Cancel (what was
+    // added by then stays the selection), the window keeps painting, and the other windows take no input
+    // meanwhile (dropped, not kept for later).
+    TInputGate gate;
+    std::unique_ptr<TdlgProgress> progress;
+    QElapsedTimer started, pumped, written;
+    started.start();
+    pumped.start();
+    tree->AddImages(marked, [&](int Index) {
+        if (pumped.elapsed() < FillProgressInterval) return true;
+        pumped.start();
+        if (!progress && started.elapsed() >= FillProgressDelay) {
+            progress.reset(NewForm<TdlgProgress>(this));
+            progress->Animate1->hide();
+            progress->pbProgress->show();
+            progress->SetMax(int(marked.size()));
+            progress->SetPos(0);
+            progress->show();
+        }
+        if (!progress) {
+            QCoreApplication::processEvents();
+            return true;
+        }
+        progress->pbProgress->setValue(Index);
+        if (!written.isValid() || written.elapsed() >= FillTextInterval) {
+            written.start();
+            progress->SetProgressText(Format(TranslateText(QStringLiteral("Reading the catalogue entry of %s...")),
+                                             {marked[Index]->FileName}));
+        } else {
+            QCoreApplication::processEvents();
+        }
+        return !progress->Cancel();
+    });
 }
 
 void TfrmBrisval::OpenCatalogTree(QObject*)

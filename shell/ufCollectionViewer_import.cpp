@@ -25,6 +25,7 @@
 #include <QCheckBox>
 #include <QDir>
 #include <QElapsedTimer>
+#include <functional>
 #include <optional>
 #include <QHash>
 #include <QFileInfo>
@@ -513,13 +514,93 @@ void TfraCollectionViewer::actAddFolderAsSubCollectionExecute()
     TBusyCursor busy;
     TImageCollection* sub = NewSubCollection();
     sub->CollectionName.clear();
+    // A folder of thousands of photos takes a while, most of it storing them (with their metadata) in the
+    // catalogue: the progress shows at once and names the work, the window keeps painting, Cancel is read
+    // every few milliseconds, and the images go to the catalogue a slice at a time, each slice committed.
+    // Meanwhile the dialog's input gate keeps every other window's input away (dropped, not kept for later).
+    std::unique_ptr<TdlgProgress> progress(NewForm<TdlgProgress>(this));
+    progress->Animate1->hide();
+    progress->pbProgress->show();
+    progress->SetMax(0);  // counted once the files are found
+    progress->SetPos(0);
+    progress->show();
+    progress->SetProgressText(Tr("Finding images within the specified folder..."));
+    QElapsedTimer pumped;
+    pumped.start();
+    const auto cancelled = [&] {
+        if (pumped.elapsed() >= ProgressInterval) {
+            pumped.start();
+            QCoreApplication::processEvents();
+        }
+        return progress->Cancel();
+    };
+    bool cancel = false;
     try {
-        sub->ReadFromFolder(folder, subFolders, false, -1, -1, 0, false);
+        sub->ReadFromFolder(folder, subFolders, false, -1, -1, 0, false, cancelled);
     } catch (const Exception& e) {
         Inform(e.Message());
     }
+    cancel = progress->Cancel();
     SortAsRead(sub);
-    if (FCatalog) FCatalog->StoreCollection(GalleryGUIDOf(c), c->GUID(), sub, true, storeMeta);
+    if (FCatalog) {
+        // The collections first (rows only), then their images in slices of about SliceMs each.
+        std::vector<std::pair<TImageCollection*, TImageCollection*>> tree;  // collection, its parent
+        std::function<void(TImageCollection*, TImageCollection*)> walk = [&](TImageCollection* C, TImageCollection* P) {
+            tree.emplace_back(C, P);
+            for (int i = 0; i < C->SubFolders()->Count(); ++i)
+                if (!C->SubFolders()->Items(i)->UpToParentEntry) walk(C->SubFolders()->Items(i), C);
+        };
+        walk(sub, c);
+        int total = 0;
+        for (const auto& [collection, parent] : tree) total += collection->Items()->Count();
+        progress->SetMax(std::max(1, total));
+        constexpr int SliceMs = 40;
+        int done = 0;
+        QElapsedTimer written;
+        // How many images of each collection the catalogue holds; -1: its row is not stored.
+        std::vector<int> stored(tree.size(), -1);
+        try {
+            // The new collection's own row is stored even when the search was cancelled: it stays, empty.
+            for (size_t t = 0; t < tree.size() && (t == 0 || !cancel); ++t) {
+                auto [collection, parent] = tree[t];
+                FCatalog->StoreCollection(GalleryGUIDOf(c), parent->GUID(), collection, false, storeMeta);
+                stored[t] = 0;
+                TImageItems* images = collection->Items();
+                while (!cancel && stored[t] < images->Count()) {
+                    QElapsedTimer took;
+                    took.start();
+                    const int count = FCatalog->AddItemsToCollection(collection, stored[t], storeMeta,
+                                                                     [&] { return took.elapsed() >= SliceMs; });
+                    stored[t] += count;
+                    done += count;
+                    progress->pbProgress->setValue(done);
+                    if (!written.isValid() || written.elapsed() >= ProgressTextInterval) {
+                        written.start();
+                        progress->SetProgressText(
+                            Format(Tr("Adding file %s..."), {images->Items(stored[t] - 1)->FileName}));
+                    } else {
+                        QCoreApplication::processEvents();
+                    }
+                    cancel = progress->Cancel();
+                }
+            }
+        } catch (const Exception& e) {
+            Inform(e.Message());
+            cancel = true;
+        }
+        // What the catalogue did not take leaves the model too, so that the two stay alike: the images past
+        // the stored ones, and the collections whose rows were never stored (children first).
+        for (size_t t = tree.size(); t-- > 0;) {
+            TImageCollection* collection = tree[t].first;
+            if (stored[t] < 0 && collection != sub) {
+                Free(collection);
+                continue;
+            }
+            TImageItems* images = collection->Items();
+            while (images->Count() > std::max(0, stored[t])) Free(images->Items(images->Count() - 1));
+        }
+    }
+    progress.reset();
     if (createThumbs) UpdateThumbs(sub, true, true, true, false);
     SetListCount();
     SyncSelection();
@@ -550,10 +631,15 @@ void TfraCollectionViewer::QueueCollectionForUpdate(TImageCollection* Collection
     TImageItems* images = Collection->Items();
     pbProgress->setMaximum(std::max(images->Count() + subs->Count(), 1));
     pbProgress->setValue(0);
+    // The bar is painted a few times a second, not for each of thousands of images.
+    QElapsedTimer painted;
     auto step = [&](TImageItem* Image) {
         QueueImageForUpdate(Image, KeepThumbs, ReadDetails);
         pbProgress->setValue(pbProgress->value() + 1);
-        pbProgress->repaint();
+        if (!painted.isValid() || painted.elapsed() >= ProgressInterval) {
+            painted.start();
+            pbProgress->repaint();
+        }
     };
     if (!Collection->FromExplorer())
         for (int i = 0; i < subs->Count(); ++i)

@@ -1,5 +1,7 @@
 #include "KeychainSecretStore.h"
 
+#include "foundation/gui/InputGate.h"
+
 #include <QEventLoop>
 #include <qt6keychain/keychain.h>
 
@@ -7,14 +9,22 @@ namespace brs {
 
 namespace {
 
-// Runs the job and waits for its end; the keyring's own error text when it fails.
+// Runs the job and waits for its end; the keyring's own error text when it fails. The wait runs the event
+// loop (the keyring answers over the session bus, and may first ask the user to unlock it in a window of its
+// own): meanwhile the program's windows take no input, which is dropped rather than kept for later, so no
+// command runs inside the caller's read or write.
 void RunJob(QKeychain::Job& Job)
 {
     Job.setAutoDelete(false);
+    TInputGate gate;
     QEventLoop loop;
-    QObject::connect(&Job, &QKeychain::Job::finished, &loop, &QEventLoop::quit);
+    bool finished = false;
+    QObject::connect(&Job, &QKeychain::Job::finished, &loop, [&] {
+        finished = true;
+        loop.quit();
+    });
     Job.start();
-    loop.exec();
+    if (!finished) loop.exec();
 }
 
 [[noreturn]] void Fail(const QKeychain::Job& Job, const QString& Key)

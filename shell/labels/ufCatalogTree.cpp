@@ -352,21 +352,44 @@ QTreeWidgetItem* TfraCatalogTree::FindNodeByGUID(const QString& GUID, QTreeWidge
 
 // ---- Host operations -------------------------------------------------------------------------------------
 
-void TfraCatalogTree::AddImage(TImageItem* Image)
+void TfraCatalogTree::AddImage(TImageItem* Image) { AddImageKnowing(Image, nullptr); }
+
+void TfraCatalogTree::AddImages(const QList<TImageItem*>& Images, const std::function<bool(int)>& Step)
+{
+    if (!HasCatalog()) return;
+    QSet<QString> selected;
+    for (int i = 0; i < FSelectedItems->Count(); ++i) selected.insert(FSelectedItems->Items(i)->GUID());
+    for (int i = 0; i < Images.size(); ++i) {
+        if (Step && !Step(i)) return;
+        AddImageKnowing(Images[i], &selected);
+    }
+}
+
+void TfraCatalogTree::AddImageKnowing(TImageItem* Image, QSet<QString>* Selected)
 {
     if (!HasCatalog() || !Image) return;
     try {
         const bool present = Image->MediumLoaded();
-        if (present) Image->UpdateFileInfo(true);
         TOwnedPtr<TCatalogItem> item(NewObject<TCatalogItem>());
+        // Most records name their item: the file's facts are read again only for a record the catalogue has
+        // to find (or add) by its file.
         bool found = FModel->FindItemByGUID(Image->GUID(), item.get());
-        if (!found) found = FModel->FindOrAddImageItem(Image, item.get(), true);
+        bool refreshed = false;
+        if (!found) {
+            if (present) Image->UpdateFileInfo(true);
+            refreshed = true;
+            found = FModel->FindOrAddImageItem(Image, item.get(), true);
+        }
         if (!found) found = FModel->FindMainVersion(TMediumKey::Of(Image), item.get());
         if (!found) return;
-        if (item->DateTimeStamp <= 0 && present) item->DateTimeStamp = Image->GetPhotoDate();
-        if (FSelectedItems->FindByGUID(item->GUID())) return;
+        if (item->DateTimeStamp <= 0 && present) {
+            if (!refreshed) Image->UpdateFileInfo(true);
+            item->DateTimeStamp = Image->GetPhotoDate();
+        }
+        if (Selected ? Selected->contains(item->GUID()) : FSelectedItems->FindByGUID(item->GUID()) != nullptr) return;
         TCatalogItem* copy = FSelectedItems->Add();
         copy->Assign(item.get());
+        if (Selected) Selected->insert(copy->GUID());
     } catch (const Exception& e) {
         qCWarning(lcShell) << "an image was not added to the catalogue tree:" << e.Message();
     }

@@ -7,6 +7,9 @@
 // commands that change the catalogue; ufCatalogTree_counter.cpp: the counter threads.
 #pragma once
 
+#include <QSet>
+#include <functional>
+
 #include "foundation/objects/TypInfo.h"
 
 #include <QPointer>
@@ -147,6 +150,9 @@ public:
 
     // ---- Operations the hosts call ----
     void AddImage(TImageItem* Image);
+    // AddImage for each image in turn; Step runs before image i and stops the rest when it answers false
+    // (what was added stays). Several thousand images take a while: the caller's Step shows the progress.
+    void AddImages(const QList<TImageItem*>& Images, const std::function<bool(int)>& Step);
     void RemoveImage(TImageItem* Image);
     void ClearImages();
     void ScheduleRefresh(bool Rebuild);
@@ -291,6 +297,8 @@ private:
     TOwnedPtr<TKVDM> FDataModule;
     TOwnedPtr<TCatalog> FModel;
     TOwnedPtr<TCatalogItems> FSelectedItems;
+    // AddImage with the GUIDs of the selection at hand (none: looked up in the selection).
+    void AddImageKnowing(TImageItem* Image, QSet<QString>* Selected);
     TOwnedPtr<TCatalogItemProps> FQuickProps;
     TOwnedPtr<TCatalogItemProps> FSelectedProps;
     TOwnedPtr<TCatalogItemProp> FUncatalogedProp;

@@ -93,8 +93,13 @@ void TGenericMark::PlaceAt(double Zoom)
     // The marks live on the inner image, which scrolls with the picture: no scroll offset.
     const int l = Scaled(FImageBounds.Left, Zoom), t = Scaled(FImageBounds.Top, Zoom);
     const int r = Scaled(FImageBounds.Right, Zoom), b = Scaled(FImageBounds.Bottom, Zoom);
+    const QRect before = geometry();
     setGeometry(l, t, std::max(0, r - l), std::max(0, b - t));
     FollowWithResizer();
+    if (FEditor.DrawnAsLayer() && Shown() && before != geometry()) {
+        FEditor.LayerChanged(before);
+        FEditor.LayerChanged(geometry());
+    }
 }
 
 void TGenericMark::SetZoom(double Z)
@@ -125,9 +130,13 @@ void TGenericMark::SetMarkVisible(bool Value)
     ApplyVisibility();
 }
 
+bool TGenericMark::Shown() const { return FMarkVisible && FEditor.Visible(); }
+
 void TGenericMark::ApplyVisibility()
 {
-    setVisible(FMarkVisible && FEditor.Visible() && parentWidget());
+    setVisible(Shown() && parentWidget() && !FEditor.DrawnAsLayer());
+    if (FEditor.DrawnAsLayer())
+        FEditor.LayerChanged(geometry());
     if (FResizer)
         FResizer->setVisible(FEditMode && !isHidden());
 }
@@ -180,7 +189,13 @@ void TGenericMark::ResizerChanged(TPersistent*, QRect&, QRect& NewBounds)
     SetImageBounds({image(r.left()), image(r.top()), image(r.left() + r.width()), image(r.top() + r.height())});
 }
 
-void TGenericMark::Changed() { update(); }
+void TGenericMark::Changed()
+{
+    if (FEditor.DrawnAsLayer())
+        FEditor.LayerChanged(geometry());
+    else
+        update();
+}
 
 TGenericMark::TCanvasImage TGenericMark::NewMarkImage() const
 {
@@ -213,8 +228,53 @@ QImage TGenericMark::ClearKey(QImage Image, QRgb Key)
 
 QImage TGenericMark::CreateMarkBitmap() const { return NewMarkImage().Image; }
 
+bool TGenericMark::DrawDirect(QPainter&, int, int) const { return false; }
+
+namespace {
+
+// Canvas set up for a mark's DrawDirect: image scale over the display bounds, clipped to them.
+class TDirectScope {
+public:
+    TDirectScope(QPainter& Canvas, const QRect& Target, int W, int H) : FCanvas(Canvas)
+    {
+        FCanvas.save();
+        FCanvas.setClipRect(Target, Qt::IntersectClip);
+        FCanvas.translate(Target.topLeft());
+        FCanvas.scale(double(Target.width()) / W, double(Target.height()) / H);
+        FCanvas.setRenderHint(QPainter::Antialiasing, false);
+        FCanvas.setRenderHint(QPainter::TextAntialiasing, false);
+    }
+    ~TDirectScope() { FCanvas.restore(); }
+    TDirectScope(const TDirectScope&) = delete;
+    TDirectScope& operator=(const TDirectScope&) = delete;
+
+private:
+    QPainter& FCanvas;
+};
+
+// A font of Points points as the mark's picture measures it (96 pixels per inch), whatever the canvas's
+// own resolution.
+QFont PictureFont(const TFont& Font, int Points)
+{
+    QFont font = DrawingFont(Font, Points);
+    font.setPixelSize(std::max(1, Round(std::max(1, Points) * 96 / 72.0)));
+    return font;
+}
+
+}  // namespace
+
 void TGenericMark::DrawTo(QPainter& Canvas, int Dx, int Dy) const
 {
+    if (width() < 1 || height() < 1)
+        return;
+    const int w = FImageBounds.Right - FImageBounds.Left + 1, h = FImageBounds.Bottom - FImageBounds.Top + 1;
+    if (w < 1 || h < 1)
+        return;
+    {
+        TDirectScope scope(Canvas, QRect(Dx, Dy, width(), height()), w, h);
+        if (DrawDirect(Canvas, w, h))
+            return;
+    }
     const QImage picture = CreateMarkBitmap();
     if (picture.isNull() || width() < 1 || height() < 1)
         return;
@@ -317,6 +377,22 @@ QImage TStickNoteMark::CreateMarkBitmap() const
     return ClearKey(c.Image, key);
 }
 
+bool TStickNoteMark::DrawDirect(QPainter& Canvas, int W, int H) const
+{
+    const QRgb key = Color() == clGray ? qRgb(255, 255, 255) : qRgb(128, 128, 128);
+    const QRgb sheet = RgbOf(Color()), letters = RgbOf(FFont.Color);
+    // Letters (or a sheet) in the left-out colour are left out: only the picture does that.
+    if (letters == key || sheet == key)
+        return false;
+    const int s = Round(W * 0.025);
+    Canvas.fillRect(QRect(QPoint(s, s), QPoint(W - 1, H - 1)), Qt::black);
+    Canvas.fillRect(QRect(0, 0, W - s, H - s), QColor(sheet));
+    Canvas.setFont(PictureFont(FFont, Round(FFont.Size() * Resolution() / 72.0)));
+    Canvas.setPen(QColor(letters));
+    Canvas.drawText(QRect(0, 0, W - s, H - s), CTextFlags, FText);
+    return true;
+}
+
 // ---- Rectangle ----------------------------------------------------------------------------------------
 
 TRectangleMark::TRectangleMark(TAnnotationsEditor* Editor) : TGenericMark(Editor) { SetColor(clLime); }
@@ -366,27 +442,27 @@ QImage TRectangleMark::CreateMarkBitmap() const
     return ClearKey(c.Image, key);
 }
 
-void TRectangleMark::DrawTo(QPainter& Canvas, int Dx, int Dy) const
+bool TRectangleMark::DrawDirect(QPainter& Canvas, int W, int H) const
 {
-    if (!FHighlight) {
-        TGenericMark::DrawTo(Canvas, Dx, Dy);
-        return;
+    const QColor colour(RgbOf(Color()));
+    // Highlighting ANDs the colour with what is below; the rest of the mark leaves it as it is.
+    if (FHighlight)
+        Canvas.setCompositionMode(QPainter::RasterOp_SourceAndDestination);
+    if (FFilled) {
+        Canvas.fillRect(QRect(0, 0, W, H), colour);
+        return true;
     }
-    QImage picture = CreateMarkBitmap();
-    if (picture.isNull() || width() < 1 || height() < 1)
-        return;
-    // Highlighting ANDs the picture with what is below; the left-out pixels leave it as it is.
-    QImage opaque(picture.size(), QImage::Format_RGB32);
-    opaque.fill(Qt::white);
-    {
-        QPainter p(&opaque);
-        p.drawImage(0, 0, picture);
-    }
-    const QPainter::CompositionMode mode = Canvas.compositionMode();
-    Canvas.setCompositionMode(QPainter::RasterOp_SourceAndDestination);
-    Canvas.drawImage(QRect(Dx, Dy, width(), height()), opaque);
-    Canvas.setCompositionMode(mode);
+    // The outline as the square-capped, mitred pen of FPenWidth draws it around (0, 0) - (W - 1, H - 1), as
+    // four filled bands: no stroke is computed, which for thousands of marks costs far more than the pixels.
+    const double half = FPenWidth / 2.0, w = W - 1, h = H - 1;
+    Canvas.fillRect(QRectF(-half, -half, w + FPenWidth, FPenWidth), colour);
+    Canvas.fillRect(QRectF(-half, h - half, w + FPenWidth, FPenWidth), colour);
+    Canvas.fillRect(QRectF(-half, half, FPenWidth, h - FPenWidth), colour);
+    Canvas.fillRect(QRectF(w - half, half, FPenWidth, h - FPenWidth), colour);
+    return true;
 }
+
+void TRectangleMark::DrawTo(QPainter& Canvas, int Dx, int Dy) const { TGenericMark::DrawTo(Canvas, Dx, Dy); }
 
 // ---- Line ---------------------------------------------------------------------------------------------
 
@@ -432,6 +508,20 @@ QImage TLineMark::CreateMarkBitmap() const
     return ClearKey(c.Image, key);
 }
 
+bool TLineMark::DrawDirect(QPainter& Canvas, int W, int H) const
+{
+    Canvas.setPen(QPen(QColor(RgbOf(Color())), FPenWidth));
+    const int o = Resizer() ? Resizer()->BoxSize() : 5;
+    switch (FLineKind) {
+    case 0: Canvas.drawLine(0, o, W, o); break;
+    case 1: Canvas.drawLine(W - o, 0, W - o, H); break;
+    case 2: Canvas.drawLine(0, 0, W, H); break;
+    case 3: Canvas.drawLine(0, H, W, 0); break;
+    default: break;
+    }
+    return true;
+}
+
 // ---- Text ---------------------------------------------------------------------------------------------
 
 TTextMark::TTextMark(TAnnotationsEditor* Editor) : TGenericMark(Editor)
@@ -470,6 +560,20 @@ QImage TTextMark::CreateMarkBitmap() const
         p.drawText(QRect(0, 0, c.W, c.H), CTextFlags, FText);
     }
     return ClearKey(c.Image, RgbOf(Color()));
+}
+
+bool TTextMark::DrawDirect(QPainter& Canvas, int W, int H) const
+{
+    const QRgb letters = RgbOf(FFont.Color), key = RgbOf(Color());
+    const QRgb ground = letters == qRgb(255, 255, 255) ? qRgb(0, 0, 0) : qRgb(255, 255, 255);
+    if (letters == key)
+        return false;  // the letters themselves are left out: only the picture does that
+    if (ground != key)
+        Canvas.fillRect(QRect(0, 0, W, H), QColor(ground));
+    Canvas.setFont(PictureFont(FFont, FFont.Size() * Round(Resolution() / 96.0)));
+    Canvas.setPen(QColor(letters));
+    Canvas.drawText(QRect(0, 0, W, H), CTextFlags, FText);
+    return true;
 }
 
 // ---- Picture ------------------------------------------------------------------------------------------

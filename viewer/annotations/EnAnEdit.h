@@ -26,6 +26,10 @@ namespace brs {
 class TAnnotationsEditor;
 class TControlResizer;
 
+// The most marks a text may bring: a picture's annotation tag asking for more shows the first ones.
+constexpr int CMaxMarks = 20000;
+
+
 // A rectangle in image pixels as the marks keep it: right and bottom are the first pixels outside it for
 // the display, and the last inside it for the mark's picture (whose size is right - left + 1).
 struct TMarkRect {
@@ -67,8 +71,11 @@ public:
     // The mark's picture at image scale (right - left + 1 by bottom - top + 1 pixels, fewer for a huge mark),
     // with its transparent pixels cleared; a null image for a mark without area.
     virtual QImage CreateMarkBitmap() const;
-    // Stretches the picture over the mark's display bounds placed at (Dx, Dy).
+    // Draws the mark over its display bounds placed at (Dx, Dy): straight onto Canvas at the display's
+    // scale where the kind can (no picture of its own is made), else its picture stretched.
     virtual void DrawTo(QPainter& Canvas, int Dx, int Dy) const;
+    // Whether the mark shows: its own visibility and the editor's.
+    bool Shown() const;
 
     // Whether the mark shows: its own visibility and the editor's.
     void ApplyVisibility();
@@ -90,6 +97,10 @@ protected:
     static QImage ClearKey(QImage Image, QRgb Key);
     // Repaints the mark.
     void Changed();
+    // Draws the mark straight onto Canvas, whose coordinates are the picture's at image scale (0, 0 the
+    // mark's top left, W x H its size) and already clipped to the mark; false when the kind cannot draw
+    // itself so, and its picture is stretched instead.
+    virtual bool DrawDirect(QPainter& Canvas, int W, int H) const;
 
     void paintEvent(QPaintEvent* Event) override;
     void mousePressEvent(QMouseEvent* Event) override;
@@ -127,6 +138,9 @@ public:
     void SetFont(const TFont& Value);
     QImage CreateMarkBitmap() const override;
 
+protected:
+    bool DrawDirect(QPainter& Canvas, int W, int H) const override;
+
 private:
     QString FText = QStringLiteral("Stick Note");
     TFont FFont;
@@ -146,6 +160,9 @@ public:
     QImage CreateMarkBitmap() const override;
     void DrawTo(QPainter& Canvas, int Dx, int Dy) const override;
 
+protected:
+    bool DrawDirect(QPainter& Canvas, int W, int H) const override;
+
 private:
     bool FHighlight = true, FFilled = true;
     int FPenWidth = 4;
@@ -163,6 +180,9 @@ public:
     void SetLineKind(uint8_t Value);
     QImage CreateMarkBitmap() const override;
 
+protected:
+    bool DrawDirect(QPainter& Canvas, int W, int H) const override;
+
 private:
     int FPenWidth = 4;
     uint8_t FLineKind = 2;
@@ -179,6 +199,9 @@ public:
     const TFont& Font() const { return FFont; }
     void SetFont(const TFont& Value);
     QImage CreateMarkBitmap() const override;
+
+protected:
+    bool DrawDirect(QPainter& Canvas, int W, int H) const override;
 
 private:
     QString FText = QStringLiteral("Text");
@@ -245,10 +268,24 @@ public:
     // Every mark draws itself onto Canvas at its own display position.
     void DrawMarks(QPainter& Canvas) const;
 
+    // Drawn as one layer: the marks stay hidden controls (no control of their own is painted) and the
+    // display surface draws the shown ones itself with DrawLayer on each paint. For read-only marks, which
+    // take no mouse input; a picture may hold thousands.
+    bool DrawnAsLayer() const { return FDrawnAsLayer; }
+    void SetDrawnAsLayer(bool On);
+    // The shown marks that meet Exposed (display pixels), in their order, onto Canvas.
+    void DrawLayer(QPainter& Canvas, const QRect& Exposed) const;
+    // Repaints the part of the display surface under the display rectangle (all of it for an empty one).
+    void LayerChanged(const QRect& Where = {}) const;
+
     // Replaces the marks by those of the text. A damaged text raises Exception "Invalid position in
     // ReadInteger" or "( expected in ReadInteger", EConvertError for a number that is none, or the picture
-    // reader's error; the marks read before it stay.
+    // reader's error; the marks read before it stay. A text that asks for more than CMaxMarks marks gets
+    // the first CMaxMarks (AskedMarks tells how many it asked).
     void LoadFromText(const QString& Text);
+    // The number of marks the last text read asked for (more than MarkCount when it was cut at CMaxMarks).
+    int AskedMarks() const { return FAskedMarks; }
+    bool Capped() const { return FAskedMarks > CMaxMarks; }
     // The empty text without marks.
     QString SaveToText() const;
 
@@ -260,6 +297,7 @@ private:
     friend class TGenericMark;
     template <class M>
     M* Add();
+    class TLayerHold;
     // A mark that is being freed leaves the list.
     void Forget(TGenericMark* M);
 
@@ -269,6 +307,10 @@ private:
     bool FVisible = true;
     bool FEnabled = true;
     std::vector<TGenericMark*> FMarks;
+    bool FDrawnAsLayer = false;
+    // Set while an operation on every mark runs: it repaints the layer once at its end, not per mark.
+    bool FLayerHeld = false;
+    int FAskedMarks = 0;
     double FZoom = 100;
     bool FEditMode = false;
     QPointer<QMenu> FPopupMenu;

@@ -10,10 +10,31 @@
 #include <QBuffer>
 #include <QPainter>
 #include <algorithm>
+#include <iterator>
 
 namespace brs {
 
 // ---- The list and its settings ------------------------------------------------------------------------
+
+// Holds the layer's repaints while every mark changes, then repaints the layer once.
+class TAnnotationsEditor::TLayerHold {
+public:
+    explicit TLayerHold(TAnnotationsEditor& Editor) : FEditor(Editor), FOuter(Editor.FLayerHeld)
+    {
+        FEditor.FLayerHeld = true;
+    }
+    ~TLayerHold()
+    {
+        FEditor.FLayerHeld = FOuter;
+        FEditor.LayerChanged();
+    }
+    TLayerHold(const TLayerHold&) = delete;
+    TLayerHold& operator=(const TLayerHold&) = delete;
+
+private:
+    TAnnotationsEditor& FEditor;
+    bool FOuter;
+};
 
 TAnnotationsEditor::~TAnnotationsEditor() { ClearMarks(); }
 
@@ -25,15 +46,17 @@ int TAnnotationsEditor::IndexOfMark(const TGenericMark* M) const
 
 void TAnnotationsEditor::Forget(TGenericMark* M)
 {
-    const auto found = std::find(FMarks.begin(), FMarks.end(), M);
-    if (found != FMarks.end())
-        FMarks.erase(found);
+    // Searched from the end: the marks go last first.
+    const auto found = std::find(FMarks.rbegin(), FMarks.rend(), M);
+    if (found != FMarks.rend())
+        FMarks.erase(std::next(found).base());
 }
 
 void TAnnotationsEditor::DeleteMark(int i) { delete Marks(i); }
 
 void TAnnotationsEditor::ClearMarks()
 {
+    TLayerHold hold(*this);
     while (!FMarks.empty())
         delete FMarks.back();
 }
@@ -83,6 +106,7 @@ void TAnnotationsEditor::SetDisplaySurface(QWidget* C)
 
 void TAnnotationsEditor::SetImageRect(const TMarkRect& R)
 {
+    TLayerHold hold(*this);
     FImageRect = R;
     for (TGenericMark* mark : FMarks)
         mark->SetLimitRect(R);
@@ -90,6 +114,7 @@ void TAnnotationsEditor::SetImageRect(const TMarkRect& R)
 
 void TAnnotationsEditor::SetResolution(int Value)
 {
+    TLayerHold hold(*this);
     FResolution = Value;
     for (TGenericMark* mark : FMarks)
         mark->SetResolution(Value);
@@ -100,12 +125,14 @@ void TAnnotationsEditor::SetZoom(double Z)
     if (Z == FZoom)
         return;
     FZoom = Z;
+    TLayerHold hold(*this);
     for (TGenericMark* mark : FMarks)
         mark->SetZoom(Z);
 }
 
 void TAnnotationsEditor::SetEditMode(bool On)
 {
+    TLayerHold hold(*this);
     FEditMode = On;
     for (TGenericMark* mark : FMarks)
         mark->SetEditMode(On);
@@ -113,6 +140,7 @@ void TAnnotationsEditor::SetEditMode(bool On)
 
 void TAnnotationsEditor::SetVisible(bool On)
 {
+    TLayerHold hold(*this);
     FVisible = On;
     for (TGenericMark* mark : FMarks)
         mark->ApplyVisibility();
@@ -120,6 +148,7 @@ void TAnnotationsEditor::SetVisible(bool On)
 
 void TAnnotationsEditor::SetMarksEnabled(bool On)
 {
+    TLayerHold hold(*this);
     FEnabled = On;
     for (TGenericMark* mark : FMarks)
         mark->SetMarkEnabled(On);
@@ -131,6 +160,35 @@ void TAnnotationsEditor::DrawMarks(QPainter& Canvas) const
 {
     for (const TGenericMark* mark : FMarks)
         mark->DrawTo(Canvas, mark->x(), mark->y());
+}
+
+void TAnnotationsEditor::SetDrawnAsLayer(bool On)
+{
+    if (On == FDrawnAsLayer)
+        return;
+    TLayerHold hold(*this);
+    FDrawnAsLayer = On;
+    for (TGenericMark* mark : FMarks)
+        mark->ApplyVisibility();
+}
+
+void TAnnotationsEditor::DrawLayer(QPainter& Canvas, const QRect& Exposed) const
+{
+    if (!FVisible)
+        return;
+    for (const TGenericMark* mark : FMarks)
+        if (mark->Shown() && mark->geometry().intersects(Exposed))
+            mark->DrawTo(Canvas, mark->x(), mark->y());
+}
+
+void TAnnotationsEditor::LayerChanged(const QRect& Where) const
+{
+    if (!FDrawnAsLayer || FLayerHeld || !FDisplaySurface)
+        return;
+    if (Where.isEmpty())
+        FDisplaySurface->update();
+    else
+        FDisplaySurface->update(Where);
 }
 
 // ---- Writing ------------------------------------------------------------------------------------------
@@ -335,12 +393,15 @@ void ReadMark(TAnnotationReader& In, TGenericMark& Mark)
 
 void TAnnotationsEditor::LoadFromText(const QString& Text)
 {
+    TLayerHold hold(*this);
     ClearMarks();
+    FAskedMarks = 0;
     if (Text.isEmpty())
         return;
     TAnnotationReader in(AnsiBytesFromText(Text));
     const int count = in.Integer();
-    for (int i = 0; i < count; ++i)
+    FAskedMarks = std::max(0, count);
+    for (int i = 0; i < std::min(count, CMaxMarks); ++i)
         if (TGenericMark* mark = AddOfType(in.Integer()))
             ReadMark(in, *mark);
 }

@@ -173,8 +173,14 @@ void TfraImageViewer::BuildComponents()
     lblInfo = new QLabel(pnlFullImage);
     lblInfo->setObjectName(QStringLiteral("lblInfo"));
     lblInfo->setTextFormat(Qt::RichText);
+    lblAnnotationsCapped = new QLabel(pnlFullImage);
+    lblAnnotationsCapped->setObjectName(QStringLiteral("lblAnnotationsCapped"));
+    lblAnnotationsCapped->setWordWrap(true);
+    lblAnnotationsCapped->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+    lblAnnotationsCapped->hide();
     column->addWidget(ICSLabel);
     column->addWidget(lblInfo);
+    column->addWidget(lblAnnotationsCapped);
     for (QLabel* label : {ICSLabel, lblInfo}) {
         connect(label, &QLabel::linkActivated, this, &TfraImageViewer::LabelLinkActivated);
         // A long file name or profile must not widen the frame (nor its full-screen window) past the screen.

@@ -88,6 +88,8 @@ public:
     TImageScrollBox* isbFull = nullptr;
     QLabel* ICSLabel = nullptr;
     QLabel* lblInfo = nullptr;
+    // Shown when the picture asks for more annotations than are shown.
+    QLabel* lblAnnotationsCapped = nullptr;
     QWidget* pnlFullImageCaption = nullptr;
     QToolBar* Toolbar3 = nullptr;
     QToolButton* tbLeft2 = nullptr;

@@ -1,6 +1,8 @@
 // TfraImageViewer: showing an image, the read-ahead of its neighbour, navigation and the save check.
 #include "ufImageViewer.h"
 
+#include "viewer/annotations/EnAnEdit.h"
+
 #include "catalog/uCatalog.h"
 #include "foundation/dialogs/omPublic_msgdlg.h"
 #include "foundation/settings/omPublic_translate.h"
@@ -14,6 +16,7 @@
 #include <QApplication>
 #include <QComboBox>
 #include <QFileInfo>
+#include <QLabel>
 
 namespace brs {
 
@@ -117,6 +120,15 @@ void TfraImageViewer::ShowImage(TImageItem* Item, bool OnlyIfNew, bool GoFullScr
                 isbFull->SetAnnotationsText(tiff->AnnotationTag());
             if (isbFull->ShowAnnotations())
                 isbFull->DisplayAnnotations();
+            {
+                const TAnnotationsEditor* marks = isbFull->DisplayAnnotationsEditor();
+                const bool capped = isbFull->ShowAnnotations() && marks->Capped();
+                if (capped)
+                    lblAnnotationsCapped->setText(
+                        Format(Tr("This picture holds %d annotations: only the first %d are shown."),
+                               {marks->AskedMarks(), CMaxMarks}));
+                lblAnnotationsCapped->setVisible(capped);
+            }
             isbFull->SetZoomMode(zmFitToPage);
             Post(WM_IV_REFRESH, true);
             // The view's hint shows only with the option's info tips.

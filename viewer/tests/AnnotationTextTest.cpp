@@ -290,7 +290,87 @@ TEST_F(AnnotationText, EachKindPaintsItsPictureWithTheLeftOutColourTransparent)
         ASSERT_EQ(picture.size(), QSize(41, 41));
         for (const Probe& p : c.probes)
             EXPECT_EQ(picture.pixel(p.at), p.rgb ? (p.rgb | 0xFF000000u) : 0u) << p.at.x() << "," << p.at.y();
+        // Drawn onto a canvas (as the view's layer draws it, the rectangle and line kinds straight, without a
+        // picture of their own): the same pixels over the mark's 40 x 40 display bounds, the left-out ones
+        // showing the canvas, a highlight ANDed with it.
+        const QRgb ground = qRgb(200, 100, 50);
+        QImage canvas(60, 60, QImage::Format_RGB32);
+        canvas.fill(ground);
+        {
+            QPainter painter(&canvas);
+            mark->DrawTo(painter, mark->x(), mark->y());
+        }
+        auto* rectangle = dynamic_cast<TRectangleMark*>(mark);
+        const bool anded = rectangle && rectangle->Highlight();
+        for (const Probe& p : c.probes) {
+            const QPoint at(10 + (2 * p.at.x() + 1) * 40 / 82, 10 + (2 * p.at.y() + 1) * 40 / 82);
+            const QRgb want = !p.rgb ? ground : anded ? (p.rgb & ground) : p.rgb;
+            EXPECT_EQ(QColor(canvas.pixel(at)), QColor(want)) << "drawn at " << at.x() << "," << at.y();
+        }
+        EXPECT_EQ(QColor(canvas.pixel(5, 5)), QColor(ground)) << "drawn outside the mark";
     }
+}
+
+TEST_F(AnnotationText, TheLayerDrawsTheShownMarksThatMeetThePaintedArea)
+{
+    // Three filled, not highlighting rectangles: red at 10-20, green at 40-50, blue at 70-80 (x and y).
+    const QString text = QStringLiteral("(3)"
+                                        "(2)(10)(10)(20)(20)(1)(255)(0)(1)(4)"
+                                        "(2)(40)(40)(50)(50)(1)(65280)(0)(1)(4)"
+                                        "(2)(70)(70)(80)(80)(1)(16711680)(0)(1)(4)");
+    editor.SetDrawnAsLayer(true);
+    editor.LoadFromText(text);
+    ASSERT_EQ(editor.MarkCount(), 3);
+    for (int i = 0; i < 3; ++i) EXPECT_TRUE(editor.Marks(i)->isHidden()) << "a mark is a control of its own";
+    editor.Marks(2)->SetMarkVisible(false);
+    QImage canvas(100, 100, QImage::Format_RGB32);
+    const QRgb white = qRgb(255, 255, 255);
+    canvas.fill(white);
+    {
+        QPainter painter(&canvas);
+        editor.DrawLayer(painter, QRect(0, 0, 30, 30));  // meets the red one only
+    }
+    EXPECT_EQ(QColor(canvas.pixel(15, 15)), QColor(255, 0, 0));
+    EXPECT_EQ(QColor(canvas.pixel(45, 45)), QColor(white));
+    {
+        QPainter painter(&canvas);
+        editor.DrawLayer(painter, canvas.rect());
+    }
+    EXPECT_EQ(QColor(canvas.pixel(45, 45)), QColor(0, 255, 0));
+    EXPECT_EQ(QColor(canvas.pixel(75, 75)), QColor(white)) << "a hidden mark was drawn";
+    editor.SetVisible(false);
+    canvas.fill(white);
+    {
+        QPainter painter(&canvas);
+        editor.DrawLayer(painter, canvas.rect());
+    }
+    EXPECT_EQ(QColor(canvas.pixel(15, 15)), QColor(white)) << "drawn while the editor is hidden";
+}
+
+TEST_F(AnnotationText, ATextAskingForMoreMarksThanTheCapGetsTheFirstOnes)
+{
+    struct Case {
+        const char* name;
+        int asked, present;
+        int marks;
+        bool capped;
+    };
+    const Case cases[] = {
+        {"at the cap", CMaxMarks, CMaxMarks, CMaxMarks, false},
+        {"one over", CMaxMarks + 1, CMaxMarks + 1, CMaxMarks, true},
+        {"a count far beyond what it holds", 2000000000, CMaxMarks, CMaxMarks, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        QString text = QStringLiteral("(%1)").arg(c.asked);
+        for (int i = 0; i < c.present; ++i) text += QStringLiteral("(3)(1)(1)(9)(9)(1)(128)(4)(2)");
+        editor.LoadFromText(text);
+        EXPECT_EQ(editor.MarkCount(), c.marks);
+        EXPECT_EQ(editor.AskedMarks(), c.asked);
+        EXPECT_EQ(editor.Capped(), c.capped);
+    }
+    editor.LoadFromText(QString());
+    EXPECT_FALSE(editor.Capped());
 }
 
 TEST_F(AnnotationText, AHighlightANDsItsColourWithThePictureBelow)

@@ -137,7 +137,7 @@ TEST_F(AnnotationView, TheModeEditsTheTextAndLeavingItShowsTheEditsReadOnly)
     box->SetMouseHandlerMode(mhAnnotation);
     ASSERT_NE(Tool(), nullptr);
     ASSERT_EQ(Tool()->Editor()->MarkCount(), 1);
-    EXPECT_TRUE(Display()->Marks(0)->isHidden());
+    EXPECT_FALSE(Display()->Marks(0)->Shown());
     box->SetHorzPosition(100);
     box->SetVertPosition(50);
     ASSERT_EQ(box->HorzPosition(), 100);
@@ -161,7 +161,9 @@ TEST_F(AnnotationView, TheModeEditsTheTextAndLeavingItShowsTheEditsReadOnly)
     EXPECT_EQ(box->AnnotationsText(), text);
     EXPECT_TRUE(text.startsWith(QStringLiteral("(5)(2)(10)(20)(110)(70)(1)(65280)(1)(1)(4)(1)(105)(55)(300)(250)")));
     ASSERT_EQ(Display()->MarkCount(), 5);
-    EXPECT_FALSE(Display()->Marks(2)->isHidden());
+    // Shown again, drawn by the image control as one layer (no control of their own).
+    EXPECT_TRUE(Display()->Marks(2)->Shown());
+    EXPECT_TRUE(Display()->Marks(2)->isHidden());
     EXPECT_EQ(box->ImageControl()->childAt(onRectangle), nullptr);
 
     // Outside the mode the add operations do nothing.

@@ -607,8 +607,15 @@ TEST_F(ImageViewerFrameTest, AnAnnotatedTiffShowsItsMarksReadOnlyUntilThePicture
     ASSERT_EQ(shown->MarkCount(), 1);
     const TGenericMark* mark = shown->Marks(0);
     QApplication::processEvents();
-    EXPECT_TRUE(mark->isVisible());
+    EXPECT_TRUE(mark->Shown());
     EXPECT_FALSE(mark->isEnabled());
+    // Drawn by the image control over the picture: the highlight ANDs lime with the white picture.
+    {
+        const double z = view->ZoomPercent() / 100;
+        const QPoint inside(Round(50 * z), Round(40 * z));
+        const QImage shot = view->ImageControl()->grab().toImage();
+        EXPECT_EQ(QColor(shot.pixel(inside)), QColor(0, 255, 0));
+    }
     const double zoom = view->ZoomPercent();
     EXPECT_EQ(mark->geometry(), QRect(QPoint(Round(10 * zoom / 100), Round(20 * zoom / 100)),
                                       QPoint(Round(110 * zoom / 100) - 1, Round(70 * zoom / 100) - 1)));

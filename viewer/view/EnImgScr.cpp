@@ -69,6 +69,8 @@ TImageScrollBox::TImageScrollBox(QWidget* Parent)
     }
     FAnnotations = std::make_unique<TAnnotationsEditor>();
     FAnnotations->SetDisplaySurface(FImage);
+    // A picture may bring thousands of read-only marks: the image control draws them, not a control each.
+    FAnnotations->SetDrawnAsLayer(true);
     FAnnotations->SetResolution(ScreenPixelsPerInch());
     SetMouseHandlerMode(mhNone);
     SetMouseHandlerMode(mhDrag);

@@ -107,6 +107,9 @@ void TImageControl::paintEvent(QPaintEvent* Event)
 {
     QPainter painter(this);
     FBox->PaintImage(painter, Event->rect());
+    // The picture's read-only marks, one layer over it.
+    if (TAnnotationsEditor* marks = FBox->DisplayAnnotationsEditor())
+        marks->DrawLayer(painter, Event->rect());
 }
 
 void TImageControl::mousePressEvent(QMouseEvent* Event) { FBox->RouteMouse(Event, this); }

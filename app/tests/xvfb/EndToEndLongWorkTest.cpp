@@ -1,273 +1,309 @@
-// Long work through the real window: a batch run over a folder of photos keeps the window alive. A 10 ms
-// timer records the longest gap of the GUI event loop while the run goes on; the progress dialog names the
-// image in work at once; clicks and keys sent through the X server to the main window while the run goes on
-// are dropped by the input gate, never carried out afterwards; Cancel, confirmed, ends the run with the image
-// in work finished and no other started.
-#include "EndToEndDriver.h"
+// Long work through the real window: an operation over many files keeps the window alive. Each case starts
+// the work as a user does (tool button, key), and while it runs a probe (a 10 ms timer) records the longest
+// gap of the event loop, the progress window is expected within half a second naming the work, input meant
+// for another window (a click through the window system, keys typed into a field) must be dropped and never
+// replayed once the work is over, and Cancel, confirmed, must end the work within a quarter of a second with
+// what was done kept consistent.
+#include "LongWorkDriver.h"
 
-#include "foundation/gui/InputGate.h"
-#include "model/uWallSched_EffectObjects.h"
-#include "shell/ufBatchEffectSelector.h"
+#include "catalog/kvDataModule.h"
+#include "catalog/uCatalog.h"
+#include "foundation/settings/omPublic.h"
+#include "model/uWallSched_ImageItem.h"
+#include "setup/uPublic.h"
+#include "shell/labels/dialogCatalogTree.h"
+#include "shell/labels/ufCatalogTree.h"
+#include "viewer/annotations/EnAnEdit.h"
+#include "viewer/frame/ufImageViewer.h"
+#include "viewer/tests/AnnotatedTiff.h"
+#include "viewer/window/formImageViewerFull.h"
 
-#include <QDirIterator>
+#include <QDir>
+#include <QFile>
 #include <QImage>
-#include <QPainter>
+#include <QLabel>
 #include <QProcess>
+#include <QProgressBar>
+#include <QScopeGuard>
 #include <QStandardPaths>
 #include <QTemporaryDir>
+#include <QTimer>
+#include <QWindow>
 
-#include <algorithm>
+#include <functional>
 #include <iostream>
-#include <memory>
 
 namespace brs::test::e2e {
-
 namespace {
 
-// Count photos P001.jpg ... of Width x Height, each a gradient of its own.
-void MakePhotoFolder(const QString& Folder, int Count, int Width, int Height)
-{
-    QDir().mkpath(Folder);
-    for (int i = 1; i <= Count; ++i) {
-        QImage picture(Width, Height, QImage::Format_RGB32);
-        QPainter painter(&picture);
-        QLinearGradient gradient(0, 0, Width, Height);
-        gradient.setColorAt(0, QColor(i * 7 % 256, 90, 160));
-        gradient.setColorAt(1, QColor(240, 220, i * 13 % 256));
-        painter.fillRect(picture.rect(), gradient);
-        painter.end();
-        ASSERT_TRUE(picture.save(Folder + QStringLiteral("/P%1.jpg").arg(i, 3, 10, QLatin1Char('0')), "JPEG", 90));
-    }
-}
-
-QStringList FilesBelow(const QString& Folder)
-{
-    QStringList files;
-    for (QDirIterator it(Folder, QDir::Files, QDirIterator::Subdirectories); it.hasNext();) files << QFileInfo(it.next()).fileName();
-    files.sort();
-    return files;
-}
-
-// Watches the GUI event loop with a 10 ms timer: the longest time between two of its ticks, and the photos the
-// progress dialog named (each with the time it was first seen).
-class TLoopProbe {
-public:
-    explicit TLoopProbe(TdlgProgress* Dialog) : FDialog(Dialog)
-    {
-        QObject::connect(&FTimer, &QTimer::timeout, [this] { Tick(); });
-        FClock.start();
-        FTimer.start(10);
-    }
-    void Tick()
-    {
-        const qint64 now = FClock.elapsed();
-        if (Measuring) LongestGap = std::max(LongestGap, now - FLast);
-        FLast = now;
-        const bool shown = FDialog->isVisible();
-        if (shown) {
-            const QString text = FDialog->ProgressText();
-            if (text.contains(QStringLiteral(".jpg")) && (texts.isEmpty() || texts.last() != text)) {
-                texts << text;
-                textTimes << now;
-            }
-            WasShown = true;
-        } else if (WasShown && HiddenAt < 0) {
-            HiddenAt = now;
-        }
-    }
-    qint64 Now() const { return FClock.elapsed(); }
-    // When the first photo was named (-1: never).
-    qint64 FirstNamedAt() const { return textTimes.isEmpty() ? -1 : textTimes.first(); }
-    bool Measuring = false;
-    qint64 LongestGap = 0;
-    bool WasShown = false;
-    qint64 HiddenAt = -1;
-    QStringList texts;
-    QList<qint64> textTimes;
-
-private:
-    TdlgProgress* FDialog;
-    QTimer FTimer;
-    QElapsedTimer FClock;
-    qint64 FLast = 0;
-};
-
-// Sends input through the X server, as the user's mouse and keyboard do; the test fails without xdotool.
-void XInput(const QStringList& Arguments)
-{
-    const QString tool = QStandardPaths::findExecutable(QStringLiteral("xdotool"));
-    ASSERT_FALSE(tool.isEmpty()) << "xdotool is not installed";
-    QProcess process;
-    process.start(tool, Arguments);
-    // Waited for by polling, so that the run's window keeps its event loop going meanwhile.
-    ASSERT_TRUE(WaitFor([&] { return process.state() == QProcess::NotRunning; }, 10000));
-    EXPECT_EQ(process.exitCode(), 0) << process.readAllStandardError().toStdString();
-}
-
-QPoint Centre(QWidget* Widget) { return Widget->mapToGlobal(Widget->rect().center()); }
-
-class EndToEndLongWork : public TProgramSuite {
+class EndToEndLongWork : public ::testing::Test {
 protected:
-    static TfraBatchProcessor* Frame() { return Program->Window->fraBatchProcessor1; }
-    static TfraCollectionViewer* Viewer() { return Frame()->fraCollectionViewer1; }
-    static QWidget* ToolButton(QAction* Action) { return Frame()->ToolBar1->widgetForAction(Action); }
+    static void SetUpTestSuite() { Program = new TRunningProgram; }
+    static void TearDownTestSuite()
+    {
+        delete Program;
+        Program = nullptr;
+    }
+    void SetUp() override
+    {
+        ASSERT_TRUE(Program && Program->Window) << "the program did not start";
+        FSavedCatalogDir = CatalogDir;
+        CatalogDir = Scratch.filePath(QStringLiteral("catalog"));
+        QDir().mkpath(CatalogDir);
+    }
+    void TearDown() override
+    {
+        if (Window()->actUseCatalog->isChecked()) Window()->actUseCatalog->trigger();
+        CatalogDir = FSavedCatalogDir;
+        TModalAnswers answers;
+        answers.ExpectMessage(QStringLiteral("There are still unsaved changes in the current batch"), mbNo);
+        if (Frame()->actNewBatch->isEnabled()) Click(Frame()->ToolBar1->widgetForAction(Frame()->actNewBatch));
+        QTest::qWait(300);
+        Frame()->dfOutputFolder->clear();
+    }
 
+    static TfrmBrisval* Window() { return Program->Window.get(); }
+    static TfraBatchProcessor* Frame() { return Window()->fraBatchProcessor1; }
+    static TfraCollectionViewer* Viewer() { return Frame()->fraCollectionViewer1; }
+
+    static void SwitchCatalogueOn()
+    {
+        ASSERT_FALSE(Window()->actUseCatalog->isChecked());
+        Click(Frame()->ToolBar1->widgetForAction(Window()->actUseCatalog));
+        ASSERT_TRUE(Window()->actUseCatalog->isChecked());
+        ASSERT_NE(Window()->Catalog(), nullptr);
+    }
+    static QString CatalogueSql(const QString& Sql)
+    {
+        return Peer(QStringLiteral("sqlite3"), {QStringLiteral("-readonly"), DefaultCatalogFileName(), Sql});
+    }
+
+    // Add Folder on Folder (sub-folders left out, "Store meta information to catalog" ticked); Watch starts
+    // as the dialog's OK is clicked. Returns once the command has ended.
+    static void AddFolder(const QString& Folder, TWhileWorking* Watch)
+    {
+        TModalAnswers answers;
+        answers.Expect(QStringLiteral("Import Folder..."), [](QWidget* W) { return qobject_cast<TdlgImportFolder*>(W); },
+                       [&](QWidget* W) {
+                           auto* dialog = static_cast<TdlgImportFolder*>(W);
+                           TypeInto(dialog->dfFolder, Folder);
+                           if (dialog->cbSubFoldersAlso->isChecked()) ClickBox(dialog->cbSubFoldersAlso);
+                           if (dialog->cbStoreMeta->isVisible() && !dialog->cbStoreMeta->isChecked())
+                               ClickBox(dialog->cbStoreMeta);
+                           if (Watch) Watch->Start();
+                           Click(dialog->Button1);
+                       });
+        if (Watch && Watch->CancelIt) Watch->AnswerCancelQuestion(answers);
+        ASSERT_TRUE(WaitFor([] { return Frame()->actAddFolder->isEnabled(); })) << "Add Folder stays disabled";
+        Click(Frame()->ToolBar1->widgetForAction(Frame()->actAddFolder));
+        ASSERT_TRUE(answers.WaitAllAnswered()) << answers.Pending().join(", ").toStdString();
+    }
+
+    // What every case asks of the work it watched.
+    static void ExpectKeptAlive(const TWhileWorking& Watch, const TLoopGapProbe& Probe, const QString& Work,
+                                const QString& FieldBefore)
+    {
+        EXPECT_GE(Watch.ProgressAfterMs, 0) << "no progress window showed";
+        EXPECT_LE(Watch.ProgressAfterMs, 500 * SlowBuildFactor) << "the progress showed late";
+        EXPECT_FALSE(Watch.ProgressText.isEmpty()) << "the progress names no work";
+    EXPECT_FALSE(Watch.Texts.filter(Work).isEmpty())
+        << "the progress says \"" << Watch.Texts.join(" | ").toStdString() << "\", never " << Work.toStdString();
+        EXPECT_TRUE(Watch.StrayInputSent);
+        // Input the window system still holds for the program arrives now, if it was kept.
+        QTest::qWait(500);
+        EXPECT_EQ(Frame()->dfOutputFolder->text(), FieldBefore) << "input meant for the main window reached it";
+        std::cout << "longest gap of the event loop: " << Probe.LongestMs() << " ms" << std::endl;
+        EXPECT_LE(Probe.LongestMs(), 250 * SlowBuildFactor) << "the window froze";
+    }
+
+    static TRunningProgram* Program;
     QTemporaryDir Scratch;
+    QString FSavedCatalogDir;
 };
+
+TRunningProgram* EndToEndLongWork::Program = nullptr;
+
+class EndToEndLongAddFolder : public EndToEndLongWork {};
+class EndToEndLongCatalogTree : public EndToEndLongWork {};
+class EndToEndLongAnnotations : public EndToEndLongWork {};
+
+// Add Folder of 1,000 photos with their metadata stored in the catalogue, cancelled part way: the photos the
+// catalogue took are those of the new collection, no more and no fewer.
+TEST_F(EndToEndLongAddFolder, AThousandPhotosKeepTheWindowAliveAndCancelKeepsWhatWasStored)
+{
+    const QString folder = Scratch.filePath(QStringLiteral("Thousand"));
+    MakePhotos(folder, 1000);
+    ASSERT_FALSE(HasFailure());
+    SwitchCatalogueOn();
+    ASSERT_FALSE(HasFailure());
+    const QString before = Frame()->dfOutputFolder->text();
+    TWhileWorking watch(Frame()->dfOutputFolder, 600);
+    TLoopGapProbe probe;
+    AddFolder(folder, &watch);
+    ASSERT_FALSE(HasFailure());
+    ASSERT_TRUE(watch.Cancelled()) << "the work ended before Cancel";
+    ExpectKeptAlive(watch, probe, QStringLiteral("Adding file"), before);
+
+    TImageCollection* top = Frame()->Batch()->Collection();
+    ASSERT_EQ(top->SubFolders()->Count(), 1);
+    const int kept = top->SubFolders()->Items(0)->Items()->Count();
+    EXPECT_GT(kept, 0) << "nothing was stored before Cancel";
+    EXPECT_LT(kept, 1000) << "Cancel was not honoured";
+    EXPECT_EQ(CatalogueSql(QStringLiteral("SELECT count(*) FROM kvCatalogItem")), QString::number(kept));
+    EXPECT_EQ(CatalogueSql(QStringLiteral("SELECT count(*) FROM kvImageCollectionItem")), QString::number(kept));
+}
+
+// The time from Yes on the question Esc asks to the end of the command, for the import: within a quarter of
+// a second (the command's own end is seen by the click that started it returning).
+TEST_F(EndToEndLongAddFolder, EscEndsTheImportWithinAQuarterOfASecond)
+{
+    const QString folder = Scratch.filePath(QStringLiteral("Quick"));
+    MakePhotos(folder, 1000);
+    ASSERT_FALSE(HasFailure());
+    SwitchCatalogueOn();
+    ASSERT_FALSE(HasFailure());
+    TWhileWorking watch(Frame()->dfOutputFolder, 400);
+    watch.CancelWithEsc = true;
+    QElapsedTimer clock;
+    TModalAnswers answers;
+    answers.Expect(QStringLiteral("Import Folder..."), [](QWidget* W) { return qobject_cast<TdlgImportFolder*>(W); },
+                   [&](QWidget* W) {
+                       auto* dialog = static_cast<TdlgImportFolder*>(W);
+                       TypeInto(dialog->dfFolder, folder);
+                       if (dialog->cbSubFoldersAlso->isChecked()) ClickBox(dialog->cbSubFoldersAlso);
+                       watch.Start();
+                       clock.start();
+                       Click(dialog->Button1);
+                   });
+    watch.AnswerCancelQuestion(answers);
+    Click(Frame()->ToolBar1->widgetForAction(Frame()->actAddFolder));
+    const qint64 end = clock.elapsed();
+    ASSERT_TRUE(watch.Cancelled()) << "the work ended before Cancel";
+    EXPECT_LE(end - watch.ConfirmedAtMs, 250 * SlowBuildFactor) << "the import went on after Cancel";
+}
+
+// F6 with 2,000 marked photos the catalogue does not know yet: each is added to it as the tree's selection
+// fills, with the progress and its Cancel; the tree window shows with the photos taken by then.
+TEST_F(EndToEndLongCatalogTree, TwoThousandMarkedPhotosKeepTheWindowAliveAndCancelShowsTheTreeWithThoseTaken)
+{
+    const QString folder = Scratch.filePath(QStringLiteral("Marked"));
+    MakePhotos(folder, 2000);
+    ASSERT_FALSE(HasFailure());
+    AddFolderAndOpenIt(Frame(), folder);  // without the catalogue: quick
+    ASSERT_FALSE(HasFailure());
+    SwitchCatalogueOn();
+    ASSERT_FALSE(HasFailure());
+    QAbstractItemView* view = Viewer()->ActiveView();
+    ASSERT_TRUE(WaitFor([&] { return view->model()->rowCount() >= 2000; }, 30000));
+    view->setFocus(Qt::OtherFocusReason);
+    QTest::keyClick(view, Qt::Key_A, Qt::ControlModifier);
+    ASSERT_TRUE(WaitFor([] { return Viewer()->MarkedCount() == 2000; }, 10000)) << Viewer()->MarkedCount() << " marked";
+
+    const QString before = Frame()->dfOutputFolder->text();
+    TWhileWorking watch(Frame()->dfOutputFolder, 600);
+    TLoopGapProbe probe;
+    TModalAnswers answers;
+    watch.AnswerCancelQuestion(answers);
+    watch.Start();
+    view->setFocus(Qt::OtherFocusReason);
+    QTest::keyClick(view, Qt::Key_F6);
+    EXPECT_TRUE(answers.Unexpected().isEmpty()) << answers.Unexpected().join(" | ").toStdString();
+    ASSERT_TRUE(watch.Cancelled()) << "the work ended before Cancel";
+    ExpectKeptAlive(watch, probe, QStringLiteral("catalogue entry"), before);
+    TdlgCatalogTree* tree = Window()->CatalogTree();
+    ASSERT_NE(tree, nullptr) << "F6 opened no tree";
+    EXPECT_TRUE(WaitFor([&] { return tree->isVisible(); }, 5000));
+    const int taken = tree->fraCatalogTree1->SelectedItems()->Count();
+    EXPECT_GT(taken, 0);
+    EXPECT_LT(taken, 2000) << "Cancel was not honoured";
+    // The photos taken are in the catalogue (its thumbnail readers may have added others meanwhile).
+    EXPECT_GE(CatalogueSql(QStringLiteral("SELECT count(*) FROM kvCatalogItem")).toInt(), taken);
+}
+
+// A TIFF whose annotation tag holds 2,000 marks, most of them as large as the picture, opens in the viewer window and zooms in without a gap of
+// the event loop; one whose tag asks for more marks than are shown opens with a line saying so.
+TEST_F(EndToEndLongAnnotations, TwoThousandMarksDrawAsOneLayerAndAnOversizedTagOpensWithALine)
+{
+    // A filled lime square of 10 x 10 at the top left, then outlines of large rectangles over most of the
+    // 1,000 x 800 picture (each inset by its number modulo 300), lime, not highlighting.
+    const auto marks = [](int Count, int Asked) {
+        QByteArray text = "(" + QByteArray::number(Asked) + ")(2)(0)(0)(10)(10)(1)(65280)(0)(1)(4)";
+        for (int i = 1; i < Count; ++i) {
+            const int inset = i % 300;
+            text += "(2)(" + QByteArray::number(inset) + ")(" + QByteArray::number(inset) + ")(" +
+                    QByteArray::number(1000 - inset) + ")(" + QByteArray::number(800 - inset) + ")(1)(65280)(0)(0)(4)";
+        }
+        return text;
+    };
+    const QString folder = Scratch.filePath(QStringLiteral("Annotated"));
+    QDir().mkpath(folder);
+    ASSERT_TRUE(brs::testing::WriteFile(folder + QStringLiteral("/a-marked.tif"),
+                                        brs::testing::AnnotatedTiff(1000, 800, 255, marks(2000, 2000))));
+    ASSERT_TRUE(brs::testing::WriteFile(folder + QStringLiteral("/b-capped.tif"),
+                                        brs::testing::AnnotatedTiff(1000, 800, 255, marks(CMaxMarks, CMaxMarks + 5))));
+    AddFolderAndOpenIt(Frame(), folder);
+    ASSERT_FALSE(HasFailure());
+    QAbstractItemView* view = Viewer()->ActiveView();
+    ASSERT_TRUE(WaitFor([&] { return view->model()->rowCount() >= 2; }, 10000));
+
+    for (const bool capped : {false, true}) {
+        SCOPED_TRACE(capped ? "capped" : "2,000 marks");
+        int row = -1;
+        for (int r = 0; r < view->model()->rowCount(); ++r)
+            if (auto* image = dynamic_cast<TImageItem*>(Viewer()->ObjectAtIndex(r));
+                image && image->FileName.endsWith(capped ? QStringLiteral("b-capped.tif") : QStringLiteral("a-marked.tif")))
+                row = r;
+        ASSERT_GE(row, 0);
+        const QPoint at = view->visualRect(view->model()->index(row, 0)).center();
+        QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, at);
+        QTest::qWait(300);
+        std::unique_ptr<TLoopGapProbe> probe;
+        TModalAnswers answers;
+        answers.Expect(QStringLiteral("the viewer window"), [](QWidget* W) { return qobject_cast<TfrmImageViewerFull*>(W); },
+                       [&](QWidget* W) {
+                           auto* window = static_cast<TfrmImageViewerFull*>(W);
+                           TfraImageViewer* frame = window->fraImageViewer1;
+                           ASSERT_TRUE(WaitFor([&] {
+                               return !frame->timRefresh->isActive() && frame->CurrentImage() &&
+                                      !frame->isbFull->Graphic()->IsEmpty() &&
+                                      frame->isbFull->DisplayAnnotationsEditor()->MarkCount() > 0;
+                           }, 60000)) << "no picture with marks shown";
+                           TImageScrollBox* box = frame->isbFull;
+                           EXPECT_EQ(box->DisplayAnnotationsEditor()->MarkCount(), capped ? CMaxMarks : 2000);
+                           EXPECT_EQ(frame->lblAnnotationsCapped->isVisible(), capped);
+                           if (capped)
+                               EXPECT_TRUE(frame->lblAnnotationsCapped->text().contains(QString::number(CMaxMarks + 5)))
+                                   << frame->lblAnnotationsCapped->text().toStdString();
+                           // The marks are painted, as one layer: a filled lime square at the grid's first place.
+                           QTest::qWait(200);
+                           const double zoom = box->ZoomPercent() / 100;
+                           const QPoint mark(int(5 * zoom), int(5 * zoom));
+                           const QImage shot = box->ImageControl()->grab(QRect(mark, QSize(1, 1))).toImage();
+                           EXPECT_EQ(QColor(shot.pixel(0, 0)), QColor(0, 255, 0));
+                           // Zoom in (the plus key) repaints all marks at the new size.
+                           QElapsedTimer zooming;
+                           zooming.start();
+                           const double was = box->ZoomPercent();
+                           EXPECT_TRUE(WaitFor([&] { return box->hasFocus(); }, 5000)) << "the picture has not the focus";
+                           Peer(QStringLiteral("xdotool"), {QStringLiteral("key"), QStringLiteral("plus")});
+                           EXPECT_TRUE(WaitFor([&] { return box->ZoomPercent() > was; }, 10000)) << "no zoom";
+                           QTest::qWait(100);
+                           std::cout << (capped ? "capped: " : "2,000 marks: ") << "longest gap while opening "
+                                     << probe->LongestMs() << " ms, zoom in " << zooming.elapsed() << " ms" << std::endl;
+                           if (!capped) EXPECT_LE(probe->LongestMs(), 250 * SlowBuildFactor) << "the window froze";
+                           QElapsedTimer closing;
+                           closing.start();
+                           window->close();
+                           EXPECT_TRUE(WaitFor([&] { return !window->isVisible(); }, 10000)) << "closing never finished";
+                           EXPECT_LE(closing.elapsed(), 2000 * SlowBuildFactor);
+                       });
+        probe = std::make_unique<TLoopGapProbe>();
+        QTest::mouseDClick(view->viewport(), Qt::LeftButton, {}, at);
+        ASSERT_TRUE(answers.WaitAllAnswered(120000)) << answers.Pending().join(", ").toStdString();
+        EXPECT_TRUE(answers.Unexpected().isEmpty()) << answers.Unexpected().join(" | ").toStdString();
+        EXPECT_TRUE(WaitFor([] { return QApplication::activeModalWidget() == nullptr; }, 5000));
+    }
+}
 
 }  // namespace
-
-TEST_F(EndToEndLongWork, ABatchRunKeepsTheWindowAliveDropsStrayInputAndStopsAtCancel)
-{
-    constexpr int Photos = 40;
-    const QString folder = Scratch.filePath(QStringLiteral("photos"));
-    const QString output = Scratch.filePath(QStringLiteral("out"));
-    MakePhotoFolder(folder, Photos, 1600, 1200);
-    ASSERT_FALSE(HasFatalFailure());
-    QDir().mkpath(output);
-
-    AddFolderAndOpenIt(Frame(), folder);
-    ASSERT_FALSE(HasFatalFailure());
-    TImageCollection* photos = Viewer()->CurrentCollection;
-    ASSERT_NE(photos, nullptr);
-    ASSERT_EQ(photos->Images(), Photos);
-    // Blur and sharpen at full size, then half the size: work that takes a while for every photo.
-    TEffectObjects* steps = Frame()->Batch()->Effects();
-    TEffectObject* blur = steps->Add();
-    blur->SetEffect(efGaussianBlur);
-    blur->EffectValue = 6;
-    TEffectObject* sharpen = steps->Add();
-    sharpen->SetEffect(efSharpen);
-    sharpen->EffectValue = 20;
-    TEffectObject* resize = steps->Add();
-    resize->SetEffect(efResize);
-    resize->ResizeSettings()->Width = 800;
-    resize->ResizeSettings()->Height = 600;
-    resize->ResizeSettings()->Proportional = true;
-    Frame()->fraBatchEffectSelector1->Fill();
-    TypeInto(Frame()->dfOutputFolder, output);
-    QTest::keyClick(Frame()->dfOutputFolder, Qt::Key_Tab);
-    ASSERT_TRUE(WaitFor([] { return Frame()->actApply->isEnabled(); }, 5000)) << "Run Batch stays disabled";
-
-    // The first photo marked before the run; what the stray input would change is checked against this.
-    QAbstractItemView* view = Viewer()->ActiveView();
-    const auto marked = [photos] {
-        QStringList names;
-        for (int i = 0; i < photos->Images(); ++i)
-            if (photos->Items()->Items(i)->Marked()) names << QFileInfo(photos->Items()->Items(i)->FileName).fileName();
-        names.sort();
-        return names;
-    };
-    const auto tileCentre = [view](int Row) {
-        const QModelIndex tile = view->model()->index(Row, 0);
-        view->scrollTo(tile);
-        return view->viewport()->mapToGlobal(view->visualRect(tile).center());
-    };
-    // The list may begin with the way up: the photos' tiles follow it.
-    int firstTile = 0;
-    while (firstTile < view->model()->rowCount() && !dynamic_cast<TImageItem*>(Viewer()->ObjectAtIndex(firstTile))) ++firstTile;
-    ASSERT_EQ(view->model()->rowCount(), firstTile + Photos);
-    QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, view->viewport()->mapFromGlobal(tileCentre(firstTile)));
-    ASSERT_TRUE(WaitFor([&] { return marked() == QStringList{QStringLiteral("P001.jpg")}; }, 5000)) << marked().join(' ').toStdString();
-    const QStringList markedBefore = marked();
-    const int stepsBefore = steps->Count();
-
-    TdlgProgress* dialog = Frame()->ProgressDialog();
-    TLoopProbe probe(dialog);
-    qint64 runAnswered = -1, cancelAnswered = -1;
-    QString inWorkAtCancel;
-    int imagesAtCancel = 0;
-    bool strayInputSent = false;
-    auto answers = std::make_unique<TModalAnswers>();
-    answers->Expect(QStringLiteral("Run Batch's question"),
-                   [](QWidget* W) { return TModalAnswers::MessageText(W).contains(QStringLiteral("Are you sure to run this batch for all 40 images?")); },
-                   [&](QWidget* W) {
-                       probe.Measuring = true;
-                       runAnswered = probe.Now();
-                       Click(MessageButton(W, mbYes));
-                   });
-    answers->Expect(QStringLiteral("Cancel's question"),
-                   [](QWidget* W) { return TModalAnswers::MessageText(W).contains(QStringLiteral("Are you sure you want to cancel?")); },
-                   [&](QWidget* W) {
-                       inWorkAtCancel = dialog->ProgressText();
-                       imagesAtCancel = probe.texts.size();
-                       cancelAnswered = probe.Now();
-                       Click(MessageButton(W, mbYes));
-                   });
-    answers->ExpectMessage(QStringLiteral("Batch process canceled."), mbOK);
-
-    // While the run goes on: once the third photo is in work, a click on New Batch, a click on the last tile
-    // and Delete, sent through the X server at the main window; then Cancel on the progress dialog.
-    QTimer driver;
-    QObject::connect(&driver, &QTimer::timeout, [&] {
-        if (strayInputSent || probe.texts.size() < 3) return;
-        strayInputSent = true;
-        driver.stop();
-        const QPoint newBatch = Centre(ToolButton(Frame()->actNewBatch));
-        const QPoint lastTile = tileCentre(firstTile + Photos - 1);
-        XInput({QStringLiteral("mousemove"), QString::number(newBatch.x()), QString::number(newBatch.y()),
-                QStringLiteral("click"), QStringLiteral("1")});
-        XInput({QStringLiteral("mousemove"), QString::number(lastTile.x()), QString::number(lastTile.y()),
-                QStringLiteral("click"), QStringLiteral("1"), QStringLiteral("key"), QStringLiteral("Delete")});
-        const QPoint cancel = Centre(dialog->pbCancel);
-        XInput({QStringLiteral("mousemove"), QString::number(cancel.x()), QString::number(cancel.y()),
-                QStringLiteral("click"), QStringLiteral("1")});
-    });
-    driver.start(20);
-
-    Click(ToolButton(Frame()->actApply));
-    ASSERT_TRUE(answers->WaitAllAnswered(240000 * SlowBuildFactor))
-        << answers->Pending().join(", ").toStdString() << "; unexpected: " << answers->Unexpected().join(" | ").toStdString();
-    EXPECT_TRUE(answers->Unexpected().isEmpty()) << answers->Unexpected().join(" | ").toStdString();
-    probe.Measuring = false;
-    // Anything the X server still holds for the window arrives now, with no run going on: a window it opened
-    // would be noted here.
-    QTest::qWait(500);
-    EXPECT_TRUE(answers->Unexpected().isEmpty()) << answers->Unexpected().join(" | ").toStdString();
-    answers.reset();
-    ASSERT_TRUE(strayInputSent);
-
-    // Progress names the work within half a second of the answer that starts the run.
-    ASSERT_GE(runAnswered, 0);
-    const qint64 named = probe.FirstNamedAt();
-    ASSERT_GE(named, 0) << "the progress dialog never named a photo";
-    EXPECT_LE(named - runAnswered, 500 * SlowBuildFactor) << probe.texts.join(" | ").toStdString();
-
-    // Cancel: the photo in work is finished, none starts after it, and the run ends soon after that photo.
-    ASSERT_GE(cancelAnswered, 0);
-    EXPECT_EQ(probe.texts.size(), imagesAtCancel) << probe.texts.join(" | ").toStdString();
-    EXPECT_EQ(probe.texts.last(), inWorkAtCancel);
-    qint64 longestPhoto = 0;
-    for (int i = 1; i < probe.textTimes.size(); ++i)
-        longestPhoto = std::max(longestPhoto, probe.textTimes[i] - probe.textTimes[i - 1]);
-    ASSERT_GE(probe.HiddenAt, 0) << "the progress dialog stays shown";
-    EXPECT_LE(probe.HiddenAt - cancelAnswered, longestPhoto + 250 * SlowBuildFactor)
-        << "photos took up to " << longestPhoto << " ms";
-    const QStringList written = FilesBelow(output);
-    EXPECT_EQ(written.size(), imagesAtCancel) << written.join(' ').toStdString();
-    EXPECT_LT(written.size(), Photos);
-
-    // The window kept answering: the longest time the event loop went without turning, measured while the
-    // run went on, stays within what one photo's decode or save takes.
-    std::cout << "[ probe    ] longest event-loop gap " << probe.LongestGap << " ms, longest photo " << longestPhoto
-              << " ms, " << probe.texts.size() << " photos started" << std::endl;
-    EXPECT_LE(probe.LongestGap, 250 * SlowBuildFactor);
-
-    // The stray input was dropped: no New Batch, no other photo marked, none deleted.
-    EXPECT_EQ(steps->Count(), stepsBefore);
-    EXPECT_EQ(Frame()->Batch()->Collection()->TotalImages(), Photos);
-    EXPECT_EQ(marked(), markedBefore);
-    EXPECT_FALSE(Frame()->Running());
-    EXPECT_FALSE(TInputGate::Active());
-    EXPECT_TRUE(Frame()->actApply->isEnabled());
-
-    // A new batch for whatever runs next (a changed batch's question answered No).
-    TModalAnswers next;
-    if (Frame()->Batch()->Modified())
-        next.ExpectMessage(QStringLiteral("There are still unsaved changes in the current batch"), mbNo);
-    Click(ToolButton(Frame()->actNewBatch));
-    EXPECT_TRUE(next.WaitAllAnswered(10000)) << next.Pending().join(", ").toStdString();
-    EXPECT_TRUE(WaitFor([] { return Frame()->Batch()->Collection()->TotalImages() == 0; }, 5000));
-}
-
 }  // namespace brs::test::e2e

@@ -1,0 +1,223 @@
+// Long work through the real window at full size, under an X server (xvfb-run, QT_QPA_PLATFORM=xcb): the
+// program as main() starts it, driven as a user drives it, each operation's total time and the event loop's
+// longest gap (a 10 ms timer) printed.
+//   Add Folder of N small camera JPEGs with "Store meta information to catalog" on, next to one
+//     `exiftool -fast` run reading the same files' metadata;
+//   F6 with those N photos marked (the catalogue knows them: the import stored them);
+//   a TIFF whose annotation tag holds M marks opened in the viewer window, zoomed in once and closed.
+//
+//   xvfb-run -a -s "-screen 0 1366x768x24" bash app/tests/xvfb/with-window-manager.sh \
+//       env QT_QPA_PLATFORM=xcb build/bench/brs_bench_long_work [--photos N] [--marks M]
+// (under the window manager, as the end-to-end cases run: the zoom key goes to the focused picture).
+#include "LongWorkDriver.h"
+
+#include "bench/BenchSummary.h"
+#include "catalog/uCatalog.h"
+#include "setup/uPublic.h"
+#include "shell/labels/dialogCatalogTree.h"
+#include "shell/labels/ufCatalogTree.h"
+#include "viewer/annotations/EnAnEdit.h"
+#include "viewer/frame/ufImageViewer.h"
+#include "viewer/tests/AnnotatedTiff.h"
+#include "viewer/window/formImageViewerFull.h"
+
+#include <QCoreApplication>
+#include <QTemporaryDir>
+
+#include <cstdio>
+#include <iostream>
+
+namespace brs::test::e2e {
+namespace {
+
+int Option(const char* Name, int Default)
+{
+    const QStringList args = QCoreApplication::arguments();
+    const int at = int(args.indexOf(QString::fromLatin1(Name)));
+    return at >= 0 && at + 1 < args.size() ? args[at + 1].toInt() : Default;
+}
+
+class LongWorkBench : public ::testing::Test {
+protected:
+    static void SetUpTestSuite()
+    {
+        Program = new TRunningProgram;
+        Scratch = new QTemporaryDir;
+    }
+    static void TearDownTestSuite()
+    {
+        delete Program;
+        delete Scratch;
+    }
+    static TfrmBrisval* Window() { return Program->Window.get(); }
+    static TfraBatchProcessor* Frame() { return Window()->fraBatchProcessor1; }
+    static TfraCollectionViewer* Viewer() { return Frame()->fraCollectionViewer1; }
+
+    static TRunningProgram* Program;
+    static QTemporaryDir* Scratch;
+};
+
+TRunningProgram* LongWorkBench::Program = nullptr;
+QTemporaryDir* LongWorkBench::Scratch = nullptr;
+
+TEST_F(LongWorkBench, AddFolderThenF6ThenAnnotations)
+{
+    const int photos = Option("--photos", 10000), marks = Option("--marks", 20000);
+    // The annotated TIFF in its own folder, opened in the viewer window.
+    const QString annotated = Scratch->filePath(QStringLiteral("Annotated"));
+    QDir().mkpath(annotated);
+    // On a 1000 x 800 picture: outlines over most of it (each inset by its number modulo 300), and every
+    // tenth mark a filled 40 x 40 square; every other one highlighting.
+    QByteArray text = "(" + QByteArray::number(marks) + ")";
+    for (int i = 0; i < marks; ++i) {
+        const int inset = i % 300;
+        const bool filled = i % 10 == 0;
+        const int l = filled ? (i * 37) % 960 : inset, t = filled ? (i * 23) % 760 : inset;
+        const int r = filled ? l + 40 : 1000 - inset, b = filled ? t + 40 : 800 - inset;
+        text += "(2)(" + QByteArray::number(l) + ")(" + QByteArray::number(t) + ")(" + QByteArray::number(r) + ")(" +
+                QByteArray::number(b) + ")(1)(65280)(" + QByteArray::number(i % 2) + ")(" + QByteArray::number(filled) +
+                ")(4)";
+    }
+    ASSERT_TRUE(brs::testing::WriteFile(annotated + QStringLiteral("/marks.tif"),
+                                        brs::testing::AnnotatedTiff(1000, 800, 200, text)));
+    std::printf("annotation tag: %d marks, %lld bytes\n", marks, qint64(text.size()));
+    AddFolderAndOpenIt(Frame(), annotated);
+    ASSERT_FALSE(HasFailure());
+    QAbstractItemView* view = Viewer()->ActiveView();
+    ASSERT_TRUE(WaitFor([&] { return view->model()->rowCount() >= 1; }, 10000));
+    int row = -1;
+    for (int r = 0; r < view->model()->rowCount() && row < 0; ++r)
+        if (dynamic_cast<TImageItem*>(Viewer()->ObjectAtIndex(r))) row = r;
+    ASSERT_GE(row, 0);
+    const QPoint at = view->visualRect(view->model()->index(row, 0)).center();
+    QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, at);
+    QTest::qWait(300);
+    {
+    TLoopGapProbe probe;
+    QElapsedTimer clock;
+    clock.start();
+    TModalAnswers answers;
+    answers.Expect(QStringLiteral("the viewer window"), [](QWidget* W) { return qobject_cast<TfrmImageViewerFull*>(W); },
+                   [&](QWidget* W) {
+                       auto* window = static_cast<TfrmImageViewerFull*>(W);
+                       TfraImageViewer* frame = window->fraImageViewer1;
+                       ASSERT_TRUE(WaitFor([&] {
+                           return !frame->timRefresh->isActive() && frame->CurrentImage() &&
+                                  frame->isbFull->DisplayAnnotationsEditor()->MarkCount() > 0;
+                       }, 120000)) << "no picture with marks shown";
+                       QTest::qWait(50);
+                       const qint64 openMs = clock.elapsed(), openGap = probe.LongestMs();
+                       TImageScrollBox* box = frame->isbFull;
+                       const double was = box->ZoomPercent();
+                       QElapsedTimer zoom;
+                       zoom.start();
+                       EXPECT_TRUE(WaitFor([&] { return box->hasFocus(); }, 5000)) << "the picture has not the focus";
+                       Peer(QStringLiteral("xdotool"), {QStringLiteral("key"), QStringLiteral("plus")});
+                       EXPECT_TRUE(WaitFor([&] { return box->ZoomPercent() > was; }, 600000));
+                       box->ImageControl()->repaint();
+                       const qint64 zoomMs = zoom.elapsed();
+                       QElapsedTimer closing;
+                       closing.start();
+                       window->close();
+                       EXPECT_TRUE(WaitFor([&] { return !window->isVisible(); }, 600000));
+                       const qint64 closeMs = closing.elapsed();
+                       const int shown = marks;  // the editor is empty once the window has gone
+                       std::printf("TIFF with %d marks: opened and painted in %lld ms (longest gap %lld ms), zoom in "
+                                   "%lld ms, closed in %lld ms; longest gap over all %lld ms\n",
+                                   shown, qint64(openMs), qint64(openGap),
+                                   qint64(zoomMs), qint64(closeMs), qint64(probe.LongestMs()));
+                   });
+    QTest::mouseDClick(view->viewport(), Qt::LeftButton, {}, at);
+    ASSERT_TRUE(answers.WaitAllAnswered(900000)) << answers.Pending().join(", ").toStdString();
+    }
+    // A new batch for the photos (the changed one is not saved).
+    {
+        TModalAnswers answers;
+        answers.ExpectMessage(QStringLiteral("There are still unsaved changes in the current batch"), mbNo);
+        Click(Frame()->ToolBar1->widgetForAction(Frame()->actNewBatch));
+        QTest::qWait(500);
+    }
+    ASSERT_EQ(Frame()->Batch()->Collection()->SubFolders()->Count(), 0);
+
+    const QString folder = Scratch->filePath(QStringLiteral("Photos"));
+    MakePhotos(folder, photos);
+    ASSERT_FALSE(HasFailure());
+    CatalogDir = Scratch->filePath(QStringLiteral("catalog"));
+    QDir().mkpath(CatalogDir);
+    Click(Frame()->ToolBar1->widgetForAction(Window()->actUseCatalog));
+    ASSERT_NE(Window()->Catalog(), nullptr);
+
+    // exiftool -fast over the same files first (its reads warm the page cache for both).
+    QElapsedTimer peer;
+    peer.start();
+    {
+        QProcess exiftool;
+        exiftool.setStandardOutputFile(QProcess::nullDevice());
+        exiftool.start(QStringLiteral("exiftool"), {QStringLiteral("-fast"), QStringLiteral("-q"), QStringLiteral("-j"),
+                                                    QStringLiteral("-ext"), QStringLiteral("JPG"), folder});
+        ASSERT_TRUE(exiftool.waitForFinished(600000)) << "exiftool";
+        ASSERT_EQ(exiftool.exitCode(), 0) << "exiftool is missing or failed";
+    }
+    const qint64 peerMs = peer.elapsed();
+
+    // Add Folder with the metadata stored, to its end.
+    qint64 importMs = 0, importGap = 0;
+    {
+        TWhileWorking watch(Frame()->dfOutputFolder, 0);
+        watch.CancelIt = false;
+        TLoopGapProbe probe;
+        QElapsedTimer clock;
+        TModalAnswers answers;
+        answers.Expect(QStringLiteral("Import Folder..."), [](QWidget* W) { return qobject_cast<TdlgImportFolder*>(W); },
+                       [&](QWidget* W) {
+                           auto* dialog = static_cast<TdlgImportFolder*>(W);
+                           TypeInto(dialog->dfFolder, folder);
+                           if (dialog->cbSubFoldersAlso->isChecked()) ClickBox(dialog->cbSubFoldersAlso);
+                           if (!dialog->cbStoreMeta->isChecked()) ClickBox(dialog->cbStoreMeta);
+                           if (dialog->cbCreateThumbs->isChecked()) ClickBox(dialog->cbCreateThumbs);
+                           watch.Start();
+                           clock.start();
+                           Click(dialog->Button1);
+                       });
+        Click(Frame()->ToolBar1->widgetForAction(Frame()->actAddFolder));
+        importMs = clock.elapsed();
+        importGap = probe.LongestMs();
+        EXPECT_GE(watch.ProgressAfterMs, 0);
+        std::printf("Add Folder of %d photos (catalogue, metadata stored): %lld ms, longest gap %lld ms, progress "
+                    "after %lld ms; exiftool -fast %lld ms (ratio %.2f)\n",
+                    photos, qint64(importMs), qint64(importGap), qint64(watch.ProgressAfterMs), qint64(peerMs),
+                    double(importMs) / std::max<qint64>(1, peerMs));
+        bench::PrintSummary("Add Folder, metadata stored", "exiftool -fast", double(importMs), double(peerMs), "ms");
+    }
+    TImageCollection* top = Frame()->Batch()->Collection();
+    ASSERT_EQ(top->SubFolders()->Count(), 1);
+    ASSERT_EQ(top->SubFolders()->Items(0)->Items()->Count(), photos);
+
+    // The new collection opened, every photo marked, F6.
+    view = Viewer()->ActiveView();
+    const QPoint tile = view->visualRect(view->model()->index(0, 0)).center();
+    QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, tile);
+    QTest::qWait(300);
+    QTest::mouseDClick(view->viewport(), Qt::LeftButton, {}, tile);
+    ASSERT_TRUE(WaitFor([&] { return Viewer()->CurrentCollection == top->SubFolders()->Items(0); }, 10000));
+    ASSERT_TRUE(WaitFor([&] { return view->model()->rowCount() >= photos; }, 60000));
+    view->setFocus(Qt::OtherFocusReason);
+    QTest::keyClick(view, Qt::Key_A, Qt::ControlModifier);
+    ASSERT_TRUE(WaitFor([&] { return Viewer()->MarkedCount() == photos; }, 30000));
+    {
+        TLoopGapProbe probe;
+        QElapsedTimer clock;
+        clock.start();
+        QTest::keyClick(view, Qt::Key_F6);
+        ASSERT_NE(Window()->CatalogTree(), nullptr);
+        ASSERT_TRUE(WaitFor([&] { return Window()->CatalogTree()->isVisible(); }, 60000));
+        const qint64 ms = clock.elapsed();
+        std::printf("F6 with %d marked: %lld ms to the tree window, longest gap %lld ms, %d selected\n", photos,
+                    qint64(ms), qint64(probe.LongestMs()),
+                    Window()->CatalogTree()->fraCatalogTree1->SelectedItems()->Count());
+    }
+
+}
+
+}  // namespace
+}  // namespace brs::test::e2e
