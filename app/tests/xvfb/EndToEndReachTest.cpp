@@ -16,6 +16,7 @@
 #include "editors/metadata/ufImageMetaInfo.h"
 #include "editors/params/uMacroParamEditorHandler.h"
 #include "editors/params/ufMacroParamDesigner.h"
+#include "scripting/forms/ScriptControls.h"
 #include "scripting/studio/ObjectInspector.h"
 #include "scripting/studio/ScriptStudio.h"
 #include "scripting/studio/SourceMemo.h"
@@ -823,16 +824,19 @@ TEST_F(EndToEndReach, TheSchemaDesignersToolBarWorksWithTheMouse)
                             ClickThroughWindow(list->viewport(), list->visualItemRect(list->topLevelItem(0)).center());
                             QTest::qWait(200);
                             const auto button = [&](QAction* Action) { return frame->tbItems->widgetForAction(Action); };
-                            TModalAnswers item;
-                            item.Beneath(schema);
-                            item.Expect(QStringLiteral("the new item's dialog"),
-                                        [](QWidget* I) { return qobject_cast<editors::TdlgMetaSchemaItem*>(I) != nullptr; },
-                                        [&](QWidget* I) {
-                                            added = true;
-                                            static_cast<QDialog*>(I)->reject();
-                                        });
-                            ClickScreenAt(button(frame->actAddItem)->mapToGlobal(button(frame->actAddItem)->rect().center()));
-                            EXPECT_TRUE(item.WaitAllAnswered(10000)) << "Add Item on the tool bar opened nothing";
+                            {
+                                TModalAnswers item;
+                                item.Beneath(schema);
+                                item.Expect(QStringLiteral("the new item's dialog"),
+                                            [](QWidget* I) { return qobject_cast<editors::TdlgMetaSchemaItem*>(I) != nullptr; },
+                                            [&](QWidget* I) {
+                                                added = true;
+                                                static_cast<QDialog*>(I)->reject();
+                                            });
+                                ClickScreenAt(button(frame->actAddItem)->mapToGlobal(button(frame->actAddItem)->rect().center()));
+                                EXPECT_TRUE(item.WaitAllAnswered(10000)) << "Add Item on the tool bar opened nothing";
+                                EXPECT_TRUE(item.Unexpected().isEmpty()) << item.Unexpected().join(" | ").toStdString();
+                            }
                             EXPECT_TRUE(WaitFor([&] { return list->topLevelItemCount() == before; }, 5000));
                             // The row again, then Delete Item and Yes.
                             ClickThroughWindow(list->viewport(), list->visualItemRect(list->topLevelItem(0)).center());
@@ -842,7 +846,10 @@ TEST_F(EndToEndReach, TheSchemaDesignersToolBarWorksWithTheMouse)
                             remove.ExpectMessage(QStringLiteral("Are you sure you want to permanently remove the selected 1 items"),
                                                  mbYes);
                             ClickScreenAt(button(frame->actDeleteItem)->mapToGlobal(button(frame->actDeleteItem)->rect().center()));
-                            EXPECT_TRUE(remove.WaitAllAnswered(10000)) << "Delete Item on the tool bar asked nothing";
+                            EXPECT_TRUE(remove.WaitAllAnswered(10000))
+                                << "Delete Item on the tool bar asked nothing; it is " << (frame->actDeleteItem->isEnabled() ? "enabled" : "disabled")
+                                << ", the focus on " << (QApplication::focusWidget() ? QApplication::focusWidget()->metaObject()->className() : "none")
+                                << ", windows seen: " << remove.Unexpected().join(" | ").toStdString();
                             WaitFor([&] { return list->topLevelItemCount() < before; }, 5000);
                             after = list->topLevelItemCount();
                         });
@@ -948,7 +955,7 @@ QString PlaceButton(script::TfrmScriptStudio* Studio, const QPoint& At)
     return placed && placed != Studio->Surface() ? placed->Name() : QString();
 }
 
-// An entry of a combo box chosen with the mouse: a click opens its list, a click on the entry picks it.
+// An entry of a combo box chosen as a user does: a click opens its list, the keys pick the entry.
 void ChooseInCombo(QComboBox* Combo, const QString& Entry)
 {
     ASSERT_NE(Combo, nullptr);
@@ -960,9 +967,10 @@ void ChooseInCombo(QComboBox* Combo, const QString& Entry)
     ASSERT_TRUE(WaitFor([&] { return list->isVisible(); }, 5000)) << "the list did not open";
     // The list takes no release until a double click's time after it opened.
     QTest::qWait(QApplication::doubleClickInterval() + 200);
-    const QRect entry = list->visualRect(list->model()->index(at, Combo->modelColumn()));
-    QTest::mouseMove(list->viewport(), entry.center());
-    QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, entry.center());
+    // The keys of the open list: down or up to the entry, then Return.
+    const int from = Combo->currentIndex();
+    for (int i = from; i != at; i += at > from ? 1 : -1) PressKeys(at > from ? QStringLiteral("Down") : QStringLiteral("Up"));
+    PressKeys(QStringLiteral("Return"));
     ASSERT_TRUE(WaitFor([&] { return !list->isVisible(); }, 5000)) << "the list stays open";
     ASSERT_EQ(Combo->currentText().toStdString(), Entry.toStdString());
 }
@@ -1028,7 +1036,8 @@ TEST_F(EndToEndReach, ABasicScriptWrittenInTheStudioRunsWithTheHandlerTheInspect
 {
     // The studio's script is the user's file: the next studio starts afresh instead of on this Basic form.
     const auto fresh = qScopeGuard([] { QFile::remove(script::UserStudioScriptFile()); });
-    QString button, written, after;
+    QString button, written, after, typed;
+    QPoint placedAt(-1, -1);
     RunInStudio(
         StudioCommand(),
         [&](script::TfrmScriptStudio* studio) {
@@ -1039,6 +1048,8 @@ TEST_F(EndToEndReach, ABasicScriptWrittenInTheStudioRunsWithTheHandlerTheInspect
             ASSERT_FALSE(HasFailure());
             button = PlaceButton(studio, QPoint(60, 90));
             ASSERT_FALSE(button.isEmpty());
+            if (auto* control = dynamic_cast<script::TControl*>(studio->Surface()->FormDesigner->Selected()))
+                placedAt = QPoint(control->Left(), control->Top());
             // The inspector's Events tab, then a double click on the OnClick row.
             QTabBar* tabs = studio->tbcObjectInspector;
             ClickThroughWindow(tabs, tabs->tabRect(1).center());
@@ -1048,20 +1059,29 @@ TEST_F(EndToEndReach, ABasicScriptWrittenInTheStudioRunsWithTheHandlerTheInspect
             for (int r = 0; r < inspector->rowCount(); ++r)
                 if (inspector->item(r, 0) && inspector->item(r, 0)->text() == QLatin1String("OnClick")) row = r;
             ASSERT_GE(row, 0) << "no OnClick among the events";
+            inspector->scrollToItem(inspector->item(row, 1));
             const QPoint cell = inspector->visualItemRect(inspector->item(row, 1)).center();
+            QTest::mouseClick(inspector->viewport(), Qt::LeftButton, {}, cell);
             QTest::mouseDClick(inspector->viewport(), Qt::LeftButton, {}, cell);
             ASSERT_TRUE(WaitFor([&] { return studio->pcDesign->currentWidget() == studio->tsSource; }, 5000))
-                << "the handler's code is not shown";
+                << "the handler's code is not shown; the inspector is in mode " << int(inspector->Mode()) << " on "
+                << (inspector->Current() ? inspector->Current()->Name().toStdString() : std::string("nothing"));
             written = studio->mmSource->toPlainText();
             studio->mmSource->setFocus(Qt::OtherFocusReason);
             QTest::keyClicks(studio->mmSource, QStringLiteral("Sender.Caption = \"Basic \" & \"ran\""));
+            typed = studio->mmSource->toPlainText();
         },
         {},
         [&](QWidget* form) {
             QPushButton* shown = nullptr;
-            for (QPushButton* b : form->findChildren<QPushButton*>())
-                if (b->objectName() == button) shown = b;
-            ASSERT_NE(shown, nullptr) << "no " << button.toStdString() << " in the run's form";
+            QStringList seen;
+            for (QPushButton* b : form->findChildren<QPushButton*>()) {
+                seen << QStringLiteral("%1,%2").arg(b->x()).arg(b->y());
+                if (b->pos() == placedAt) shown = b;
+            }
+            ASSERT_NE(shown, nullptr) << "no " << button.toStdString() << " in the run's form: " << seen.join(' ').toStdString()
+                                    << "; the window is " << form->metaObject()->className() << " \"" << form->windowTitle().toStdString()
+                                    << "\" " << TModalAnswers::MessageText(form).toStdString() << "; the source typed: " << typed.toStdString();
             Click(shown);
             WaitFor([&] { return shown->text() == QLatin1String("Basic ran"); }, 5000);
             after = shown->text();
