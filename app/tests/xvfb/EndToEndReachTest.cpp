@@ -26,6 +26,7 @@
 #include "foundation/gui/dialogAskOnce.h"
 #include "catalog/kvDataModule.h"
 #include "setup/uPublic.h"
+#include "shell/dialogDeleteImage.h"
 #include "shell/dialogImportFolder.h"
 #include "shell/labels/dialogCatalogTree.h"
 #include "shell/labels/uParamTreeView.h"
@@ -354,6 +355,37 @@ TEST_F(EndToEndReach, TheWheelZoomsAlsoWithTheScrollBarsShowing)
         ClickScreenAt(centre, 5);  // down
         EXPECT_TRUE(WaitFor([&] { return box->ZoomPercent() > smaller; }, 5000)) << "the wheel down left " << smaller;
     });
+}
+
+// Delete Image from the image menu of the viewer window (the photo left on the disk): once the window is
+// closed, the main window counts one image less.
+TEST_F(EndToEndReach, AfterDeleteImageTheMainWindowCountsOneImageLess)
+{
+    const QString folder = Scratch.filePath(QStringLiteral("Deleted"));
+    MakePictures(folder, 2);
+    AddFolder(folder);
+    ASSERT_FALSE(HasFailure());
+    ASSERT_TRUE(WaitFor([] { return Viewer()->pnlInfo->text() == QLatin1String("2 images"); }, 10000))
+        << Viewer()->pnlInfo->text().toStdString();
+    InViewerWindow(0, [](TfrmImageViewerFull* window) {
+        TfraImageViewer* frame = window->fraImageViewer1;
+        QMenu* menu = RightClickPicture(frame);
+        ASSERT_NE(menu, nullptr);
+        TModalAnswers answers;
+        answers.Beneath(window);
+        answers.Expect(QStringLiteral("the delete question"), [](QWidget* W) { return qobject_cast<TdlgDeleteImage*>(W) != nullptr; },
+                       [](QWidget* W) {
+                           auto* dialog = static_cast<TdlgDeleteImage*>(W);
+                           ASSERT_FALSE(dialog->GetDeleteFromDisk()) << "the photo would go from the disk";
+                           static_cast<QDialog*>(W)->accept();
+                       });
+        ChooseInMenu(menu, frame->Action(QStringLiteral("actDeleteImage")));
+        ASSERT_TRUE(answers.WaitAllAnswered(10000)) << answers.Pending().join(", ").toStdString();
+        EXPECT_TRUE(answers.Unexpected().isEmpty()) << answers.Unexpected().join(" | ").toStdString();
+        ASSERT_TRUE(WaitFor([&] { return frame->CurrentImage() && !frame->timRefresh->isActive(); }, 10000));
+    });
+    EXPECT_EQ(Viewer()->pnlInfo->text().toStdString(), "1 image");
+    EXPECT_EQ(Viewer()->CurrentCollection->Items()->Count(), 1);
 }
 
 // The information line under the picture shows all of its text: lines longer than the frame is wide go on
