@@ -48,6 +48,8 @@
 #include <QLabel>
 #include <QRegularExpression>
 #include <QTabBar>
+#include <QTextDocument>
+#include <QTextEdit>
 #include <QTreeWidget>
 #include <QMenu>
 #include <QPushButton>
@@ -1225,6 +1227,12 @@ TEST_F(EndToEndReach, ALabelPickedInTheDockedTreeShowsItsPhotosWhichCanBeRemoved
     ASSERT_NE(tree, nullptr) << "F6 opened no tree";
     ASSERT_TRUE(WaitFor([&] { return tree->isVisible(); }, 5000));
     TfraCatalogTree* frame = tree->fraCatalogTree1;
+
+    // The tree window's hint under the tree shows all of its lines.
+    if (tree->mmInfo->isVisible())
+        EXPECT_LE(tree->mmInfo->document()->size().height(), tree->mmInfo->viewport()->height() + 1)
+            << "the hint needs " << tree->mmInfo->document()->size().height() << " pixels, it has "
+            << tree->mmInfo->viewport()->height();
 
     // Deselect All turns the tree to browse mode; Three Stars clicked: its photo in the viewer.
     Viewer()->Action(QStringLiteral("actDeSelectAll"))->trigger();
