@@ -101,11 +101,29 @@ void InstallWaitCursor() { SetHourglassHook(&ShowWaitCursor); }
 // The macros' code blocks run in the program's scripter, whose ShowSplash and SplashIsVisible reach the
 // shell's splash window.
 void InstallScripting() { script::InstallProgramScripting({&ShowSplash, &SplashIsVisible}); }
-// The collection viewer's script: edited in the memo dialog, run as a script item without a form.
-void InstallCollectionScriptEditor() { SetCollectionScriptEditor(&EditLinesInMemo); }
+// The collection viewer's script: edited in the memo dialog with its syntax beside it, run as a script item
+// without a form in that syntax.
+bool EditScriptInMemo(const QString& Caption, QStringList& Lines, TScriptSyntax& Syntax)
+{
+    std::unique_ptr<editors::TdlgMemoEdit> dialog(NewForm<editors::TdlgMemoEdit>(nullptr));
+    dialog->setWindowTitle(Caption);
+    dialog->SetLines(Lines);
+    dialog->OfferChoice(QStringLiteral("Syntax:"), {QStringLiteral("Pascal"), QStringLiteral("Basic")},
+                        Syntax == TScriptSyntax::Basic ? 1 : 0);
+    if (dialog->exec() != QDialog::Accepted) return false;
+    Lines = dialog->GetLines();
+    Syntax = dialog->Choice() == 1 ? TScriptSyntax::Basic : TScriptSyntax::Pascal;
+    return true;
+}
+void InstallCollectionScriptEditor() { SetCollectionScriptEditor(&EditScriptInMemo); }
 // The control, form and menu arguments of the script routines stand for the widgets of the designed forms.
 void InstallWidgetResolver() { script::SetWidgetResolver(&script::ScriptObjectWidget); }
-void InstallCollectionScriptRunner() { SetCollectionScriptRunner(script::SourceScriptRunner()); }
+void InstallCollectionScriptRunner()
+{
+    SetCollectionScriptRunner([](const QStringList& Source, TScriptSyntax Syntax, TCustomScriptObjects* Objects) {
+        script::SourceScriptRunner(Syntax == TScriptSyntax::Basic ? script::slBasic : script::slPascal)(Source, Objects);
+    });
+}
 // The main window's update check is a hidden frame; its server address ("WebUpdate"/"UpdateURL") is empty
 // by default, and while it is empty no request is ever sent.
 void InstallWebUpdate()

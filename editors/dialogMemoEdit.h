@@ -7,6 +7,7 @@
 
 #include <QStringList>
 
+class QComboBox;
 class QPlainTextEdit;
 
 namespace brs::editors {
@@ -21,8 +22,12 @@ public:
     // The memo's lines; a line break at the very end starts no further line.
     QStringList GetLines() const;
     void SetLines(const QStringList& Lines);
+    // A choice among Choices shown under the text (the syntax of a script), Current chosen; hidden until set.
+    void OfferChoice(const QString& Caption, const QStringList& Choices, int Current);
+    int Choice() const;
 
     QPlainTextEdit* mmMemo;
+    QComboBox* cbChoice;
 };
 
 }  // namespace brs::editors

@@ -2,6 +2,8 @@
 // without a form and runs with the given objects as its globals.
 #pragma once
 
+#include "scripting/engine/PascalScripter.h"
+
 #include <QStringList>
 #include <functional>
 
@@ -22,7 +24,8 @@ QString ScriptErrorText(const EScriptError& Error);
 using TSourceScriptRunner = std::function<void(const QStringList& Source, TCustomScriptObjects* Objects)>;
 
 // The runner the program installs for the scripts a user writes in the collection viewer: a script item
-// with WithGUI off, so that the Initialize, main block and Finalize order holds as for stored items.
-TSourceScriptRunner SourceScriptRunner();
+// with WithGUI off, so that the Initialize, main block and Finalize order holds as for stored items. The
+// text is read in the syntax given.
+TSourceScriptRunner SourceScriptRunner(TScriptLanguage Language = slPascal);
 
 }  // namespace brs::script

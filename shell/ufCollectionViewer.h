@@ -692,12 +692,15 @@ private:
 using TIPTCExportTagsAsker = std::function<bool(const QStringList& Preselected, QStringList& Chosen)>;
 TIPTCExportTagsAsker SetAskIPTCExportTags(TIPTCExportTagsAsker Asker);
 bool HasIPTCExportTagsAsker();
-// The editor of the collection script: the caption and the lines in, the edited lines out; true on OK.
-// Without one the script command opens nothing.
-using TScriptTextEditor = std::function<bool(const QString& Caption, QStringList& Lines)>;
+// The syntax a collection script is written in.
+enum class TScriptSyntax { Pascal, Basic };
+// The editor of the collection script: the caption, the lines and their syntax in, the edited lines and the
+// syntax chosen out; true on OK. Without one the script command opens nothing.
+using TScriptTextEditor = std::function<bool(const QString& Caption, QStringList& Lines, TScriptSyntax& Syntax)>;
 TScriptTextEditor SetCollectionScriptEditor(TScriptTextEditor Editor);
-// Runs a script's lines without a form, with the named objects; script errors reach the caller.
-using TCollectionScriptRunner = std::function<void(const QStringList& Source, TCustomScriptObjects* Objects)>;
+// Runs a script's lines in their syntax without a form, with the named objects; script errors reach the caller.
+using TCollectionScriptRunner =
+    std::function<void(const QStringList& Source, TScriptSyntax Syntax, TCustomScriptObjects* Objects)>;
 TCollectionScriptRunner SetCollectionScriptRunner(TCollectionScriptRunner Runner);
 // The image properties dialog for one image, run modally with the model and catalogue (either may be none):
 // true on OK. Schema receives the editor schema the dialog ended with, and SchemaGiven says whether it was read

@@ -36,6 +36,7 @@ QString Tr(const char* Text) { return TranslateText(QString::fromUtf8(Text)); }
 
 const QString ScriptingSection = QStringLiteral("Scripting");
 const QString CollectionScriptKey = QStringLiteral("CollectionScript");
+const QString CollectionScriptSyntaxKey = QStringLiteral("CollectionScriptSyntax");
 const QString IPTCExportSection = QStringLiteral("IPTCExport");
 const QString LastSelectedKey = QStringLiteral("LastSelected");
 
@@ -261,17 +262,23 @@ void TfraCollectionViewer::actScriptSelectedExecute()
     TStringList text;
     text.SetText(ReadFromRegistry(ScriptingSection, CollectionScriptKey, defaults.join(QStringLiteral("\r\n"))).ToString());
     QStringList lines = text.List();
+    TScriptSyntax syntax =
+        ReadFromRegistry(ScriptingSection, CollectionScriptSyntaxKey, QStringLiteral("Pascal")).ToString() == QLatin1String("Basic")
+            ? TScriptSyntax::Basic
+            : TScriptSyntax::Pascal;
     const TScriptTextEditor editor = Installed(&TBatchSeams::Editor);
-    if (!editor || !editor(Tr("Script selected items..."), lines)) return;
+    if (!editor || !editor(Tr("Script selected items..."), lines, syntax)) return;
     text.SetList(lines);
     WriteToRegistry(ScriptingSection, CollectionScriptKey, text.Text());
+    WriteToRegistry(ScriptingSection, CollectionScriptSyntaxKey,
+                    syntax == TScriptSyntax::Basic ? QStringLiteral("Basic") : QStringLiteral("Pascal"));
 
     TOwnedPtr<TCustomScriptObjects> objects(NewObject<TCustomScriptObjects>());
     objects->AddCustom(QStringLiteral("Selected"), selected.get());
     try {
         const TCollectionScriptRunner runner = Installed(&TBatchSeams::Runner);
         if (!runner) throw Exception(Tr("Scripts cannot be run in this program."));
-        runner(lines, objects.get());
+        runner(lines, syntax, objects.get());
     } catch (const Exception& e) {
         MessageDlg(e.Message(), mtError, {mbOK});
         return;

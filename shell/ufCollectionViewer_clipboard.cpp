@@ -298,6 +298,8 @@ void TfraCollectionViewer::actOpenImageExecute()
     if (TImageItem* image = FocusedImage()) {
         QCoreApplication::processEvents();
         if (OnOpenImageRequest) OnOpenImageRequest(image, nullptr);
+        // The window the image was shown in may have deleted images of the collection: the counters are read anew.
+        UpdateStatus();
     } else if (TImageCollection* collection = FocusedCollection()) {
         if (OnOpenCollectionRequest) OnOpenCollectionRequest(collection);
     }

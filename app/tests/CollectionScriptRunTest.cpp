@@ -20,9 +20,11 @@ protected:
     {
         CollectionViewerTest::SetUp();
         DeleteFromRegistry(QStringLiteral("Scripting"), QStringLiteral("CollectionScript"));
-        SetCollectionScriptRunner(script::SourceScriptRunner());
+        SetCollectionScriptRunner([](const QStringList& Source, TScriptSyntax Syntax, TCustomScriptObjects* Objects) {
+            script::SourceScriptRunner(Syntax == TScriptSyntax::Basic ? script::slBasic : script::slPascal)(Source, Objects);
+        });
         // The editor hands on the stored text, or the text the test gives.
-        SetCollectionScriptEditor([this](const QString&, QStringList& Lines) {
+        SetCollectionScriptEditor([this](const QString&, QStringList& Lines, TScriptSyntax&) {
             if (!Source.isEmpty()) Lines = Source;
             return true;
         });

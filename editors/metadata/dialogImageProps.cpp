@@ -155,6 +155,7 @@ void TdlgImageProps::XMPEditor()
 {
     std::unique_ptr<TdlgXMPModelEditor> dialog(NewForm<TdlgXMPModelEditor>(this));
     dialog->SetXMP(GetXMP());
+    dialog->Refresh();
     if (dialog->exec() != mrOk) return;
     if (MetaSchemaModelFile.isEmpty()) return;
     try {

@@ -20,6 +20,7 @@
 #include <QToolBar>
 #include <QToolBox>
 #include <QToolButton>
+#include <QScrollArea>
 #include <QTreeWidget>
 #include <QVBoxLayout>
 #include <memory>
@@ -273,6 +274,9 @@ void TfraMetaSchemaEditor::RebuildGroups()
         QAction* entry = miMoveToGroup->addAction(group->GroupName);
         connect(entry, &QAction::triggered, this, [this, group] { MoveToGroup(group); });
     }
+    // The bar's commands act on the list and are enabled by its focus: a click on the bar leaves the focus
+    // there, instead of handing it to the page's scroll area around the bar.
+    for (QScrollArea* area : nbGroups->findChildren<QScrollArea*>()) area->setFocusPolicy(Qt::NoFocus);
     nbGroups->setCurrentIndex(0);
     PlaceItems(0);
     FRebuilding = false;

@@ -122,6 +122,9 @@ void TfraXMPModelEditor::SetXMP(TXMP* Value)
     if (!FXMP) return;
     fraModelDesigner->SetDesign(Schema());
     fraModelDesigner->SetModel(Schema());
+    // Add and Edit are the schema model's from here on, also when the designer's own Refresh rebuilds the tree.
+    fraModelDesigner->SetAddHandler([this] { NewSchemaExecute(); });
+    fraModelDesigner->SetEditHandler([this] { EditSchemaExecute(); });
 }
 
 void TfraXMPModelEditor::Refresh(const TPersistent* Select)

@@ -437,9 +437,16 @@ TMacroParamEditorHandler::~TMacroParamEditorHandler() = default;
 void TMacroParamEditorHandler::SetTargetComponent(QWidget* Value)
 {
     if (FTarget == Value) return;
-    if (FTarget) FTarget->removeEventFilter(this);
+    if (FTarget) {
+        FTarget->removeEventFilter(this);
+        if (auto* scroll = qobject_cast<QScrollArea*>(FTarget)) scroll->viewport()->removeEventFilter(this);
+    }
     FTarget = Value;
-    if (FTarget) FTarget->installEventFilter(this);
+    if (FTarget) {
+        FTarget->installEventFilter(this);
+        // A scroll area's own resize comes before its viewport takes the new size: the viewport's is watched.
+        if (auto* scroll = qobject_cast<QScrollArea*>(FTarget)) scroll->viewport()->installEventFilter(this);
+    }
 }
 
 QWidget* TMacroParamEditorHandler::Parent() const
@@ -639,16 +646,30 @@ void TMacroParamEditorHandler::CreateValueEditor(TMacroParam* Param, TMacroParam
     Advance(right->height());
 }
 
-// The check box beside a date that holds no day yet (an empty content or day 0).
+// The check box beside a date that holds no day yet (an empty content or day 0): unticked, as the content
+// holds no date, with the picker greyed. Ticked, the picker's date is the content; unticked again, the
+// content is empty.
 void TMacroParamEditorHandler::AddDateCheck(QWidget* Date, TMacroParam* Param)
 {
     if (!Param->ParamContent.IsEmptyOrNull() && DaysOf(Param).value_or(1) != 0) return;
     auto* check = new QCheckBox(Parent());
     check->setObjectName(QStringLiteral("cbDateSet"));
-    check->setChecked(true);
+    check->setToolTip(TranslateText(QStringLiteral("tick to give a date")));
+    check->setChecked(false);
     check->setEnabled(Date->isEnabled());
     check->setGeometry(Date->x(), Date->y(), DateCheckWidth, Date->height());
     Date->setGeometry(Date->x() + DateCheckWidth, Date->y(), std::max(Date->width() - DateCheckWidth, 1), Date->height());
+    Date->setEnabled(false);
+    connect(check, &QCheckBox::toggled, this, [this, Date, Param](bool Ticked) {
+        Date->setEnabled(Ticked);
+        if (FUpdating) return;
+        if (Ticked) {
+            EditorChange(Date);
+            return;
+        }
+        Param->ParamContent = Variant();
+        Notify(Param);
+    });
     check->show();
 }
 
@@ -787,7 +808,9 @@ bool TMacroParamEditorHandler::FocusFirstControl(QWidget* Control)
 
 bool TMacroParamEditorHandler::eventFilter(QObject* Watched, QEvent* Event)
 {
-    if (Watched == FTarget && Event->type() == QEvent::Resize) {
+    auto* scroll = qobject_cast<QScrollArea*>(FTarget);
+    const QObject* sized = scroll ? static_cast<QObject*>(scroll->viewport()) : static_cast<QObject*>(FTarget);
+    if (FTarget && Watched == sized && Event->type() == QEvent::Resize) {
         // Controls anchored on the right stretch with the target.
         const int width = ClientWidth();
         for (QWidget* control : Parent()->findChildren<QWidget*>(QString(), Qt::FindDirectChildrenOnly)) {

@@ -13,6 +13,8 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
+#include <QScrollArea>
+#include <QApplication>
 #include <QSpinBox>
 #include <QTest>
 #include <QTimeEdit>
@@ -250,6 +252,72 @@ TEST(MacroParamHandler, DateAndTimeEditorsKeepTheOtherHalfOfTheDayNumber)
     host.EditorOf<QTimeEdit>(time.get())->setTime(QTime(6, 0));
     EXPECT_DOUBLE_EQ(time->ParamContent.ToDouble(), 44381 + 0.25);
     EXPECT_EQ(host.Edited, (std::vector<TMacroParam*>{date.get(), time.get()}));
+}
+
+// A date that holds no day (empty or day 0) comes with its check box unticked and the picker greyed; a click on
+// the box gives the picked date, a second takes it back. A date that holds a day has no box.
+TEST(MacroParamHandler, TheCheckBoxOfADateWithoutADayGivesAndTakesBackTheDate)
+{
+    struct TCase {
+        const char* Name;
+        Variant Content;
+        bool Box;
+    };
+    for (const TCase& c : {TCase{"empty", Variant(), true}, TCase{"day 0", Variant(0.0), true},
+                           TCase{"a day", Variant(44381.25), false}}) {
+        SCOPED_TRACE(c.Name);
+        THost host;
+        TParamPtr date = MakeParam("Date", "d", ptVariable, macros::dtDate, etDate, c.Content);
+        host.Handler.CreateEditor(date.get());
+        auto* picker = host.EditorOf<QDateEdit>(date.get());
+        ASSERT_NE(picker, nullptr);
+        auto* box = host.Target.findChild<QCheckBox*>(QStringLiteral("cbDateSet"));
+        ASSERT_EQ(box != nullptr, c.Box);
+        if (!box) {
+            EXPECT_TRUE(picker->isEnabled());
+            continue;
+        }
+        EXPECT_FALSE(box->isChecked());
+        EXPECT_FALSE(picker->isEnabled());
+        QTest::mouseClick(box, Qt::LeftButton, {}, QPoint(box->width() / 2, box->height() / 2));
+        ASSERT_TRUE(box->isChecked()) << "the click did not reach the box";
+        EXPECT_TRUE(picker->isEnabled());
+        // Ticked: the picked date, with the time of day the content had (none).
+        EXPECT_DOUBLE_EQ(date->ParamContent.ToDouble(), double(QDate(1899, 12, 30).daysTo(picker->date())));
+        picker->setDate(QDate(2021, 3, 2));
+        EXPECT_DOUBLE_EQ(date->ParamContent.ToDouble(), 44257.0);
+        QTest::mouseClick(box, Qt::LeftButton, {}, QPoint(box->width() / 2, box->height() / 2));
+        EXPECT_FALSE(box->isChecked());
+        EXPECT_FALSE(picker->isEnabled());
+        EXPECT_TRUE(date->ParamContent.IsEmptyOrNull()) << date->ParamContent.ToString().toStdString();
+        EXPECT_EQ(host.Edited, (std::vector<TMacroParam*>{date.get(), date.get(), date.get()}));
+    }
+}
+
+// In a scroll area, the editors anchored on the right stretch with the area as it grows and shrinks: the width
+// is the viewport's new one, not the one it had before the area's resize.
+TEST(MacroParamHandler, EditorsInAScrollAreaStretchWithIt)
+{
+    QScrollArea area;
+    area.setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    area.setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    area.setFrameShape(QFrame::NoFrame);
+    area.resize(500, 300);
+    area.show();
+    TMacroParamEditorHandler handler;
+    handler.SetTargetComponent(&area);
+    TParamPtr p = MakeParam("Title", "title", ptVariable, macros::dtString, etEdit, "x");
+    handler.CreateEditor(p.get());
+    QLineEdit* edit = area.widget()->findChild<QLineEdit*>();
+    ASSERT_NE(edit, nullptr);
+    const int gap = 500 - edit->geometry().right() - 1;
+    for (int width : {700, 640, 520}) {
+        area.resize(width, 300);
+        QApplication::processEvents();
+        EXPECT_EQ(area.viewport()->width(), width);
+        EXPECT_EQ(width - edit->geometry().right() - 1, gap) << "at " << width << " the field is " << edit->width() << " wide";
+        EXPECT_EQ(area.widget()->width(), width);
+    }
 }
 
 TEST(MacroParamHandler, StructureValidValuesMatchMemberByMemberAndSelectingCopiesThem)

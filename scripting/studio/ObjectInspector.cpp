@@ -428,7 +428,11 @@ QString TObjectInspector::EditEventHandler(const QString& Event)
     TComponent* c = Current();
     if (!c || !FRoot || !FRoot->EventSaver || !FEditor) return {};
     const QString routine = c->Name() + (Event.startsWith(QStringLiteral("On"), Qt::CaseInsensitive) ? Event.mid(2) : Event);
-    const QRegularExpression declared(QStringLiteral("^\\s*procedure\\s+%1\\b").arg(QRegularExpression::escape(routine)),
+    // The handler is written in the syntax of the form's script.
+    const bool basic = FRoot->Scripter && FRoot->Scripter->Language() == slBasic;
+    const QRegularExpression declared(QStringLiteral("^\\s*%1\\s+%2\\b")
+                                          .arg(basic ? QStringLiteral("(?:(?:public|private)\\s+)?sub") : QStringLiteral("procedure"),
+                                               QRegularExpression::escape(routine)),
                                       QRegularExpression::CaseInsensitiveOption | QRegularExpression::MultilineOption);
     QTextCursor cursor(FEditor->document());
     if (!declared.match(FEditor->toPlainText()).hasMatch()) {
@@ -436,9 +440,10 @@ QString TObjectInspector::EditEventHandler(const QString& Event)
         const QString text = FEditor->toPlainText();
         QString head;
         if (!text.isEmpty()) head = text.endsWith(QLatin1Char('\n')) ? QStringLiteral("\n") : QStringLiteral("\n\n");
-        cursor.insertText(head + QStringLiteral("procedure %1(Sender: TObject);\nbegin").arg(routine));
+        cursor.insertText(head + (basic ? QStringLiteral("Sub %1(Sender)\n    ") : QStringLiteral("procedure %1(Sender: TObject);\nbegin"))
+                                     .arg(routine));
         const int body = cursor.position();
-        cursor.insertText(QStringLiteral("\nend;\n"));
+        cursor.insertText(basic ? QStringLiteral("\nEnd Sub\n") : QStringLiteral("\nend;\n"));
         cursor.setPosition(body);
     } else {
         const QRegularExpressionMatch m = declared.match(FEditor->toPlainText());

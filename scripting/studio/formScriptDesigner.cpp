@@ -249,6 +249,17 @@ void TfrmScriptStudio::BuildCommands()
     for (QAction* a : {actAlign, actSizing, actTabOrder}) ToolBar1->addAction(a);
     ToolBar1->addSeparator();
     ToolBar1->addAction(actRun);
+    ToolBar1->addSeparator();
+    auto* syntaxLabel = new QLabel(QStringLiteral(" Syntax: "), ToolBar1);
+    ToolBar1->addWidget(syntaxLabel);
+    cmbSyntax = new QComboBox(ToolBar1);
+    cmbSyntax->setObjectName(QStringLiteral("cmbSyntax"));
+    cmbSyntax->addItem(QStringLiteral("Pascal"), int(slPascal));
+    cmbSyntax->addItem(QStringLiteral("Basic"), int(slBasic));
+    cmbSyntax->setToolTip(QStringLiteral("the syntax the script is written in"));
+    syntaxLabel->setBuddy(cmbSyntax);
+    ToolBar1->addWidget(cmbSyntax);
+    connect(cmbSyntax, &QComboBox::activated, this, [this](int index) { SyntaxChosen(index); });
 
     AdvMainMenu1 = menuBar();
     AdvMainMenu1->setObjectName(QStringLiteral("AdvMainMenu1"));
@@ -299,6 +310,7 @@ void TfrmScriptStudio::SurfaceLoaded()
     if (FSurface->Name().isEmpty()) FSurface->SetName(QStringLiteral("frmDesigner1"));
     FSurface->FormDesigner->Select(FSurface);
     mmSource->SetLines(FSurface->Scripter->SourceCode());
+    cmbSyntax->setCurrentIndex(cmbSyntax->findData(int(FSurface->Scripter->Language())));
     cmpObjectInspector->SetRoot(FSurface);
     cmpObjectInspector->SetEditor(mmSource);
     FillComponentCombo();
@@ -315,6 +327,13 @@ void TfrmScriptStudio::FillComponentCombo()
         if (dynamic_cast<TControl*>(FSurface->Component(i))) cmbObjectInspector->addItem(FSurface->Component(i)->Name());
     const int at = cmbObjectInspector->findText(current);
     cmbObjectInspector->setCurrentIndex(at < 0 ? 0 : at);
+}
+
+void TfrmScriptStudio::SyntaxChosen(int Index)
+{
+    // The form keeps the syntax: a Run, the saved item and the handlers the inspector writes follow it.
+    if (!FSurface || !FSurface->Scripter || Index < 0) return;
+    FSurface->Scripter->SetLanguage(TScriptLanguage(cmbSyntax->itemData(Index).toInt()));
 }
 
 void TfrmScriptStudio::SelectionChanged()

@@ -77,6 +77,8 @@ public:
     QWidget* tsSource;
     TSourceMemo* mmSource;
     QToolBar* ToolBar1;
+    // The syntax the script is written in ("Pascal", "Basic"), kept with the form.
+    QComboBox* cmbSyntax;
     QMenuBar* AdvMainMenu1;
     TPascalStyler* AdvPascalMemoStyler1;
     TSourceFindDialog* AdvMemoFindDialog1;
@@ -112,6 +114,7 @@ private:
     void SurfaceLoaded();
     void FillComponentCombo();
     void SelectionChanged();
+    void SyntaxChosen(int Index);
     bool Active() const;
     TScriptDesign* FSurface = nullptr;
     QEventLoop* FLoop = nullptr;

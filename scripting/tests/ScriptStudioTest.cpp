@@ -355,6 +355,45 @@ TEST_F(ScriptStudio, InspectorEditsPropertiesAndWritesEventHandlersThatRun)
     EXPECT_EQ(shown->Caption(), QStringLiteral("clicked"));
 }
 
+// The syntax box: Basic chosen there is kept with the form (the reopened studio shows it), and the inspector
+// writes handlers in the form's syntax.
+TEST_F(ScriptStudio, TheChosenSyntaxIsKeptWithTheFormAndTheInspectorWritesHandlersInIt)
+{
+    struct TCase {
+        const char* Syntax;
+        TScriptLanguage Language;
+        const char* Handler;
+    };
+    const TCase cases[] = {
+        {"Pascal", slPascal, "procedure Button1Click(Sender: TObject);\nbegin\nend;\n"},
+        {"Basic", slBasic, "Sub Button1Click(Sender)\n    \nEnd Sub\n"},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.Syntax);
+        Item.reset(NewObject<TScriptItem>(nullptr));
+        Open();
+        ASSERT_EQ(Studio->cmbSyntax->currentText(), QStringLiteral("Pascal")) << "a new form starts in Pascal";
+        const int at = Studio->cmbSyntax->findText(QString::fromLatin1(c.Syntax));
+        ASSERT_GE(at, 0);
+        Studio->cmbSyntax->setCurrentIndex(at);
+        Studio->cmbSyntax->activated(at);
+        EXPECT_EQ(Surface()->Scripter->Language(), c.Language);
+        Studio->mmSource->clear();
+        Designer()->Select(AddButton("Button1", {16, 16, 75, 25}, QStringLiteral("Button1")));
+        Studio->cmpObjectInspector->SetMode(TObjectInspector::imEvents);
+        Studio->cmpObjectInspector->EditEventHandler(QStringLiteral("OnClick"));
+        EXPECT_EQ(Studio->mmSource->toPlainText(), QString::fromLatin1(c.Handler));
+        // Asked again, the declared handler is found and nothing is written.
+        Studio->cmpObjectInspector->EditEventHandler(QStringLiteral("OnClick"));
+        EXPECT_EQ(Studio->mmSource->toPlainText(), QString::fromLatin1(c.Handler));
+        CloseAndSave();
+        Open();
+        EXPECT_EQ(Studio->cmbSyntax->currentText(), QString::fromLatin1(c.Syntax));
+        EXPECT_EQ(Surface()->Scripter->Language(), c.Language);
+        CloseAndSave();
+    }
+}
+
 // ---- Run ----------------------------------------------------------------------------------------------------
 
 TEST_F(ScriptStudio, RunExecutesATemporaryItemAndClosingStillSavesTheDesign)

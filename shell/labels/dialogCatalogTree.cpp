@@ -10,6 +10,8 @@
 #include <QDockWidget>
 #include <QHBoxLayout>
 #include <QPushButton>
+#include <QAbstractTextDocumentLayout>
+#include <cmath>
 #include <QTextEdit>
 #include <QTimer>
 #include <QVBoxLayout>
@@ -49,7 +51,12 @@ TdlgCatalogTree::TdlgCatalogTree(QWidget* Owner, bool StorePosition, const QStri
     QTextBlockFormat centred;
     centred.setAlignment(Qt::AlignCenter);
     all.mergeBlockFormat(centred);
+    // As high as its text at the window's width: a narrow window wraps it onto more lines.
+    mmInfo->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    mmInfo->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     mmInfo->setFixedHeight(mmInfo->fontMetrics().lineSpacing() * 3 + 8);
+    connect(mmInfo->document()->documentLayout(), &QAbstractTextDocumentLayout::documentSizeChanged, mmInfo,
+            [this](const QSizeF& Size) { mmInfo->setFixedHeight(int(std::ceil(Size.height())) + 2 * mmInfo->frameWidth()); });
     info->addWidget(mmInfo);
     layout->addWidget(Panel2);
 

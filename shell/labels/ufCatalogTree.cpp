@@ -600,6 +600,8 @@ void TfraCatalogTree::RenderLabelNode(QTreeWidgetItem* Node, TCatalogItemProp* L
         if (carried <= 0) text = Box("u", 2);
         else if (Label->SubProps()->Count() > 0 || carried >= FSelectedItems->Count()) text = Box("c", 3);
         else text = Box("h", 6);
+        // The node of the photos without a label has no name of its own: its check box goes with its caption.
+        if (Label->GUID() == FModel->UnProppedGUID()) text += QLatin1Char(' ') + Tr("Uncataloged");
     } else if (Label->GUID() == FModel->UnProppedGUID()) {
         text = Picture(21) + QLatin1Char(' ') + Tr("Uncataloged");
     } else {

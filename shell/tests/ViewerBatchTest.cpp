@@ -42,6 +42,7 @@ protected:
         for (const char* key : {"KVConvertSRGB", "KV_Res_ConvertSRGB"})
             DeleteFromRegistry(QStringLiteral("AskOnce"), QLatin1String(key));
         DeleteFromRegistry(QStringLiteral("Scripting"), QStringLiteral("CollectionScript"));
+        DeleteFromRegistry(QStringLiteral("Scripting"), QStringLiteral("CollectionScriptSyntax"));
         DeleteFromRegistry(QStringLiteral("IPTCExport"), QStringLiteral("LastSelected"));
         WriteToRegistry(QStringLiteral("Burner"), QStringLiteral("LastDevice"), QString());
     }
@@ -174,7 +175,7 @@ TEST_F(ViewerBatchTest, ScriptEditsTheStoredTextAndRunsItOverCopiesOfTheOnlineMa
     QString caption;
     int edits = 0;
     bool answer = true;
-    SetCollectionScriptEditor([&](const QString& Caption, QStringList& Lines) {
+    SetCollectionScriptEditor([&](const QString& Caption, QStringList& Lines, TScriptSyntax&) {
         ++edits;
         caption = Caption;
         edited = Lines;
@@ -183,7 +184,7 @@ TEST_F(ViewerBatchTest, ScriptEditsTheStoredTextAndRunsItOverCopiesOfTheOnlineMa
     });
     QStringList ran, selected;
     QList<TImageItem*> handed;
-    SetCollectionScriptRunner([&](const QStringList& Source, TCustomScriptObjects* Objects) {
+    SetCollectionScriptRunner([&](const QStringList& Source, TScriptSyntax, TCustomScriptObjects* Objects) {
         ran = Source;
         TCustomScriptObject* entry = Objects->FindCustom(QStringLiteral("Selected"));
         ASSERT_NE(entry, nullptr);
@@ -224,13 +225,38 @@ TEST_F(ViewerBatchTest, ScriptEditsTheStoredTextAndRunsItOverCopiesOfTheOnlineMa
     EXPECT_EQ(Messages().size(), messages);
 }
 
+// The syntax the editor hands back runs the text and is kept for the next edit; the first edit offers Pascal.
+TEST_F(ViewerBatchTest, TheScriptsSyntaxChosenInTheEditorRunsItAndIsKept)
+{
+    TImageCollection* gallery = MakeGallery(1, 0);
+    Show(gallery);
+    Mark({gallery->Items()->Items(0)});
+    QList<TScriptSyntax> offered, ran;
+    TScriptSyntax chosen = TScriptSyntax::Basic;
+    SetCollectionScriptEditor([&](const QString&, QStringList&, TScriptSyntax& Syntax) {
+        offered << Syntax;
+        Syntax = chosen;
+        return true;
+    });
+    SetCollectionScriptRunner([&](const QStringList&, TScriptSyntax Syntax, TCustomScriptObjects*) { ran << Syntax; });
+    Viewer->actScriptSelectedExecute();
+    Viewer->actScriptSelectedExecute();
+    chosen = TScriptSyntax::Pascal;
+    Viewer->actScriptSelectedExecute();
+    Viewer->actScriptSelectedExecute();
+    EXPECT_EQ(offered, (QList<TScriptSyntax>{TScriptSyntax::Pascal, TScriptSyntax::Basic, TScriptSyntax::Basic, TScriptSyntax::Pascal}));
+    EXPECT_EQ(ran, (QList<TScriptSyntax>{TScriptSyntax::Basic, TScriptSyntax::Basic, TScriptSyntax::Pascal, TScriptSyntax::Pascal}));
+    EXPECT_EQ(ReadFromRegistry(QStringLiteral("Scripting"), QStringLiteral("CollectionScriptSyntax"), QString()).ToString(),
+              QStringLiteral("Pascal"));
+}
+
 TEST_F(ViewerBatchTest, AScriptErrorIsShownInsteadOfTheEndMessage)
 {
     TImageCollection* gallery = MakeGallery(1, 0);
     Show(gallery);
     Mark({gallery->Items()->Items(0)});
-    SetCollectionScriptEditor([](const QString&, QStringList&) { return true; });
-    SetCollectionScriptRunner([](const QStringList&, TCustomScriptObjects*) { throw Exception(QStringLiteral("Unknown identifier: Sya")); });
+    SetCollectionScriptEditor([](const QString&, QStringList&, TScriptSyntax&) { return true; });
+    SetCollectionScriptRunner([](const QStringList&, TScriptSyntax, TCustomScriptObjects*) { throw Exception(QStringLiteral("Unknown identifier: Sya")); });
     Viewer->actScriptSelectedExecute();
     EXPECT_EQ(Messages(), QStringList{"Unknown identifier: Sya"});
 }

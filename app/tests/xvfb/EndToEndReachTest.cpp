@@ -4,6 +4,21 @@
 // focus and stacking, modal windows, context menu events going up the widgets) is the running program's own.
 #include "EndToEndDriver.h"
 
+#include "editors/dialogMemoEdit.h"
+#include "foundation/settings/omPublic.h"
+#include "editors/metadata/dialogImageProps.h"
+#include "editors/metadata/dialogMetaSchemaEditor.h"
+#include "editors/metadata/dialogMetaSchemaItem.h"
+#include "editors/metadata/dialogXMPModelEditor.h"
+#include "editors/metadata/ufImageProps.h"
+#include "editors/metadata/ufMetaSchemaEditor.h"
+#include "editors/metadata/ufXMPModelEditor.h"
+#include "editors/metadata/ufImageMetaInfo.h"
+#include "editors/params/uMacroParamEditorHandler.h"
+#include "editors/params/ufMacroParamDesigner.h"
+#include "scripting/forms/ScriptControls.h"
+#include "scripting/studio/ObjectInspector.h"
+#include "scripting/studio/ScriptStudio.h"
 #include "scripting/studio/SourceMemo.h"
 #include "scripting/studio/formScriptDesigner.h"
 #include "scripting/uScripting.h"
@@ -11,6 +26,7 @@
 #include "foundation/gui/dialogAskOnce.h"
 #include "catalog/kvDataModule.h"
 #include "setup/uPublic.h"
+#include "shell/dialogDeleteImage.h"
 #include "shell/dialogImportFolder.h"
 #include "shell/labels/dialogCatalogTree.h"
 #include "shell/labels/uParamTreeView.h"
@@ -27,12 +43,20 @@
 #include "viewer/window/formImageViewerFull.h"
 
 #include <QCheckBox>
+#include <QComboBox>
+#include <QDateEdit>
 #include <QLabel>
+#include <QRegularExpression>
+#include <QTabBar>
+#include <QTextDocument>
+#include <QTextEdit>
+#include <QTreeWidget>
 #include <QMenu>
 #include <QPushButton>
 #include <QTabWidget>
 #include <QProcess>
 #include <QScopeGuard>
+#include <QScrollArea>
 #include <QScrollBar>
 #include <QStandardPaths>
 #include <QStyle>
@@ -324,6 +348,37 @@ TEST_F(EndToEndReach, TheWheelZoomsAlsoWithTheScrollBarsShowing)
         ClickScreenAt(centre, 5);  // down
         EXPECT_TRUE(WaitFor([&] { return box->ZoomPercent() > smaller; }, 5000)) << "the wheel down left " << smaller;
     });
+}
+
+// Delete Image from the image menu of the viewer window (the photo left on the disk): once the window is
+// closed, the main window counts one image less.
+TEST_F(EndToEndReach, AfterDeleteImageTheMainWindowCountsOneImageLess)
+{
+    const QString folder = Scratch.filePath(QStringLiteral("Deleted"));
+    MakePictures(folder, 2);
+    AddFolder(folder);
+    ASSERT_FALSE(HasFailure());
+    ASSERT_TRUE(WaitFor([] { return Viewer()->pnlInfo->text() == QLatin1String("2 images"); }, 10000))
+        << Viewer()->pnlInfo->text().toStdString();
+    InViewerWindow(0, [](TfrmImageViewerFull* window) {
+        TfraImageViewer* frame = window->fraImageViewer1;
+        QMenu* menu = RightClickPicture(frame);
+        ASSERT_NE(menu, nullptr);
+        TModalAnswers answers;
+        answers.Beneath(window);
+        answers.Expect(QStringLiteral("the delete question"), [](QWidget* W) { return qobject_cast<TdlgDeleteImage*>(W) != nullptr; },
+                       [](QWidget* W) {
+                           auto* dialog = static_cast<TdlgDeleteImage*>(W);
+                           ASSERT_FALSE(dialog->GetDeleteFromDisk()) << "the photo would go from the disk";
+                           static_cast<QDialog*>(W)->accept();
+                       });
+        ChooseInMenu(menu, frame->Action(QStringLiteral("actDeleteImage")));
+        ASSERT_TRUE(answers.WaitAllAnswered(10000)) << answers.Pending().join(", ").toStdString();
+        EXPECT_TRUE(answers.Unexpected().isEmpty()) << answers.Unexpected().join(" | ").toStdString();
+        ASSERT_TRUE(WaitFor([&] { return frame->CurrentImage() && !frame->timRefresh->isActive(); }, 10000));
+    });
+    EXPECT_EQ(Viewer()->pnlInfo->text().toStdString(), "1 image");
+    EXPECT_EQ(Viewer()->CurrentCollection->Items()->Count(), 1);
 }
 
 // The information line under the picture shows all of its text: lines longer than the frame is wide go on
@@ -655,13 +710,217 @@ TEST_F(EndToEndReach, EveryCommandOfTheWindowsHasAWayIn)
     });
 }
 
+// ---- The metadata editors of a photo's properties dialog -----------------------------------------------------
+
+// A tool bar's entry clicked with the mouse: its button, or, when the bar is too short to show it, the bar's
+// extension button and then the entry in the menu that opens.
+void ClickToolBarEntry(QToolBar* Bar, QAction* Action)
+{
+    ASSERT_NE(Bar, nullptr);
+    QWidget* button = Bar->widgetForAction(Action);
+    ASSERT_NE(button, nullptr) << Action->text().toStdString() << " is not on the bar";
+    if (button->isVisible()) {
+        ClickThroughWindow(button, button->rect().center());
+        return;
+    }
+    auto* more = Bar->findChild<QToolButton*>(QStringLiteral("qt_toolbar_ext_button"));
+    ASSERT_TRUE(more && more->isVisible()) << Action->text().toStdString() << " is hidden and the bar has no extension";
+    // The extension's menu runs its own loop from the button's press: the entry is picked from a timer while
+    // that loop runs.
+    bool picked = false;
+    QTimer pick;
+    QObject::connect(&pick, &QTimer::timeout, [&] {
+        auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+        if (picked || !menu || !menu->actions().contains(Action)) return;
+        picked = true;
+        pick.stop();
+        QTest::mouseMove(menu, menu->actionGeometry(Action).center());
+        QTest::mouseClick(menu, Qt::LeftButton, {}, menu->actionGeometry(Action).center());
+    });
+    pick.start(100);
+    ClickThroughWindow(more, more->rect().center());
+    EXPECT_TRUE(WaitFor([&] { return picked; }, 5000)) << Action->text().toStdString() << " not in the bar's menu";
+    if (auto* open = QApplication::activePopupWidget(); open && !picked) open->close();
+}
+
+// The photo of a folder of one picture opened in its properties dialog with Alt+Return, the keys pressed on
+// the keyboard: InDialog works in the dialog, which is cancelled after.
+void InPropertiesDialog(TfraCollectionViewer* Viewer, const std::function<void(editors::TdlgImageProps*)>& InDialog)
+{
+    QAbstractItemView* view = Viewer->ActiveView();
+    ASSERT_TRUE(WaitFor([&] { return view->model()->rowCount() >= 2; }, 10000));
+    QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, view->visualRect(view->model()->index(1, 0)).center());
+    ASSERT_TRUE(WaitFor([&] { return Viewer->Action(QStringLiteral("actImageProps"))->isEnabled(); }, 5000));
+    TModalAnswers answers;
+    answers.Expect(QStringLiteral("Image Properties (IPTC/XMP)..."),
+                   [](QWidget* W) { return qobject_cast<editors::TdlgImageProps*>(W) != nullptr; },
+                   [&](QWidget* W) {
+                       auto* dialog = static_cast<editors::TdlgImageProps*>(W);
+                       const auto cancel = qScopeGuard([dialog] {
+                           if (dialog->isVisible()) dialog->done(QDialog::Rejected);
+                       });
+                       ASSERT_TRUE(WaitFor([&] {
+                           return dialog->fraImageProps->ImageItem() && !dialog->fraImageProps->timRefresh->isActive();
+                       }, 15000));
+                       ASSERT_TRUE(QTest::qWaitForWindowActive(dialog));
+                       InDialog(dialog);
+                   });
+    view->setFocus(Qt::OtherFocusReason);
+    PressKeys(QStringLiteral("alt+Return"));
+    ASSERT_TRUE(answers.WaitAllAnswered(60000)) << answers.Pending().join(", ").toStdString();
+    EXPECT_TRUE(answers.Unexpected().isEmpty()) << answers.Unexpected().join(" | ").toStdString();
+    EXPECT_TRUE(WaitFor([] { return QApplication::activeModalWidget() == nullptr; }, 10000));
+}
+
+// "XMP Editor" on the properties dialog's tool bar opens the model editor with its schemas shown, and Insert
+// there asks for a new schema.
+TEST_F(EndToEndReach, TheXMPEditorOfThePropertiesDialogShowsTheSchemasAndInsertAsksForANewOne)
+{
+    const QString folder = Scratch.filePath(QStringLiteral("XMPEditor"));
+    MakePictures(folder, 1);
+    AddFolder(folder);
+    ASSERT_FALSE(HasFailure());
+    int schemas = -1;
+    QString asked;
+    InPropertiesDialog(Viewer(), [&](editors::TdlgImageProps* dialog) {
+        TModalAnswers editor;
+        editor.Beneath(dialog);
+        editor.Expect(QStringLiteral("XMP Model Editor..."),
+                      [](QWidget* W) { return qobject_cast<editors::TdlgXMPModelEditor*>(W) != nullptr; },
+                      [&](QWidget* W) {
+                          auto* model = static_cast<editors::TdlgXMPModelEditor*>(W);
+                          const auto cancel = qScopeGuard([model] {
+                              if (model->isVisible()) model->done(QDialog::Rejected);
+                          });
+                          ASSERT_TRUE(QTest::qWaitForWindowActive(model));
+                          QTreeWidget* tree = model->fraModelEditor->fraModelDesigner->tvParams;
+                          WaitFor([&] { return tree->topLevelItemCount() > 0; }, 3000);
+                          schemas = tree->topLevelItemCount();
+                          ASSERT_GT(schemas, 0);
+                          // Nothing chosen in the tree: Insert makes a schema.
+                          tree->setFocus(Qt::OtherFocusReason);
+                          tree->setCurrentItem(nullptr);
+                          tree->clearSelection();
+                          TModalAnswers question;
+                          question.Beneath(model);
+                          question.Expect(QStringLiteral("the new schema's question"), [](QWidget*) { return true; },
+                                          [&](QWidget* Q) {
+                                              asked = Q->windowTitle();
+                                              QTest::keyClick(Q, Qt::Key_Escape);
+                                          });
+                          PressKeys(QStringLiteral("Insert"));
+                          EXPECT_TRUE(question.WaitAllAnswered(10000)) << "Insert opened nothing";
+                          EXPECT_TRUE(question.Unexpected().isEmpty()) << question.Unexpected().join(" | ").toStdString();
+                      });
+        ClickToolBarEntry(dialog->tbActions, dialog->actXMPEditor);
+        EXPECT_TRUE(editor.WaitAllAnswered(30000)) << editor.Pending().join(", ").toStdString();
+        EXPECT_TRUE(editor.Unexpected().isEmpty()) << editor.Unexpected().join(" | ").toStdString();
+    });
+    EXPECT_GT(schemas, 0) << "the model editor opened empty";
+    EXPECT_EQ(asked.toStdString(), "Create new XMP schema...");
+}
+
+// The editor schema designer's tool bar works with the mouse: a row picked in its list, then Add Item opens
+// the item's dialog and Delete Item asks and takes the row out (of the designer's copy: Cancel keeps the schema).
+TEST_F(EndToEndReach, TheSchemaDesignersToolBarWorksWithTheMouse)
+{
+    const QString folder = Scratch.filePath(QStringLiteral("SchemaDesigner"));
+    MakePictures(folder, 1);
+    AddFolder(folder);
+    ASSERT_FALSE(HasFailure());
+    int before = -1, after = -1;
+    bool added = false;
+    InPropertiesDialog(Viewer(), [&](editors::TdlgImageProps* dialog) {
+        TModalAnswers designer;
+        designer.Beneath(dialog);
+        designer.Expect(QStringLiteral("Editor Schema Designer..."),
+                        [](QWidget* W) { return qobject_cast<editors::TdlgMetaSchemaEditor*>(W) != nullptr; },
+                        [&](QWidget* W) {
+                            auto* schema = static_cast<editors::TdlgMetaSchemaEditor*>(W);
+                            const auto cancel = qScopeGuard([schema] {
+                                if (schema->isVisible()) schema->done(QDialog::Rejected);
+                            });
+                            ASSERT_TRUE(QTest::qWaitForWindowActive(schema));
+                            editors::TfraMetaSchemaEditor* frame = schema->fraMetaSchemaEditor;
+                            QTreeWidget* list = frame->lvItems;
+                            ASSERT_TRUE(WaitFor([&] { return list->isVisible() && list->topLevelItemCount() > 0; }, 5000))
+                                << "the designer shows no items";
+                            before = list->topLevelItemCount();
+                            ClickThroughWindow(list->viewport(), list->visualItemRect(list->topLevelItem(0)).center());
+                            QTest::qWait(200);
+                            const auto button = [&](QAction* Action) { return frame->tbItems->widgetForAction(Action); };
+                            {
+                                TModalAnswers item;
+                                item.Beneath(schema);
+                                item.Expect(QStringLiteral("the new item's dialog"),
+                                            [](QWidget* I) { return qobject_cast<editors::TdlgMetaSchemaItem*>(I) != nullptr; },
+                                            [&](QWidget* I) {
+                                                added = true;
+                                                static_cast<QDialog*>(I)->reject();
+                                            });
+                                ClickScreenAt(button(frame->actAddItem)->mapToGlobal(button(frame->actAddItem)->rect().center()));
+                                EXPECT_TRUE(item.WaitAllAnswered(10000)) << "Add Item on the tool bar opened nothing";
+                                EXPECT_TRUE(item.Unexpected().isEmpty()) << item.Unexpected().join(" | ").toStdString();
+                            }
+                            EXPECT_TRUE(WaitFor([&] { return list->topLevelItemCount() == before; }, 5000));
+                            // The row again, then Delete Item and Yes.
+                            ClickThroughWindow(list->viewport(), list->visualItemRect(list->topLevelItem(0)).center());
+                            QTest::qWait(200);
+                            TModalAnswers remove;
+                            remove.Beneath(schema);
+                            remove.ExpectMessage(QStringLiteral("Are you sure you want to permanently remove the selected 1 items"),
+                                                 mbYes);
+                            ClickScreenAt(button(frame->actDeleteItem)->mapToGlobal(button(frame->actDeleteItem)->rect().center()));
+                            EXPECT_TRUE(remove.WaitAllAnswered(10000))
+                                << "Delete Item on the tool bar asked nothing; it is " << (frame->actDeleteItem->isEnabled() ? "enabled" : "disabled")
+                                << ", the focus on " << (QApplication::focusWidget() ? QApplication::focusWidget()->metaObject()->className() : "none")
+                                << ", windows seen: " << remove.Unexpected().join(" | ").toStdString();
+                            WaitFor([&] { return list->topLevelItemCount() < before; }, 5000);
+                            after = list->topLevelItemCount();
+                        });
+        ClickToolBarEntry(dialog->tbActions, dialog->fraImageProps->actMetaEditor);
+        EXPECT_TRUE(designer.WaitAllAnswered(30000)) << designer.Pending().join(", ").toStdString();
+        EXPECT_TRUE(designer.Unexpected().isEmpty()) << designer.Unexpected().join(" | ").toStdString();
+    });
+    EXPECT_TRUE(added) << "Add Item opened no dialog";
+    EXPECT_EQ(after, before - 1) << "Delete Item took no row out";
+}
+
+// The properties dialog made wider by the window manager (as a drag of its border does): the text fields of
+// its pages stretch with it.
+TEST_F(EndToEndReach, ThePropertiesFieldsStretchWithTheDialog)
+{
+    const QString folder = Scratch.filePath(QStringLiteral("Stretch"));
+    MakePictures(folder, 1);
+    AddFolder(folder);
+    ASSERT_FALSE(HasFailure());
+    InPropertiesDialog(Viewer(), [&](editors::TdlgImageProps* dialog) {
+        editors::TfraImageMetaInfo* info = dialog->fraImageProps->MetaInfo();
+        QTabBar* bar = info->PageControl1->tabBar();
+        QTest::mouseClick(bar, Qt::LeftButton, {}, bar->tabRect(0).center());
+        QLineEdit* field = nullptr;
+        for (auto* edit : info->PageControl1->widget(0)->findChildren<QLineEdit*>())
+            if (!field && edit->isVisible() && editors::TMacroParamEditorHandler::ParamOf(edit)) field = edit;
+        ASSERT_NE(field, nullptr) << "no text field on the first page";
+        const int narrow = field->width();
+        const QSize size = dialog->size();
+        Peer(QStringLiteral("xdotool"), {QStringLiteral("windowsize"), QString::number(dialog->winId()),
+                                         QString::number(size.width() + 200), QString::number(size.height())});
+        ASSERT_TRUE(WaitFor([&] { return dialog->width() >= size.width() + 150; }, 5000))
+            << "the dialog was not made wider: " << dialog->width();
+        const int grown = dialog->width() - size.width();
+        EXPECT_TRUE(WaitFor([&] { return field->width() >= narrow + grown - 4; }, 3000))
+            << "the field went from " << narrow << " to " << field->width() << " with the dialog " << grown << " wider";
+    });
+}
+
 // ---- Scripts written in the studio ----------------------------------------------------------------------------
 
-// "Script Studio..." on the main window's tool bar: Act works in the studio (from the studio's own loop) with
-// its source page shown, its text emptied; Source is typed in, line by line, and run with F9. The form the
-// run shows is handed to InForm, then closed with Escape.
+// "Script Studio..." on the main window's tool bar: Design works in the studio (from the studio's own loop);
+// then on its source page, its text emptied (unless EmptyFirst is off), Source is typed in, line by line, and
+// run with F9. The form the run shows is handed to InForm, then closed with Escape.
 void RunInStudio(QWidget* Command, const std::function<void(script::TfrmScriptStudio*)>& Design, const QStringList& Source,
-                 const std::function<void(QWidget*)>& InForm)
+                 const std::function<void(QWidget*)>& InForm, bool EmptyFirst = true)
 {
     TModalAnswers answers;
     answers.Expect(QStringLiteral("Script Studio"),
@@ -677,7 +936,7 @@ void RunInStudio(QWidget* Command, const std::function<void(script::TfrmScriptSt
                            if (studio->pcDesign->currentWidget() != studio->tsSource) QTest::keyClick(studio, Qt::Key_F12);
                            ASSERT_EQ(studio->pcDesign->currentWidget(), studio->tsSource);
                            script::TSourceMemo* memo = studio->mmSource;
-                           TypeInto(memo, QString());
+                           if (EmptyFirst) TypeInto(memo, QString());
                            for (const QString& line : Source) {
                                QTest::keyClicks(memo, line);
                                QTest::keyClick(memo, Qt::Key_Return);
@@ -700,6 +959,47 @@ void RunInStudio(QWidget* Command, const std::function<void(script::TfrmScriptSt
     EXPECT_TRUE(answers.Unexpected().isEmpty()) << answers.Unexpected().join(" | ").toStdString();
 }
 
+// A button placed on the studio's form from the palette (the palette page that holds it, the button, a click on
+// the form at At): its name, empty when none was placed.
+QString PlaceButton(script::TfrmScriptStudio* Studio, const QPoint& At)
+{
+    if (Studio->pcDesign->currentWidget() != Studio->tsDesign) QTest::keyClick(Studio, Qt::Key_F12);
+    EXPECT_EQ(Studio->pcDesign->currentWidget(), Studio->tsDesign);
+    QToolButton* tool = Studio->pcTabs->findChild<QToolButton*>(QStringLiteral("TButton"));
+    EXPECT_NE(tool, nullptr) << "no TButton on the palette";
+    if (!tool) return QString();
+    for (int i = 0; i < Studio->pcTabs->count(); ++i)
+        if (Studio->pcTabs->widget(i)->isAncestorOf(tool)) Studio->pcTabs->setCurrentIndex(i);
+    Click(tool);
+    QWidget* form = Studio->Surface()->Widget();
+    EXPECT_TRUE(form->isVisible());
+    const int before = int(form->findChildren<QPushButton*>().size());
+    QTest::mouseClick(form, Qt::LeftButton, {}, At);
+    EXPECT_TRUE(WaitFor([&] { return form->findChildren<QPushButton*>().size() > before; }, 5000)) << "no button placed";
+    TComponent* placed = Studio->Surface()->FormDesigner->Selected();
+    return placed && placed != Studio->Surface() ? placed->Name() : QString();
+}
+
+// An entry of a combo box chosen as a user does: a click opens its list, the keys pick the entry.
+void ChooseInCombo(QComboBox* Combo, const QString& Entry)
+{
+    ASSERT_NE(Combo, nullptr);
+    ASSERT_TRUE(Combo->isVisible());
+    const int at = Combo->findText(Entry);
+    ASSERT_GE(at, 0) << Entry.toStdString() << " is not offered";
+    ClickScreenAt(Combo->mapToGlobal(Combo->rect().center()));
+    QAbstractItemView* list = Combo->view();
+    ASSERT_TRUE(WaitFor([&] { return list->isVisible(); }, 5000)) << "the list did not open";
+    // The list takes no release until a double click's time after it opened.
+    QTest::qWait(QApplication::doubleClickInterval() + 200);
+    // The keys of the open list: down or up to the entry, then Return.
+    const int from = Combo->currentIndex();
+    for (int i = from; i != at; i += at > from ? 1 : -1) PressKeys(at > from ? QStringLiteral("Down") : QStringLiteral("Up"));
+    PressKeys(QStringLiteral("Return"));
+    ASSERT_TRUE(WaitFor([&] { return !list->isVisible(); }, 5000)) << "the list stays open";
+    ASSERT_EQ(Combo->currentText().toStdString(), Entry.toStdString());
+}
+
 // A button placed on the studio's form from the palette, then disabled by the script's Initialize: the form
 // the run shows has the button greyed.
 TEST_F(EndToEndReach, DisableInTheScriptOfADesignedFormGreysItsButton)
@@ -708,18 +1008,7 @@ TEST_F(EndToEndReach, DisableInTheScriptOfADesignedFormGreysItsButton)
     bool enabled = true;
     RunInStudio(
         StudioCommand(), [](script::TfrmScriptStudio* studio) {
-            if (studio->pcDesign->currentWidget() != studio->tsDesign) QTest::keyClick(studio, Qt::Key_F12);
-            ASSERT_EQ(studio->pcDesign->currentWidget(), studio->tsDesign);
-            // The palette page that holds the button, then the button, then a click on the form.
-            QToolButton* tool = studio->pcTabs->findChild<QToolButton*>(QStringLiteral("TButton"));
-            ASSERT_NE(tool, nullptr) << "no TButton on the palette";
-            for (int i = 0; i < studio->pcTabs->count(); ++i)
-                if (studio->pcTabs->widget(i)->isAncestorOf(tool)) studio->pcTabs->setCurrentIndex(i);
-            Click(tool);
-            QWidget* form = studio->Surface()->Widget();
-            ASSERT_TRUE(form->isVisible());
-            QTest::mouseClick(form, Qt::LeftButton, {}, QPoint(40, 40));
-            ASSERT_TRUE(WaitFor([&] { return !form->findChildren<QPushButton*>().isEmpty(); }, 5000)) << "no button placed";
+            ASSERT_FALSE(PlaceButton(studio, QPoint(40, 40)).isEmpty());
         },
         {QStringLiteral("procedure Initialize;"), QStringLiteral("begin"), QStringLiteral("Disable(Button1);"),
          QStringLiteral("end;")},
@@ -764,6 +1053,112 @@ TEST_F(EndToEndReach, ALineDrawnOnAPicturesCanvasInAScriptIsInTheSavedFile)
         EXPECT_EQ(pixel(on.x(), on.y()), QStringLiteral("255,0,0")) << on.x() << ", " << on.y();
     for (const QPoint& off : {QPoint(32, 10), QPoint(32, 23), QPoint(5, 40)})
         EXPECT_EQ(pixel(off.x(), off.y()), QStringLiteral("250,250,250")) << off.x() << ", " << off.y();
+}
+
+// Basic chosen in the studio's syntax box with the mouse: the inspector writes a button's OnClick handler in
+// Basic, the Basic text typed into it runs, and the click on the button in the run's form reaches it.
+TEST_F(EndToEndReach, ABasicScriptWrittenInTheStudioRunsWithTheHandlerTheInspectorWroteInBasic)
+{
+    // The studio's script is the user's file: the next studio starts afresh instead of on this Basic form.
+    const auto fresh = qScopeGuard([] { QFile::remove(script::UserStudioScriptFile()); });
+    QString button, written, after, typed;
+    QPoint placedAt(-1, -1);
+    RunInStudio(
+        StudioCommand(),
+        [&](script::TfrmScriptStudio* studio) {
+            // The text an earlier script left goes first.
+            if (studio->pcDesign->currentWidget() != studio->tsSource) QTest::keyClick(studio, Qt::Key_F12);
+            TypeInto(studio->mmSource, QString());
+            ChooseInCombo(studio->cmbSyntax, QStringLiteral("Basic"));
+            ASSERT_FALSE(HasFailure());
+            button = PlaceButton(studio, QPoint(60, 90));
+            ASSERT_FALSE(button.isEmpty());
+            if (auto* control = dynamic_cast<script::TControl*>(studio->Surface()->FormDesigner->Selected()))
+                placedAt = QPoint(control->Left(), control->Top());
+            // The inspector's Events tab, then a double click on the OnClick row.
+            QTabBar* tabs = studio->tbcObjectInspector;
+            ClickThroughWindow(tabs, tabs->tabRect(1).center());
+            script::TObjectInspector* inspector = studio->cmpObjectInspector;
+            ASSERT_TRUE(WaitFor([&] { return inspector->Mode() == script::TObjectInspector::imEvents; }, 5000));
+            int row = -1;
+            for (int r = 0; r < inspector->rowCount(); ++r)
+                if (inspector->item(r, 0) && inspector->item(r, 0)->text() == QLatin1String("OnClick")) row = r;
+            ASSERT_GE(row, 0) << "no OnClick among the events";
+            inspector->scrollToItem(inspector->item(row, 1));
+            const QPoint cell = inspector->visualItemRect(inspector->item(row, 1)).center();
+            QTest::mouseClick(inspector->viewport(), Qt::LeftButton, {}, cell);
+            QTest::mouseDClick(inspector->viewport(), Qt::LeftButton, {}, cell);
+            ASSERT_TRUE(WaitFor([&] { return studio->pcDesign->currentWidget() == studio->tsSource; }, 5000))
+                << "the handler's code is not shown; the inspector is in mode " << int(inspector->Mode()) << " on "
+                << (inspector->Current() ? inspector->Current()->Name().toStdString() : std::string("nothing"));
+            written = studio->mmSource->toPlainText();
+            studio->mmSource->setFocus(Qt::OtherFocusReason);
+            QTest::keyClicks(studio->mmSource, QStringLiteral("Sender.Caption = \"Basic \" & \"ran\""));
+            typed = studio->mmSource->toPlainText();
+        },
+        {},
+        [&](QWidget* form) {
+            QPushButton* shown = nullptr;
+            QStringList seen;
+            for (QPushButton* b : form->findChildren<QPushButton*>()) {
+                seen << QStringLiteral("%1,%2").arg(b->x()).arg(b->y());
+                if (b->pos() == placedAt) shown = b;
+            }
+            ASSERT_NE(shown, nullptr) << "no " << button.toStdString() << " in the run's form: " << seen.join(' ').toStdString()
+                                    << "; the window is " << form->metaObject()->className() << " \"" << form->windowTitle().toStdString()
+                                    << "\" " << TModalAnswers::MessageText(form).toStdString() << "; the source typed: " << typed.toStdString();
+            Click(shown);
+            WaitFor([&] { return shown->text() == QLatin1String("Basic ran"); }, 5000);
+            after = shown->text();
+        },
+        false);
+    EXPECT_TRUE(written.contains(QRegularExpression(QStringLiteral("^Sub %1Click\\(Sender\\)\\n\\s*\\nEnd Sub\\n?$").arg(button))))
+        << written.toStdString();
+    EXPECT_FALSE(written.contains(QLatin1String("procedure"))) << written.toStdString();
+    EXPECT_EQ(after.toStdString(), "Basic ran") << "the click on the button did not run the Basic handler";
+}
+
+// "Script Selected Images" (F9 on the photos) with Basic chosen beside the text with the mouse: the Basic text
+// runs over the selected photos, and the next run offers Basic again.
+TEST_F(EndToEndReach, ABasicScriptRunsOverTheSelectedImages)
+{
+    const auto back = qScopeGuard([] {
+        DeleteFromRegistry(QStringLiteral("Scripting"), QStringLiteral("CollectionScript"));
+        DeleteFromRegistry(QStringLiteral("Scripting"), QStringLiteral("CollectionScriptSyntax"));
+    });
+    const QString folder = Scratch.filePath(QStringLiteral("Scripted"));
+    MakePictures(folder, 2);
+    AddFolder(folder);
+    ASSERT_FALSE(HasFailure());
+    QAbstractItemView* view = Viewer()->ActiveView();
+    ASSERT_TRUE(WaitFor([&] { return view->model()->rowCount() >= 3; }, 10000));
+    const QPoint first = view->visualRect(view->model()->index(1, 0)).center();
+    QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, first);
+    QTest::mouseClick(view->viewport(), Qt::LeftButton, Qt::ShiftModifier, view->visualRect(view->model()->index(2, 0)).center());
+    ASSERT_EQ(Viewer()->MarkedCount(), 2);
+    const auto scriptWith = [&](const QString& Syntax, bool Type) {
+        QString offered;
+        TModalAnswers answers;
+        answers.Expect(QStringLiteral("Script selected items..."),
+                       [](QWidget* W) { return W->windowTitle() == QLatin1String("Script selected items..."); },
+                       [&](QWidget* W) {
+                           auto* dialog = static_cast<editors::TdlgMemoEdit*>(W);
+                           ASSERT_TRUE(QTest::qWaitForWindowActive(W));
+                           offered = dialog->cbChoice->currentText();
+                           ChooseInCombo(dialog->cbChoice, Syntax);
+                           if (Type) TypeInto(dialog->mmMemo, QStringLiteral("Say \"Basic counts \" & Selected.Count"));
+                           Click(dialog->OKBtn);
+                       });
+        answers.ExpectMessage(QStringLiteral("Basic counts 2"), mbOK);
+        answers.ExpectMessage(QStringLiteral("Script finished."), mbOK);
+        view->setFocus(Qt::OtherFocusReason);
+        PressKeys(QStringLiteral("F9"));
+        EXPECT_TRUE(answers.WaitAllAnswered(30000)) << answers.Pending().join(", ").toStdString();
+        EXPECT_TRUE(answers.Unexpected().isEmpty()) << answers.Unexpected().join(" | ").toStdString();
+        return offered;
+    };
+    EXPECT_EQ(scriptWith(QStringLiteral("Basic"), true).toStdString(), "Pascal");
+    EXPECT_EQ(scriptWith(QStringLiteral("Basic"), false).toStdString(), "Basic") << "the syntax was not kept";
 }
 
 // ---- The catalogue's photos in the collection viewer -----------------------------------------------------------
@@ -823,6 +1218,12 @@ TEST_F(EndToEndReach, ALabelPickedInTheDockedTreeShowsItsPhotosWhichCanBeRemoved
     ASSERT_NE(tree, nullptr) << "F6 opened no tree";
     ASSERT_TRUE(WaitFor([&] { return tree->isVisible(); }, 5000));
     TfraCatalogTree* frame = tree->fraCatalogTree1;
+
+    // The tree window's hint under the tree shows all of its lines.
+    if (tree->mmInfo->isVisible())
+        EXPECT_LE(tree->mmInfo->document()->size().height(), tree->mmInfo->viewport()->height() + 1)
+            << "the hint needs " << tree->mmInfo->document()->size().height() << " pixels, it has "
+            << tree->mmInfo->viewport()->height();
 
     // Deselect All turns the tree to browse mode; Three Stars clicked: its photo in the viewer.
     Viewer()->Action(QStringLiteral("actDeSelectAll"))->trigger();
