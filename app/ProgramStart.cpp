@@ -80,8 +80,8 @@ TProgramStart::TProgramStart() : FSubsystems(std::make_unique<TSubsystems>())
     s.Public.emplace();
     s.XmpSchema.emplace();
     s.RawReader.emplace();
-    s.DataModel.emplace();
-    s.Effects.emplace();
+    s.DataModel.emplace(TSeamFill::ByWiring);  // their seams are the wiring's rows
+    s.Effects.emplace(TSeamFill::ByWiring);
     s.Catalog.emplace();
     EmptyRequiredSeams();  // each one left empty is logged
     UseScreenResolution();

@@ -19,15 +19,20 @@
 #include "imaging/core/Clipbrd.h"
 #include "imaging/core/EnMisc.h"
 #include "imaging/gui/ClipbrdQt.h"
+#include "metadata/uMacroParser_expand.h"
 #include "model/uImagePropsPart.h"
 #include "model/uImageSave.h"
 #include "model/uWallSched_EffectObjects.h"
 #include "model/uWallSched_EffectProps.h"
+#include "model/uWallSched_Macros.h"
 #include "model/uWallSched_MetadataWritten.h"
 #include "model/uWallSched_Thumbs.h"
+#include "model/uWallSched_Options.h"
 #include "model/uWallSched_Transfer.h"
+#include "model/uWaveFiles.h"
 #include "scripting/MacroScripter.h"
 #include "scripting/ScriptBinding.h"
+#include "scripting/ap_Libraries.h"
 #include "scripting/forms/ScriptControls.h"
 #include "scripting/SourceScriptRunner.h"
 #include "scripting/studio/ScriptStudio.h"
@@ -124,6 +129,8 @@ void InstallCollectionScriptRunner()
         script::SourceScriptRunner(Syntax == TScriptSyntax::Basic ? script::slBasic : script::slPascal)(Source, Objects);
     });
 }
+// CenterText of the data model's script library draws on the bitmap library's canvas objects.
+void InstallScriptCanvas() { script::InstallCanvasResolver(); }
 // The main window's update check is a hidden frame; its server address ("WebUpdate"/"UpdateURL") is empty
 // by default, and while it is empty no request is ever sent.
 void InstallWebUpdate()
@@ -162,6 +169,8 @@ bool Holds()
     return filled;
 }
 
+bool ModelMacrosInstalled() { return Holds<&SetOptionsMacroExpander>() && Holds<&macros::SetMacroFileValuesFactory>(); }
+bool AudioInstalled() { return Holds<&SetAudioDevices>() && Holds<&SetSoundPlayer>(); }
 bool StudioInstalled() { return Holds<&script::SetScriptStudio>() && Holds<&SetScriptStudioCommand>(); }
 bool ImagePropsPartsInstalled()
 {
@@ -178,7 +187,7 @@ bool CatalogCalls()
     return calls.FindOrAddImageItem && calls.AddVersionForImage && calls.AddVersionFile && calls.RenameFileName &&
            calls.StoreItemToDataBase && calls.WriteXMPTagsForItem && calls.PopFromImage;
 }
-// The effects set-up (TEffectsSetup) fills the data model's and its own hooks with the processor's operations.
+// The data model's and the effects' own hooks filled with the processor's operations.
 bool EffectOperations()
 {
     return EffectApplyHook() && EffectHooks().Frame && EffectHooks().Denoise && ThumbHooks().Effects &&
@@ -187,62 +196,85 @@ bool EffectOperations()
 }
 
 // ---- The table ---------------------------------------------------------------------------------------------
-// One row per installable seam or hook table. A window or command that needs a seam filled adds its row here
-// (required when the program cannot reach it otherwise) with the install beside the ones above; nothing
-// outside this file and the tests installs a seam. Rows without an install keep their default.
+// One row per installable seam or hook table, naming the setters and hook tables it stands for. A window or
+// command that needs a seam filled adds its row here (required when the program cannot reach it otherwise)
+// with the install beside the ones above; nothing outside this file and the tests installs a seam. Rows
+// without an install keep their default.
 const TSeamRow Seams[] = {
     // Services the subsystems may already use while they come up.
-    {"message dialogs", true, &UseWidgetMessageDialogs, &WidgetMessageDialogs},
-    {"file dialogs", true, &UseWidgetFileDialogs, &WidgetFileDialogs},
-    {"secret store (the keychain)", true, &InstallKeychain, &KeychainStore},
-    {"wait cursor", true, &InstallWaitCursor, nullptr},
-    {"clipboard", true, &UseQtClipboard, &Holds<&SetClipboard>},
+    {"message dialogs", "SetMessageDialogs", true, &UseWidgetMessageDialogs, &WidgetMessageDialogs},
+    {"file dialogs", "SetFileDialogs", true, &UseWidgetFileDialogs, &WidgetFileDialogs},
+    {"secret store (the keychain)", "InstallSecretStore", true, &InstallKeychain, &KeychainStore},
+    {"wait cursor", "SetHourglassHook", true, &InstallWaitCursor, &Holds<&SetHourglassHook>},
+    {"clipboard", "SetClipboard", true, &UseQtClipboard, &Holds<&SetClipboard>},
     // The catalogue.
-    {"catalogue calls of the effect commands and the batch run", true, &InstallCatalogEffectCalls, &CatalogCalls},
-    {"catalogue progress dialog", true, &InstallCatalogProgress, nullptr},
-    {"catalogue beep", true, &InstallCatalogBeep, nullptr},
-    {"catalogue rows after metadata written in place", true, &InstallCatalogFileFacts, &CatalogFileFactsInstalled},
-    {"catalogue IPTC value reader", false, nullptr, nullptr},  // default: the record's metadata file
-    {"catalogue SQL prepare hook", false, nullptr, nullptr},   // for tests only
+    {"catalogue calls of the effect commands and the batch run", "EffectCatalogCalls", true,
+     &InstallCatalogEffectCalls, &CatalogCalls},
+    {"catalogue progress dialog", "SetCatalogProgressFactory", true, &InstallCatalogProgress,
+     &Holds<&SetCatalogProgressFactory>},
+    {"catalogue beep", "SetCatalogBeep", true, &InstallCatalogBeep, &Holds<&SetCatalogBeep>},
+    {"catalogue rows after metadata written in place", "SetMetadataWrittenHook", true, &InstallCatalogFileFacts,
+     &CatalogFileFactsInstalled},
+    {"catalogue IPTC value reader", "SetIPTCValueReader", false, nullptr, nullptr},  // default: the record's file
+    {"catalogue SQL prepare hook", "SetPrepareHook", false, nullptr, nullptr},       // for tests only
     // Effects and their editors.
-    {"effect operations of the data model (filled by the effects set-up)", true, nullptr, &EffectOperations},
-    {"effect editors", true, &editors::InstallEffectEditors, &Holds<&SetEffectEditors>},
-    {"effect edit files", false, nullptr, nullptr},      // default: the program's files and folders
-    {"red-eye dialog", true, &InstallRedEyeDialog, &Holds<&SetRedEyeDialogFactory>},
-    {"image item hooks", false, nullptr, nullptr},       // default: the data model's own answers
-    {"EXIF and XMP hooks", false, nullptr, nullptr},     // default: the data model's own answers
-    {"data model start hooks", false, nullptr, nullptr}, // for tests only
+    {"effect operations of the data model", "EffectHooks ThumbHooks EffectOverlayHooks SetEffectApplyHook", true,
+     &InstallEffectOperations, &EffectOperations},
+    {"effect editors", "SetEffectEditors", true, &editors::InstallEffectEditors, &Holds<&SetEffectEditors>},
+    {"effect edit files", "SetEffectEditFiles", false, nullptr, nullptr},  // default: the program's files
+    {"red-eye dialog", "SetRedEyeDialogFactory", true, &InstallRedEyeDialog, &Holds<&SetRedEyeDialogFactory>},
+    {"image item hooks", "ImageItemHooks", false, nullptr, nullptr},      // default: the data model's answers
+    {"EXIF and XMP hooks", "ExifXmpHooks", false, nullptr, nullptr},      // default: the data model's answers
+    {"data model start hooks", "DataModelHooks", false, nullptr, nullptr}, // for tests only
+    {"image write recorder", "SetImageWriteRecorder", false, nullptr, nullptr},  // for tests only
     // Scripting and macros.
-    {"program scripting (macro scripter, splash)", true, &InstallScripting, nullptr},
-    {"model macros (filled by the data model set-up)", false, nullptr, nullptr},
-    {"collection script editor", true, &InstallCollectionScriptEditor, &Holds<&SetCollectionScriptEditor>},
-    {"collection script runner", true, &InstallCollectionScriptRunner, &Holds<&SetCollectionScriptRunner>},
-    {"script studio and the main window's Script Studio command", true, &InstallStudio, &StudioInstalled},
-    {"script widget resolver", true, &InstallWidgetResolver, &Holds<&script::SetWidgetResolver>},
-    {"script program launcher", false, nullptr, nullptr},  // default: a detached process
+    {"program scripting (macro scripter, splash)", "SetMacroScripterFactory InstallSplashRoutines", true,
+     &InstallScripting, &Holds<&macros::SetMacroScripterFactory>},
+    {"model macros", "SetOptionsMacroExpander SetMacroFileValuesFactory", true, &InstallModelMacros,
+     &ModelMacrosInstalled},
+    {"script canvas resolver", "SetCanvasResolver", true, &InstallScriptCanvas, &Holds<&script::SetCanvasResolver>},
+    {"collection script editor", "SetCollectionScriptEditor", true, &InstallCollectionScriptEditor,
+     &Holds<&SetCollectionScriptEditor>},
+    {"collection script runner", "SetCollectionScriptRunner", true, &InstallCollectionScriptRunner,
+     &Holds<&SetCollectionScriptRunner>},
+    {"script studio and the main window's Script Studio command", "SetScriptStudio SetScriptStudioCommand", true,
+     &InstallStudio, &StudioInstalled},
+    {"script widget resolver", "SetWidgetResolver", true, &InstallWidgetResolver, &Holds<&script::SetWidgetResolver>},
+    {"script program launcher", "SetProgramLauncher", false, nullptr, nullptr},  // default: a detached process
+    {"script ExecWait runner", "SetExecWaitRunner", false, nullptr, nullptr},    // default: the program waited for
     // The shell's windows.
-    {"update check frame", true, &InstallWebUpdate, nullptr},
-    {"update dialog runner", false, nullptr, nullptr},      // default: the modal dialog
-    {"Open With list editor", true, &InstallProgramListEditor, &Holds<&SetProgramListEditor>},
-    {"URL opener", false, nullptr, nullptr},                // default: the desktop's services
-    {"save-loss question of the viewer's saves", true, &InstallSaveLossQuestion, &Holds<&SetWindowSaveLossQuestion>},
-    {"batch image window", true, &InstallImageViewerWindow, &Holds<&SetOpenImageWindow>},
-    {"IPTC export tags question", true, &editors::InstallIPTCExportTags, &HasIPTCExportTagsAsker},
-    {"image properties part, IPTC editor and image properties dialog", true, &editors::InstallImagePropsPart,
+    {"update check frame", "SetWebUpdateFactory", true, &InstallWebUpdate, &Holds<&SetWebUpdateFactory>},
+    {"update dialog runner", "TfraWebUpdate::SetDialogRunner", false, nullptr, nullptr},  // default: modal dialog
+    {"Open With list editor", "SetProgramListEditor", true, &InstallProgramListEditor, &Holds<&SetProgramListEditor>},
+    {"URL opener", "SetUrlOpener", false, nullptr, nullptr},  // default: the desktop's services
+    {"save-loss question of the viewer's saves", "SetWindowSaveLossQuestion", true, &InstallSaveLossQuestion,
+     &Holds<&SetWindowSaveLossQuestion>},
+    {"batch image window", "SetOpenImageWindow", true, &InstallImageViewerWindow, &Holds<&SetOpenImageWindow>},
+    {"IPTC export tags question", "SetAskIPTCExportTags", true, &editors::InstallIPTCExportTags,
+     &HasIPTCExportTagsAsker},
+    {"image properties part, IPTC editor and image properties dialog",
+     "SetImagePropsPartFactory SetIPTCEditorRun SetImagePropsDialog", true, &editors::InstallImagePropsPart,
      &ImagePropsPartsInstalled},
-    {"alpha preview magnifier", true, &InstallPreviewMagnifier, &PreviewMagnifierInstalled},
-    {"burner drive letters", true, &InstallBurnerDrives, &Holds<&SetDriveLetterResolver>},
-    {"classify manager image view and histogram chart", true, &InstallClassifyParts, &ClassifyPartsInstalled},
+    {"alpha preview magnifier", "PreviewMagnifierFactory", true, &InstallPreviewMagnifier, &PreviewMagnifierInstalled},
+    {"burner drive letters", "SetDriveLetterResolver", true, &InstallBurnerDrives, &Holds<&SetDriveLetterResolver>},
+    {"classify manager image view and histogram chart", "SetClassifyViewerFactory SetClassifyHistogramFactory", true,
+     &InstallClassifyParts, &ClassifyPartsInstalled},
+    {"screen source of the colour picker", "SetScreenSource", false, nullptr, nullptr},  // default: the platform's
+    {"print service", "SetPrintService", false, nullptr, nullptr},  // default: the print dialog
     // Sound.
-    {"audio devices and sound player", true, &UseQtAudioDevices, &Holds<&SetAudioDevices>},
+    {"audio devices and sound player", "SetAudioDevices SetSoundPlayer", true, &UseQtAudioDevices,
+     &AudioInstalled},
     // Clocks, probes and system stand-ins: the system's own unless a test puts one in.
-    {"volume provider", false, nullptr, nullptr},
-    {"wallpaper setter", false, nullptr, nullptr},
-    {"physical memory probe", false, nullptr, nullptr},
-    {"schedule clock", false, nullptr, nullptr},
-    {"timer clock", false, nullptr, nullptr},
-    {"model clock", false, nullptr, nullptr},
-    {"XMP schema clock", false, nullptr, nullptr},
+    {"volume provider", "SetVolumeProvider", false, nullptr, nullptr},
+    {"mount information", "SetMountInformation", false, nullptr, nullptr},
+    {"folder device", "SetFolderDevice", false, nullptr, nullptr},
+    {"wallpaper setter", "SetWallpaperSetter", false, nullptr, nullptr},
+    {"physical memory probe", "SetPhysicalMemoryProbe", false, nullptr, nullptr},
+    {"schedule clock", "SetScheduleClock", false, nullptr, nullptr},
+    {"timer clock", "SetTimerClock", false, nullptr, nullptr},
+    {"model clock", "SetModelClock", false, nullptr, nullptr},
+    {"XMP schema clock", "SetXMPSchemaClock", false, nullptr, nullptr},
+    {"macro clock", "TMacroParser::SetClock", false, nullptr, nullptr},
 };
 
 bool Empty(const TSeamRow& Row) { return Row.Filled ? !Row.Filled() : Row.Install == nullptr; }

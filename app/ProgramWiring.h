@@ -11,8 +11,9 @@ namespace brs::app {
 
 struct TSeamRow {
     const char* Seam;     // what the seam lets reach, as the log names it
+    const char* Setters;  // the setters and hook tables it stands for, blank between ("SetClipboard")
     bool Required;        // a start that leaves it empty leaves a built window or command unreachable
-    void (*Install)();    // what the program puts in; nullptr: its default serves, or a set-up fills it
+    void (*Install)();    // what the program puts in; nullptr: its default serves
     bool (*Filled)();     // whether it holds something now; nullptr: filled once Install ran
 };
 

@@ -1,6 +1,9 @@
 // Compaction of a catalogue file: the file taken for one connection alone, copied whole and rebuilt into
 // "temp.qvocat" beside it, the copy checked and synced, then renamed over the file. A crash at any point
 // leaves the old file or the new one, each whole.
+//
+// CompactCatalogFile: the file held alone, VACUUM INTO "temp.qvocat" beside it (an old one removed first), the
+// copy's integrity check, sync, rename over the file, sync of the folder.
 #pragma once
 
 #ifndef BRS_INSIDE_CATALOG

@@ -6,6 +6,12 @@
 // open.") while the module stays usable. Also the unit's process-wide locks and remembered names, the schema
 // version and upgrade, the users and label shares, the versions, the automatic labels, and the unit's start
 // and end.
+//
+// TKVDM, the data module: creation and connect with the "DBSettings" time-outs and the opening sequence, close,
+// the watched folders, the shell's queries as virtual members, the catalogue's beep hook (SetCatalogBeep, the
+// desktop's beep installed by the program), TCatalogBatch (one transaction over many operations, committed in
+// chunks); the unit's locks (ConnectLock, VersionLookupLock, the re-entrant AutoThreadLock), remembered names, the
+// template's name, the terminating switch, its start and end.
 #pragma once
 
 #include "uCatalog_Types.h"
@@ -84,7 +90,7 @@ inline const QString AutoCatalogCategoryGUID = QStringLiteral("{7BEC8497-1FFB-42
 // the field's name in, the value as text out (empty when the file does not carry it). The default reads the
 // dataset from the record's metadata file (its ExifFileName); an empty reader puts the default back.
 using TIPTCValueReader = std::function<QString(TImageItem& Image, const QString& FieldName)>;
-void SetIPTCValueReader(TIPTCValueReader Reader);
+TIPTCValueReader SetIPTCValueReader(TIPTCValueReader Reader);
 // The reader in place (the default when none was set).
 TIPTCValueReader IPTCValueReader();
 
@@ -92,7 +98,7 @@ TIPTCValueReader IPTCValueReader();
 // own row). The program installs the desktop's beep; without one the beep is only logged. An empty hook puts
 // that back.
 using TCatalogBeep = std::function<void()>;
-void SetCatalogBeep(TCatalogBeep Beep);
+TCatalogBeep SetCatalogBeep(TCatalogBeep Beep);
 void CatalogBeep();
 
 // The deepest stored collection tree a walk follows; stored parents that run in a circle, or a tree deeper

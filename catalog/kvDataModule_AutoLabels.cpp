@@ -2,6 +2,11 @@
 // four classifiers (EXIF values, the time line of the photo date, IPTC values, file extensions) that link an
 // item to the labels its file gives, linking a label with its sub labels and ancestors, and the item's
 // automatic-cataloguing state.
+//
+// TKVDM's automatic labels: the built-in roots (a table: GUID, name, translated or not), find-or-make by name
+// under a parent, the EXIF, time-line, IPTC and extension classifiers (each one transaction, values read before
+// anything is written, the thumbnail read while the medium is absent), the IPTC field reader seam
+// (SetIPTCValueReader), LinkPropToItem with sub labels and ancestors, SetAutoCataloged.
 #include "kvDataModule.h"
 #include "kvOperation.h"
 #include "kvSqlite.h"
@@ -121,10 +126,10 @@ QString UpperExtension(const QString& FileName)
 
 }  // namespace
 
-void SetIPTCValueReader(TIPTCValueReader Reader)
+TIPTCValueReader SetIPTCValueReader(TIPTCValueReader Reader)
 {
     const std::lock_guard guard(IPTCReaderSlot().Lock);
-    IPTCReaderSlot().Reader = std::move(Reader);
+    return std::exchange(IPTCReaderSlot().Reader, std::move(Reader));
 }
 
 TIPTCValueReader IPTCValueReader()

@@ -1,5 +1,8 @@
 // Compaction and repair of the catalogue file: SQLite's VACUUM INTO writes a rebuilt copy, which replaces the
 // file by an atomic rename once it has passed its integrity check and reached the disk.
+//
+// TKVDM.CompactAndRepair ("Compact and repair failed: " with the reason; refused while another module of the
+// process or another program holds the file) and the file routine behind it.
 #include "kvCompact.h"
 #include "kvDataModule.h"
 #include "kvSqlite.h"

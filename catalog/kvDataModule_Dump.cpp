@@ -2,6 +2,14 @@
 // percent-escaped values, and the replacement of that content from such lines. The writer always uses one
 // fixed format; the reader takes the formats from the dump's first three lines and never touches the
 // program's own settings.
+//
+// The text dump and its restore: DumpTableNames (the 24 tables in the dump's order), NullMarker,
+// TKVDM.DumpToStrings and DumpTable (one fixed format: "yyyy/mm/dd" with "-", "hh:nn:ss", "."; values as escaped
+// UTF-8 bytes; rows in rowid order), RestoreFromStrings (the whole dump read and checked first, formats taken from
+// its first three lines, UTF-8 or Windows-1252 texts, passwords kept only as hashes, then one transaction reading
+// the rows from the lines one at a time, with the built-in administrator; a dump whose rows would lose their
+// parent row, or whose labels lie deeper than MaxLabelDepth, refused with the counts; one whose labels' parents
+// run in a circle refused with the line of the first)
 #include "kvDataModule.h"
 #include "kvOperation.h"
 #include "kvSqlite.h"

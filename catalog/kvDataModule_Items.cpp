@@ -1,5 +1,13 @@
 // The catalogue's item rows: writing, finding, reading and deleting the row of one image file, the lists of
 // items, emptying and cleaning up the catalogue, the watched-folder test, and the items of a label.
+//
+// TKVDM's item rows: StoreItemToDataBase, FindFileName, DeleteItemRow, ReadItemFromRow, the item's links
+// (ReadItemDefinition, StoreItemDefinition), the lists and the total, EmptyCatalog, CleanUp (a file is missing
+// only from a medium that is there: the volume that holds its path now is the recorded one, a removable one of the
+// recorded label and serial, a fixed disk of the identity its row records in MediumSerial (rows without one: the
+// folder there, not empty, on the mount point the system's table gives it); the items of the others stay; asked
+// first with the items by volume), the stored file-name form, the watched-folder test MustCatalog (whole folders,
+// exact), and the items and counts of a label (EnumPhotos, CountPhotosForProp)
 #include "kvDataModule.h"
 #include "kvOperation.h"
 #include "kvSqlite.h"

@@ -1,6 +1,10 @@
 // The catalogue's labels, label categories and the links of labels to items: label rows and the label tree,
 // the marker rule that gives every item without a user label the "Uncataloged" marker, the tests whether an
 // item carries labels, and the temporary item lists that bulk links run over.
+//
+// TKVDM's labels, categories and links: label rows and the label tree (GUID lists, ancestors, children, subtree
+// deletion), categories, single links with the marker rule, the "Uncataloged" marker, label presence, temporary
+// item lists and the bulk links over them (one statement per step)
 #include "kvDataModule.h"
 #include "kvOperation.h"
 #include "kvSqlite.h"

@@ -1,6 +1,12 @@
 // The catalogue's media and folders: the removable media of the items with their alternate names, the items of
 // one medium and of one folder, renaming and deleting a folder in the stored file names, an item by GUID, and
 // the direct statement of scripts. A folder is matched exactly, as a range on the file-name index.
+//
+// TKVDM's media and folders: EnumAllMedia, AlternateNameForMedium, UpdateMedium, EnumMediumItems,
+// EnumPhotosForFolder, UpdateFileFolder and DeleteFolder (a folder matched exactly as a range on the file-name
+// index, one transaction each, a taken name refused with nothing changed), FindItemByGUID, and DBExecuteSQL (one
+// statement of the script's own, SQLite's dialect, foreign keys on; transaction control, PRAGMAs that set a value
+// and ATTACH/DETACH refused)
 #include "kvDataModule.h"
 #include "kvOperation.h"
 #include "kvSqlite.h"

@@ -2,6 +2,17 @@
 // catalogue items in collections with the cover (hot) item, the display details of any collection (folder views
 // included), and reading all of it back into image models. Stored parents come from outside data (dumps), so
 // every walk over them keeps the collections it met and stops with an error where they run in a circle.
+//
+// TKVDM's stored image models: model, gallery and collection rows (a model keyed by its GUID and the current user;
+// order columns ModelOrder, GalleryOrder or ParentOrder with -1 for the other, CollectionOrder), memberships with
+// the cover (HotItem, else the item created first), a recursive store in one transaction with thumbnails written
+// after it (an image joins as its file's item or a version's main item; with XMP its rows, a damaged packet
+// raising with nothing stored), deleting a collection's whole subtree, display details keyed by a folder view's
+// exact path or the GUID (by image name, ascending, icons without a row), reading models, galleries and collection
+// content back (depth, limit, marks, place-holder type), the walks up to parent, gallery and model, and
+// StoreEmptyImageModel (a new model with its main gallery for the current user, EmptyCatalog's last step). Every
+// walk over stored parents keeps the collections it met and stops with ECatalogError where they run in a circle
+// (or lie deeper than MaxStoredCollectionDepth), before anything changes.
 #include "kvDataModule.h"
 #include "kvOperation.h"
 #include "kvSqlite.h"
@@ -123,7 +134,7 @@ void RaiseCollectionCircle(const QString& GUID)
                             .arg(MaxStoredCollectionDepth));
 }
 
-void SetCatalogBeep(TCatalogBeep Beep) { BeepHook() = std::move(Beep); }
+TCatalogBeep SetCatalogBeep(TCatalogBeep Beep) { return std::exchange(BeepHook(), std::move(Beep)); }
 
 void CatalogBeep()
 {

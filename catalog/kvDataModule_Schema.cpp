@@ -1,4 +1,7 @@
 // The schema version, its upgrade and the administrator row.
+//
+// TKVDM.DBVersion, AlterDatabase, EnsureAdminUser; the schema step runner with its guards (U, G, S) and the one
+// step that makes a new catalogue.
 #include "kvDataModule.h"
 #include "kvSchema.h"
 #include "kvSqlite.h"

@@ -2,6 +2,12 @@
 // the search on words in descriptions, names and file names within a period, and the search on the stored XMP
 // values. Every statement is fixed: values, like patterns and lists are bound, the comparisons come from one
 // table.
+//
+// TKVDM's counts and searches: CountRating, FindPropsByName (the twelve comparison codes from one table; without a
+// parent among all labels up to a limit, with one child by child in name order), EnumPhotosSearchDesc (words as
+// one bound JSON array of literal like patterns, blank words passed over, a period as bound day numbers; answers
+// all matching rows), EnumPhotosSearchXMP (conditions as one JSON array in "or" groups of "and" conditions;
+// unknown codes and unlinked chains refused), QuoteSQLText.
 #include "kvDataModule.h"
 #include "kvOperation.h"
 #include "kvSqlite.h"

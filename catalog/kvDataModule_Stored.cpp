@@ -1,6 +1,11 @@
 // The catalogue's copies of the items' IPTC fields and XMP properties: reading and writing the stored IPTC rows
 // of an item, applying the queued IPTC requests to the image files, and writing the stored XMP rows of an item
 // from an XMP document.
+//
+// TKVDM's stored IPTC and XMP values: EnumIPTCTagsForItem, WriteIPTCTagsForItem (one row per field, "SubRef",
+// "QVOWav", "QVOThumb" passed over), SyncIPTC (the queued requests written into the files through TIPTCTags; a
+// request waits for its medium, goes once applied or when its item is gone, and a file that cannot be written
+// stops the run with the rest kept), WriteXMPTagsForItem (every property of the tree but the grouping nodes)
 #include "kvDataModule.h"
 #include "kvOperation.h"
 #include "kvSqlite.h"

@@ -1,4 +1,7 @@
 // The catalogue's users and the labels shared with them, and the reading of a label row.
+//
+// TKVDM.ReadUserFromRow (clear-text passwords hashed, MD5 digests dropped), ReadPropFromRow, and the label shares
+// EnumPropsForUser, AddPropToUser, RemovePropFromUser.
 #include "kvDataModule.h"
 #include "kvOperation.h"
 #include "kvSqlite.h"

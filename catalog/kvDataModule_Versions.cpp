@@ -1,6 +1,13 @@
 // The catalogue's versions: reading and writing version rows, finding the version or the main item of a file,
 // the place-holder types that at most one version of a main item carries, adding a version (absorbing a file
 // that was catalogued on its own) and deleting version rows.
+//
+// TKVDM's versions: version rows read and written (the place-holder set as its member names, NULL read as
+// phtNone), the lookups (FindVersion under VersionLookupLock for an asynchronous module, FindMainVersion,
+// FindVersionInMain, FindVersionTypeInMain with the album-display stand-in, FindItemCombined, FindFileQuick),
+// AddVersionItem (one transaction: a catalogued file absorbed, place-holder types kept unique),
+// UpdateVersionFromItem, AddMainVersionLabel, the deletions, and the item rows' version steps
+// (DeleteVersionsOfFile, ReplaceByVersion)
 #include "kvDataModule.h"
 #include "kvOperation.h"
 #include "kvSqlite.h"

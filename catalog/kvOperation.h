@@ -1,6 +1,10 @@
 // What the data module's operations share: the transaction every single operation runs in (a savepoint
 // inside a batch, which it counts towards the batch's next commit), the check of a required argument, and
 // the small readers and binders of rows that several units use.
+//
+// The transaction each single operation runs in (a savepoint inside a TCatalogBatch, counted towards its next
+// commit), the argument check, and the small row helpers the units share (medium key binding, first GUID, row
+// presence, literal like patterns, a list's items by GUID)
 #pragma once
 
 #ifndef BRS_INSIDE_CATALOG

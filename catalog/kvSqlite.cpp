@@ -66,10 +66,10 @@ void SwitchOffMemoryStatistics()
 
 }  // namespace
 
-void SetPrepareHook(TPrepareHook Hook)
+TPrepareHook SetPrepareHook(TPrepareHook Hook)
 {
     const std::lock_guard guard(HookSlot().Lock);
-    HookSlot().Hook = std::move(Hook);
+    return std::exchange(HookSlot().Hook, std::move(Hook));
 }
 
 // ---- Statement ---------------------------------------------------------------------------------------------

@@ -2,6 +2,12 @@
 // thread at a time), prepared statements with values bound by parameter name and typed columns read by name,
 // and transactions that nest through savepoints. Every statement text comes from the table of named
 // statements (kvStatements.h); SQLite's errors become EDatabaseError with SQLite's message.
+//
+// The thin SQLite layer: Database (one connection: foreign keys, WAL, synchronous NORMAL, busy time-out; a
+// process-wide count of the open connections per file), Statement (one statement per text, what follows it only
+// blanks, semicolons and comments; values bound by parameter name, typed columns by name, storage classes and
+// bytes), Transaction (nested through savepoints), EDatabaseError, and the preparation hook the tests audit
+// statements with.
 #pragma once
 
 #ifndef BRS_INSIDE_CATALOG
@@ -37,7 +43,7 @@ private:
 // of named statements does not hold (only the audited direct statement may pass one). Tests install one
 // that fails on any unknown text; none is installed in the program.
 using TPrepareHook = std::function<void(const QString& Text, bool Direct)>;
-void SetPrepareHook(TPrepareHook Hook);
+TPrepareHook SetPrepareHook(TPrepareHook Hook);
 
 class Database;
 

@@ -2,6 +2,9 @@
 // schema of a new catalogue ("Schema." entries, in the order they run), the query datasets (named as the
 // data module names them: "dsFilesName" ...) and the data module's writing statements. Every value reaches
 // a text as a bound parameter; lists reach it as one bound JSON array (json_each) or through kvTempList.
+//
+// The one table of named statement texts: connection settings and transactions, the schema of a new catalogue, the
+// query datasets by name, the writing statements.
 #pragma once
 
 #ifndef BRS_INSIDE_CATALOG

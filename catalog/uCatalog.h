@@ -3,6 +3,13 @@
 // collections with their property tables, and TCatalog, the model that holds them and reaches the catalogue
 // through a data module that its owner attaches. Also the unit's globals (the installation's identity, the
 // pseudo file names, the rating objects and the place-holder captions) and its start and end.
+//
+// TCatalog, the catalogue model: its published properties, the eight categories with their fixed GUIDs, loading,
+// the category refresh (through a data module given at construction, or attached later), the database operations
+// (CatalogDatabaseFileName connects and upgrades, CatalogAlterDatabase, DBVersion, DBExecuteSQL, TotalImages), the
+// flags and locks, the shell's questions as virtual members; the unit's globals (ComputerGUID from "ReferenceID",
+// the pseudo file names, CatalogStoreMetaForOffline, CatalogRatings, PlaceHolderTypeCaptions) with its start and
+// end.
 #pragma once
 
 #include "kvDataModule.h"
@@ -760,7 +767,7 @@ extern QStringList PlaceHolderTypeCaptions;
 // The progress sink a long catalogue operation shows (AddCollection, ReadFolderIntoProp): the program
 // installs the shared progress dialog; without one a sink that shows nothing and is never cancelled.
 using TCatalogProgressFactory = std::function<std::unique_ptr<TProgressSink>()>;
-void SetCatalogProgressFactory(TCatalogProgressFactory Factory);
+TCatalogProgressFactory SetCatalogProgressFactory(TCatalogProgressFactory Factory);
 std::unique_ptr<TProgressSink> NewCatalogProgress();
 
 // The rating a value text from a file gives: a number is rounded to the nearest integer (halves to even) and

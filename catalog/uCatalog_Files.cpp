@@ -1,5 +1,12 @@
 // TCatalog's image files: finding the item of a file or record, adding and refreshing items, whole
 // collections and folder trees, renames and moves, deletions (a version promoted first), ratings and media.
+//
+// TCatalog's image files: finding the item of a file or record, FindOrAddImageItem (versions refused, the write
+// right, watched folders get the marker and the automatic flag), StoreItemToDataBase (false on any error), whole
+// collections under AutoThreadLock and folder trees read into labels (each real folder once; committed in chunks
+// and at Cancel; an image that fails is logged and passed over), renames (an entry under the new name goes first
+// with its versions), deletions (the oldest version promoted first, rows in one transaction, thumbnails after it),
+// ratings, media and RequestMedium; the progress-sink factory (SetCatalogProgressFactory)
 #include "kvOperation.h"
 #include "kvSqlite.h"
 #include "uCatalog.h"
@@ -83,7 +90,10 @@ std::optional<QPair<quint64, quint64>> FolderIdentity(const QString& Folder)
 
 }  // namespace
 
-void SetCatalogProgressFactory(TCatalogProgressFactory Factory) { ProgressFactory() = std::move(Factory); }
+TCatalogProgressFactory SetCatalogProgressFactory(TCatalogProgressFactory Factory)
+{
+    return std::exchange(ProgressFactory(), std::move(Factory));
+}
 
 std::unique_ptr<TProgressSink> NewCatalogProgress()
 {

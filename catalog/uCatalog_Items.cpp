@@ -1,5 +1,8 @@
 // The catalogue's records and their collections: catalogue items with their thumbnail files and the mapping
 // to and from image records, labels, media and ratings.
+//
+// The records and their collections: TCatalogItem (thumbnail files, the mapping to and from image records),
+// TCatalogItems, TCatalogItemProp and TCatalogItemProps (labels and categories), TCatalogMedium(s), TRatingObject.
 #include "uCatalog.h"
 
 #include "foundation/objects/OMPropEngine.h"

@@ -2,6 +2,14 @@
 // labels, parents and ancestors, links of one item (with sub labels and ancestors), label tests and lists,
 // and the links of many items at once over a stored temporary list. The rows are the data module's; the tree
 // logic around them is here.
+//
+// TCatalog's label tree and label links: new labels named "(new)", "(new)(1)" ... unique among the parent's
+// children in the catalogue and then in their collection, the name test, storing with sub labels (never under
+// itself), deleting (the collection marked changed; DeleteTimeLine), finding, the ancestors
+// (EnumParentGUIDsForProp, TopParentGUIDForProp, the parent tests), links with sub labels and ancestors (the
+// marker takes the user labels only), RemoveProp (the marker taken from an item with no user label deletes its
+// entry), label tests and lists, CopyItemLabels (automatic labels too), and the bulk links over a stored temporary
+// list.
 #include "kvOperation.h"
 #include "uCatalog.h"
 

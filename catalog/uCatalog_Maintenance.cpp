@@ -1,6 +1,11 @@
 // The catalogue model's housekeeping: the clean-up of rows and thumbnail files that belong to nothing,
 // emptying the catalogue, the two migrations of the older thumbnail layout, the conversion of an older flat
 // catalogue model into the database, and the entries to compaction and to the text dump.
+//
+// The model's housekeeping with progress through a TProgressSink: CleanUp (the module's clean-up, thumbnails named
+// by a GUID of nothing inside the catalogue folder, stray automatic labels, compaction), EmptyCatalog,
+// ReorganizeCatalog and RenameThumbs (never over a file), ConvertFromFlatFile (one transaction), and the entries
+// CompactAndRepairDatabase, ExportToCSV, ImportFromCSV.
 #include "uCatalog.h"
 
 #include "kvSqlite.h"

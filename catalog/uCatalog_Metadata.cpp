@@ -2,6 +2,12 @@
 // pvn:TagString), writing them with the rating into XMP and IPTC, reading the rating and mapped fields back,
 // rebuilding labels from path texts and keyword lists, the catalogue rows of a file's metadata, and the
 // entries of automatic cataloguing.
+//
+// TCatalog's labels and rating in image files: the label path text (each path element quoted, the item quoted once
+// more) and name text (private categories left out), writing them with the rating into XMP (dc:subject one element
+// per label, pvn:TagString, xap:Rating) and IPTC, reading the rating back (RatingFromText), rebuilding labels from
+// path texts (checked whole first: 1,000 paths, 64 elements, 255 characters per name) and keyword lists, the
+// metadata rows under the write right, the automatic-cataloguing entries.
 #include "kvOperation.h"
 #include "uCatalog.h"
 

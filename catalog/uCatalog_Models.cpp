@@ -1,6 +1,11 @@
 // TCatalog's stored image models, galleries and collections and its label shares: thin hand-overs to the data
 // module, the cover of a stored collection, a membership's order and hot flag from its record, and the stored
 // path of a collection.
+//
+// TCatalog's stored models, galleries and collections and its label shares: hand-overs to the data module (a nil
+// first object answers nothing), StoreHotItemForCollection (the record's item made the cover in one transaction;
+// false outside the collection), UpdateCollectionItem (order and hot flag from the record; a record outside a list
+// keeps the stored place), PathNameForCollection (model, gallery, parents and name, joined)
 #include "kvOperation.h"
 #include "kvSqlite.h"
 #include "uCatalog.h"

@@ -2,6 +2,14 @@
 // the combined search with its exclusions and date filter, the word and XMP searches, folders and media, the
 // items of a list that carry a label, and the counts. The queries are the data module's; the set logic on top
 // of them is here, with sets keyed by GUID.
+//
+// TCatalog's enumerations: labels joined (match any) or intersected, ratings (always joined; without match any
+// they narrow a list), EnumPhotosSearch (included labels narrowed by ratings, then the excluded and having labels
+// and ratings taken out, then the date filter: the photo date, else the file's last-write time, 0 while the medium
+// is absent), a period of one whole day widened in the caller's object (WidenPeriod), the word and XMP searches,
+// folders and media, EnumPhotosForItems, the counts; the search's pseudo items left out; set operations keyed by
+// GUID; ReadCatalogIntoCollection with the node a catalogue collection was filled from (SetCollectionNode,
+// LabelOfCollection)
 #include "uCatalog.h"
 
 #include "foundation/base/SysUtils.h"

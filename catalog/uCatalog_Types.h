@@ -1,5 +1,9 @@
 // The small types every catalogue signature shares: the category and version place-holder types, and the
 // medium key (file name, medium type, medium name and serial) that names one file on one medium.
+//
+// The category and version place-holder types, TMediumKey (file name, medium type, name and serial: the one value
+// every catalogue signature takes for a file), ECatalogError and the no-catalogue error, the logging category
+// brs.catalog.
 #pragma once
 
 #include "model/uWallSched_ImageItem.h"

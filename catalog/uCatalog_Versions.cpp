@@ -1,5 +1,9 @@
 // TCatalog's image versions: adding versions of a main image, finding and listing them, deleting them, and
 // promoting a version to main image (the files behind the item and the version row change places).
+//
+// TCatalog's versions: adding (never the main item's own file; "Main Versions" linked), the lookups,
+// AskVersionNameForImage through the input dialog, deleting (the label unlinked with the last version),
+// UpdateMainVersion (rows in one transaction, the two thumbnail files swapped after it)
 #include "kvOperation.h"
 #include "uCatalog.h"
 

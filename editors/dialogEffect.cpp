@@ -1,7 +1,7 @@
 #include "dialogEffect.h"
 
 #include "ColorSwatch.h"
-#include "WaitCursor.h"
+#include "imaging/core/EnMisc.h"
 #include "formColorPicker.h"
 #include "uSettingsDialog.h"
 #include "ufHistogram.h"
@@ -428,7 +428,7 @@ void TdlgEffect::SetSourceImage(TImageItem* Item)
     FAfter->Clear();
     TDibGraphic* picture = Item ? Item->Graphic() : nullptr;
     if (picture && !picture->IsEmpty()) {
-        const TWaitCursor wait;
+        const THourglassScope wait;
         FitPreview(picture, *FBefore);
         FAfter->Assign(FBefore.get());
         UpdatePreview(false);

@@ -1,7 +1,7 @@
 #include "ufHistogram.h"
 
 #include "PrintService.h"
-#include "WaitCursor.h"
+#include "imaging/core/EnMisc.h"
 #include "uSettingsDialog.h"
 
 #include "transforms/HistogramLibrary.h"
@@ -194,7 +194,7 @@ void TfraHistogram::UpdateHistogram()
         ClearChart();
         return;
     }
-    const TWaitCursor wait;
+    const THourglassScope wait;
     // The histogram routine counts true-colour pictures only; any other is counted through a copy.
     const TDibGraphic* source = Graphic;
     TDibGraphic copy;

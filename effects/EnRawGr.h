@@ -2,6 +2,15 @@
 // develops it with the RAW converter module (loaded at run time, one conversion at a time) into a private
 // PPM that is then corrected with the file's RAW settings. Also the unit's start and end: finding the
 // converter and installing the RAW rows of the data model's format registration.
+//
+// The previews (the last TIFF page, an embedded JPEG, the EXIF thumbnail, the converter's thumbnail) are
+// chosen by the switches QuickRead, FastLoad and ForcedHalfSize; a development runs under RawLock into a
+// PPM in a private folder. The RAW settings come from the ".KVRAW" side file, the settings store or the
+// defaults (RawSettingsPlace names both for those who write them); Fuji pictures are straightened. The start
+// (InitializeRawReader) looks for the converter, sets dcRawFilename and RawSupported and gives the RAW class
+// to the data model's format registration. The converter module (raw/) is built into app/tools/raw/ of the
+// build tree and linked with -z nodelete; read_raw gives an 8-bit sRGB PPM, unpack_thumb the embedded
+// thumbnail as stored or a PPM, read_raw_limits the image library's read limits, checked before unpacking.
 #pragma once
 
 #include "imaging/core/EnRawSwitches.h"

@@ -1,6 +1,7 @@
-// One step of a batch design turned into one call of the effect processor: the dispatch table by kind,
-// run on the given processor or on a temporary one without model and undo, under the hourglass. The
-// effects unit's start installs ApplyEffectObject as the data model's TEffectObject::Apply.
+// One step of a batch design turned into one call of the effect processor: the dispatch table of pairs
+// (kind, call), one per kind at its ordinal and checked at compile time, run on the given processor or on a
+// temporary one without model and undo, under the hourglass. InstallEffectOperations installs
+// ApplyEffectObject as the data model's TEffectObject::Apply.
 #pragma once
 
 #include "uEffectProcessor.h"

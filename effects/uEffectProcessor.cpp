@@ -98,10 +98,15 @@ int RemoveStaleUndoFolders(const QString& Base)
     return removed;
 }
 
-void InitializeEffects()
+void InitializeEffects(TSeamFill Seams)
 {
     ResizeSettings();
     RemoveStaleUndoFolders(QDir::tempPath());
+    if (Seams == TSeamFill::Fill) InstallEffectOperations();
+}
+
+void InstallEffectOperations()
+{
     ThumbHooks().ColorManagement = [](TICSSettings* Settings, TImageItem& Item, TOptions*) {
         TEffectProcessor scratch(nullptr, false);
         QString source, target;

@@ -4,11 +4,23 @@
 // undo and redo swap the image with a step's file. Also the unit's shared resize settings, the lock
 // around every colour-profile conversion, and the seams the frame renderer, the noise reduction, the
 // macro engine, the red-eye dialog and the catalogue fill. GUI thread only.
+//
+// The undo folder is made with mode 0700 and locked; the unit's start removes folders whose lock outlived
+// their run. The unit's files: uEffectProcessor.cpp (undo, redo, saving, the unsaved-changes question,
+// CommandConvert, the unit's start); uEffectProcessor_commands.cpp (renaming and saving under a name mask,
+// names kept inside the image's folder, redating, the image properties and XMP import into the image or its
+// side file with the catalogue's calls, removing EXIF, reloading); uEffectProcessor_ops.cpp (the simple and
+// geometry operations, each with its undo step, hint and event); uEffectProcessor_overlays.cpp (the colour
+// profile conversion under ColorConversionLock, frames, captions, watermarks, red eye and blending);
+// uEffectProcessor_tone.cpp (the composite tone effects built from other operations, copies and masks:
+// automatic colour correction with FindAvgImageColor, auto fix, shadow enriching, high key, glamour, film
+// grain, the two polarizers, dynamic sharpening and the dynamic-range merge).
 #pragma once
 
 #include "model/uCaptions.h"
 #include "model/uWallSched_Geometry.h"
 #include "model/uWallSched_Effects.h"
+#include "model/uWallSched_Files.h"
 #include "model/uWallSched_Options.h"
 #include "model/uWallSched_Settings.h"
 #include "model/uWallSched_Watermarks.h"
@@ -53,15 +65,18 @@ extern const char* const UndoFolderPrefix;
 // crashed); folders of live processors, of this process or another, stay. Answers how many it removed.
 int RemoveStaleUndoFolders(const QString& Base);
 
-// The unit's start and end: the shared resize settings, the stale undo folders of the temporary folder
-// removed, the colour-management and caption steps of thumbnails (TThumbHooks) filled with this unit's
-// operations, the noise reduction (TDeNoiseTransform), the effect objects' Apply (ApplyEffectObject) and
-// the frame renderer (EffectHooks().Frame, with the caption and watermark operations it runs on a record)
-// installed; the end clears them again.
-void InitializeEffects();
+// The unit's start and end: the shared resize settings and the stale undo folders of the temporary folder
+// removed; with TSeamFill::Fill (tests, benchmarks and fuzzers) InstallEffectOperations too, which the
+// program's wiring does itself. The end clears the operations again.
+void InitializeEffects(TSeamFill Seams = TSeamFill::Fill);
 void FinalizeEffects();
+// Fills the data model's hook tables with this unit's operations: the colour-management, caption and effect
+// steps of thumbnails (ThumbHooks), the effect objects' Apply (SetEffectApplyHook: ApplyEffectObject), the
+// noise reduction (TDeNoiseTransform) and the frame renderer (EffectHooks), with the caption and watermark
+// operations it runs on a record (EffectOverlayHooks).
+void InstallEffectOperations();
 struct TEffectsSetup {
-    TEffectsSetup() { InitializeEffects(); }
+    explicit TEffectsSetup(TSeamFill Seams = TSeamFill::Fill) { InitializeEffects(Seams); }
     ~TEffectsSetup() { FinalizeEffects(); }
     TEffectsSetup(const TEffectsSetup&) = delete;
     TEffectsSetup& operator=(const TEffectsSetup&) = delete;

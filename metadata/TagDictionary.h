@@ -2,6 +2,9 @@
 // tag, held in constant tables (TagTables.h, generated from metadata/tables/), with lookups by number and by
 // name and FormatTagValue, which turns a tag's value into display text. Every routine may be called from
 // any thread and holds DictionaryLock while it runs.
+//
+// The tag dictionary: TTagEntry, lookups by number and by name, name lists, FormatTagValue with value lists and
+// format patterns, DictionaryLock.
 #pragma once
 
 #include "foundation/objects/Classes.h"

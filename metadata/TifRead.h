@@ -1,6 +1,10 @@
 // What the metadata readers and writers share: the byte-order primitives over a stream, the parameters
 // handed down the chain of TIFF readers, and the per-load guard that ends directory loops and bounds what
 // one damaged file can make the readers allocate.
+//
+// What readers and writers share: the byte-order primitives, the reading parameters, the per-load guard
+// (directories already read; what one file may make the readers hold), and one write's state (tags left out,
+// values copied from the old file, what the document changes once the write is complete)
 #pragma once
 
 #include "ukvTif.h"

@@ -2,6 +2,9 @@
 // (TImageMetaMappings) and the model file that holds a list (TImageMetaMappingModel). Three lists use the
 // record: the XMP tag mapping of the schema unit (tag or dataset number to XMP property) and the two
 // process-wide lists of the image record (record field to IPTC dataset name, record field to XMP property).
+//
+// Field mappings: TImageMetaMapping, TImageMetaMappings (AddMapping, FindImageField), TImageMetaMappingModel; the
+// default rows and the image record's process-wide lists ImageIPTCMapping, ImageXMPMapping.
 #pragma once
 
 #include "foundation/objects/XOM.h"

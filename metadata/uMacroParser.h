@@ -5,6 +5,11 @@
 // script trees (dates, EXIF, IPTC, XMP conditions, the xml:lang qualifier) fill a param with script params.
 //
 // The names live in brs::macros because the object model's TPropDataType already uses dtString and its kin.
+//
+// Macro parameter trees: TMacroParam, TMacroParams, TMacroParamModel, the post functions TMacroParamFunction(s),
+// TMacroParamValue(s); adding, assigning, searching, the display and sortable texts, tagged copies, sorting, macro
+// text; Unassigned values kept apart from Null in model files; a param's child lists made on first use (lock-free,
+// so a shared schema stays readable from several threads), with ...IfAny() reads that make nothing.
 #pragma once
 
 #include "foundation/objects/XOM.h"

@@ -1,6 +1,10 @@
 // Evaluation of macro parameter trees in a scripter the caller passes in (script params, conditions, post
 // functions) and the ready-made script trees. The preset script lines are data, kept exactly as the
 // program has always written them into its trees.
+//
+// Evaluation of trees in a scripter the caller passes in (ParseToValue, Parse with its events, post functions,
+// compiled code kept per param, a step budget for every run) and the preset trees with their script lines as data
+// (dates, EXIF, IPTC, XMP conditions, the xml:lang qualifier)
 #include "uMacroParser.h"
 #include "ukvTif.h"
 

@@ -173,19 +173,19 @@ std::unique_ptr<IMacroScripter> NewMacroScripter()
     return std::make_unique<TEngineMacroScripter>();
 }
 
-void SetMacroScripterFactory(TMacroScripterFactory Factory)
+TMacroScripterFactory SetMacroScripterFactory(TMacroScripterFactory Factory)
 {
-    std::unique_ptr<IMacroScripter> old;
+    std::unique_ptr<IMacroScripter> old;  // freed once the locks are released
     const std::lock_guard outer(TMacroParser::MacroLock());
     const std::lock_guard lock(State().Guard);
-    State().Factory = std::move(Factory);
     old = std::move(State().Shared);
+    return std::exchange(State().Factory, std::move(Factory));
 }
 
-void TMacroParser::SetClock(std::function<TDateTime()> Clock)
+std::function<TDateTime()> TMacroParser::SetClock(std::function<TDateTime()> Clock)
 {
     const std::lock_guard lock(State().Guard);
-    State().Clock = std::move(Clock);
+    return std::exchange(State().Clock, std::move(Clock));
 }
 
 TDateTime TMacroParser::Now()

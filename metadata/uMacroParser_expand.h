@@ -6,6 +6,16 @@
 //
 // The record, the personal data of the options, the stored-file callback of the resources and the scripter
 // reach the engine through the small interfaces below; the data model implements them.
+//
+// Macro expansion: TMacroParser over a text in pieces (TMacroText: the mask's own text, inserted values, delete
+// markers), so that names, references, markers and code blocks are looked for only in the mask and every inserted
+// value is final; KVParseVars (the longest name at each place, the delete blocks, the lists left sorted),
+// NextPrefixedName, FormatAsHTML, RelativeHTMLPath, the empty-value text ("EmptyDataValue"), MacroLock, the
+// scripter of code blocks behind IMacroScripter (a factory the script bindings set; the engine scripter with the
+// run-time libraries until then, whose blocks reach a record's published properties) and the code-block pass,
+// which builds each block's source from the mask with values as string-literal data or numbers and refuses any
+// other place; the interfaces the data model implements (IMacroImage, IMacroFileValues, the personal data); the
+// unit's start and end.
 #pragma once
 
 #include "foundation/objects/Classes.h"
@@ -86,7 +96,7 @@ public:
 // The values of a file name; the data model installs one that reads through a scratch image record (side
 // files, offline copies); without one the file itself is read.
 using TMacroFileValuesFactory = std::function<std::unique_ptr<IMacroFileValues>(const QString& FileName)>;
-void SetMacroFileValuesFactory(TMacroFileValuesFactory Factory);
+TMacroFileValuesFactory SetMacroFileValuesFactory(TMacroFileValuesFactory Factory);
 std::unique_ptr<IMacroFileValues> MacroFileValuesOf(const QString& FileName);
 // The plain reader: one document of the file, and its ".xmp" side file or packet for XMP.
 std::unique_ptr<IMacroFileValues> PlainMacroFileValues(const QString& FileName);
@@ -140,7 +150,7 @@ private:
 
 using TMacroScripterFactory = std::function<std::unique_ptr<IMacroScripter>()>;
 // Installs the factory (an empty one restores the default) and drops the shared scripter.
-void SetMacroScripterFactory(TMacroScripterFactory Factory);
+TMacroScripterFactory SetMacroScripterFactory(TMacroScripterFactory Factory);
 std::unique_ptr<IMacroScripter> NewMacroScripter();
 
 // The named objects a code-block pass offers to its blocks.
@@ -230,7 +240,7 @@ public:
     // and so do its leading dots (a value never makes a hidden name).
     static QString FileNameSafe(const QString& Value);
     // The clock of "#system:" and "%Today" (tests set one; empty restores the system clock).
-    static void SetClock(std::function<TDateTime()> Clock);
+    static std::function<TDateTime()> SetClock(std::function<TDateTime()> Clock);
     static TDateTime Now();
 };
 

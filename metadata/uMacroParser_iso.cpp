@@ -1,5 +1,8 @@
 // The ISO text helpers of the macro unit: float texts with "." whatever the settings, ISO 8601 date texts
 // with the local zone's real offset at that date, and the default editor of a data type.
+//
+// The ISO text helpers: float texts with "." whatever the settings, ISO 8601 dates with the local zone's real
+// offset at that date, zone suffixes "Z", "+hh:mm" and "+hhmm" read; DefaultEditType.
 #include "uMacroParser.h"
 
 #include <QDateTime>

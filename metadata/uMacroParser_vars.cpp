@@ -3,6 +3,11 @@
 // (#system:) and of resources (%resource:). A pass collects the names behind its prefix in the mask (up to
 // a prefix followed by no letter), works out each value once and replaces the references whose whole name
 // it is; values are inserted as final pieces.
+//
+// The macro vocabulary: base, date and image variables (a value worked out only when its name is in the mask;
+// file-name safe values on request), the prefix passes %exif:, %exifmakernote:, %iptc:, %xmp:, %user:, #system:
+// and %resource: (whole names only, values inserted as final pieces), the plain reader of a file's values and
+// ExpandImageMask, the image driver's order of passes.
 #include "uMacroParser_expand.h"
 #include "uMacroParser.h"
 #include "uXMP.h"
@@ -296,10 +301,10 @@ std::unique_ptr<IMacroFileValues> PlainMacroFileValues(const QString& FileName)
     return std::make_unique<TPlainFileValues>(FileName);
 }
 
-void SetMacroFileValuesFactory(TMacroFileValuesFactory Factory)
+TMacroFileValuesFactory SetMacroFileValuesFactory(TMacroFileValuesFactory Factory)
 {
     const std::lock_guard lock(FactoryGuard);
-    FileValuesFactory() = std::move(Factory);
+    return std::exchange(FileValuesFactory(), std::move(Factory));
 }
 
 std::unique_ptr<IMacroFileValues> MacroFileValuesOf(const QString& FileName)

@@ -1,5 +1,9 @@
 // The EXIF data and XMP packet of a PNG file, taken out chunk by chunk: every other chunk (the pixels
 // among them) and the bytes after the end chunk stay byte for byte as they were.
+//
+// A PNG's EXIF and XMP chunks (eXIf, and text chunks of the XMP packet or a raw EXIF or XMP profile) taken out
+// chunk by chunk, every chunk CRC-checked and every other one kept byte for byte; an orientation other than 1
+// stays in an eXIf chunk of its own; the file replaced in one rename.
 #pragma once
 
 #include <QByteArray>

@@ -6,6 +6,10 @@
 // XML goes through Qt's stream reader and writer; the reader fills a bounded node tree (no DOCTYPE, a depth
 // and node cap) that the RDF rules walk. Properties belong to the namespace URI the reader resolves for
 // them, whatever the prefix. Built documents have the root "x:xmpmeta", UTF-8, two spaces per level.
+//
+// The XMP packet: TXMP (options, construction with the mapping check, merging into the design, property access,
+// UpdateHistory, Reset, strings and side files written atomically) and TXMLDocument (the text of the last build or
+// load); the model's shared lock for TXMP operations.
 #pragma once
 
 #include "metadata/uXMP_schema.h"

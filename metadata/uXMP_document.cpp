@@ -2,6 +2,13 @@
 // of XMP into the tree: descriptions merged by namespace URI, simple values, attribute-form properties,
 // structures, Seq/Bag/Alt arrays, qualifiers as attributes or in the rdf:value form), BuildDocument (the
 // tree as XML under "x:xmpmeta", every prefix declared) and the value texts.
+//
+// The XML form: Qt's stream reader into a bounded node tree (no DOCTYPE, depth and node caps, a start tag with
+// more attributes than its cap refused by a linear scan first; the blanks padding a packet before its closing
+// instruction are not handed to it; a read stopped at a cap is Incomplete and never written back), ReadDocument
+// (descriptions merged by namespace URI, attribute-form properties, structures, arrays, qualifiers as attributes
+// or rdf:value), BuildDocument (root "x:xmpmeta", every prefix declared, empty arrays left out), TextToValue,
+// ValueToText.
 #include "uXMP.h"
 #include "ukvTif.h"
 

@@ -1,6 +1,13 @@
 // XMP packets in image files and side files, and the conversion between the tree and the EXIF, TIFF and
 // IPTC values of a metadata document. The tag-number mapping that drives the conversion is XMPMappingModel
 // (tag or dataset number to property); every image operation reads and frees its own TTif.
+//
+// XMP in image files and side files: SaveToImage, LoadFromImage, Save, Load, SyncImageFile, the packet routine
+// XMPPacketLines, the extended XMP of a JPEG merged on reading (and its segments dropped when the packet is
+// rebuilt), XMPLinesWithExtension (one whole packet for a TIFF or Photoshop file) and SplitXMPPacket (the largest
+// properties moved into extended XMP until the main packet fits a JPEG segment), InitializeFromTif with the tag
+// mapping of one directory (Flash bits, byte tags, repeated datasets, user comment), WriteToTif (IPTC datasets,
+// IIM dates, TIFF/EXIF tags), and the record's questions XMPPhotoDate, SetXMPOrientation.
 #include "uXMP.h"
 #include "TagDictionary.h"
 #include "TifRead.h"

@@ -1,5 +1,8 @@
 // Detail profiles: which XMP properties an editor shows, grouped, with their captions; and the default
 // profile as data.
+//
+// Detail profiles: TMetaSchemaModel, TMetaSchemaGroup(s), TMetaSchemaItem(s), the default profile as data
+// (Initialize, translated), LoadOrInitialize.
 #include "uXMP_schema.h"
 
 #include "ukvTif.h"

@@ -2,6 +2,11 @@
 // namespaces that mirror EXIF (tiff:, exif:, aux: and the EXIF 2.3 namespace exifEX:) at any depth, so
 // that a GPS position inside another namespace's structure (a location shown or created) goes too. The
 // orientation stays: it describes the pixels, as the EXIF orientation that the removal keeps.
+//
+// The camera's data taken out of a packet when its EXIF goes: RemoveCameraGroups (the top-level tiff:, exif: and
+// aux: groups) and RemoveCameraProperties (those namespaces and exifEX: at any depth, a GPS position inside a
+// location structure too, tiff:Orientation kept), RemoveCameraXMP on a document's lines (a packet that does not
+// parse, was not read whole or is too large to read is dropped whole, with a note)
 #include "uXMP.h"
 
 #include <QHash>

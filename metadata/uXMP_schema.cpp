@@ -199,10 +199,10 @@ TDateTime XMPSchemaNow()
     return SchemaClock() ? SchemaClock()() : Now();
 }
 
-void SetXMPSchemaClock(std::function<TDateTime()> Clock)
+std::function<TDateTime()> SetXMPSchemaClock(std::function<TDateTime()> Clock)
 {
     const std::lock_guard lock(SchemaClockLock);
-    SchemaClock() = std::move(Clock);
+    return std::exchange(SchemaClock(), std::move(Clock));
 }
 
 void FillBuiltInXMPModel(TMacroParamModel* Model)

@@ -6,6 +6,10 @@
 //
 // XMPModel and XMPMappingModel are read by reader threads too: hold XMPSchemaLock() shared while reading
 // them. Building the schema, rebuilding the mapping and replacing the model take it exclusively.
+//
+// The XMP unit's schema half: the globals XMPModel, XMPMappingModel and the schema, profile and mapping file
+// names, their lock XMPSchemaLock, InitializeXMPModel (built-in schema or schema file), RebuildXMPMapping and
+// CheckXMPMapping, the schema clock, the unit's start and end (TXMPUnitSetup)
 #pragma once
 
 #include "metadata/uImageMetaMapping.h"
@@ -55,7 +59,7 @@ TMacroParamModel* ReplaceXMPModel(TMacroParamModel* Model);
 // The time that the schema's default dates take: the system clock unless tests set one (an empty clock
 // restores the system clock).
 TDateTime XMPSchemaNow();
-void SetXMPSchemaClock(std::function<TDateTime()> Clock);
+std::function<TDateTime()> SetXMPSchemaClock(std::function<TDateTime()> Clock);
 
 // The unit's start and end. Start: the profile file (seeded from InstalledDir's "default.kvxmpesinst" when
 // the user has none), the file names, XMPMappingModel loaded from its file (errors ignored: it may stay

@@ -3,6 +3,10 @@
 // thumbnails; the tags (TTifTag) with their values held as bytes in Intel order; the JPEG segments as read
 // by the JPEG reader. Every class is an object-model item or collection, so a document copies with Assign
 // and stores in a model file through TTifModel.
+//
+// The metadata document: TTif with its main IFDs and the EXIF, Interoperability, maker-note and IPTC directories,
+// TTifIFD(s), TTifTag(s), TJpgMarker(s), TIPTCResource(s), TTifs, TTifModel; lookups in the fixed directory order,
+// removal, the Has... answers, thumbnails, model files.
 #pragma once
 
 #include "foundation/objects/XOM.h"

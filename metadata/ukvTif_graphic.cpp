@@ -2,6 +2,10 @@
 // highest quality from 100 down to 20 whose file, metadata included, stays within it) and the graphic
 // written once, with the document's EXIF, IPTC and XMP carried into the encoded bytes before the one
 // atomic write.
+//
+// Saving a graphic with the metadata: JPGSaveMaxSize (the quality the scan from 100 down to 20 keeps, found by a
+// search and a check) and WriteGraphicFile (encoded once into memory, the metadata written into those bytes, one
+// atomic write)
 #include "ukvTif.h"
 
 #include "TifRead.h"

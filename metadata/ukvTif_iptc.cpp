@@ -1,5 +1,8 @@
 // Reading Photoshop image resources ("8BIM" blocks) and the IPTC-IIM datasets of resource 1028 into the
 // document's IPTC directory; resource 1060 carries the XMP packet.
+//
+// Photoshop "8BIM" resource blocks read and written, the IIM datasets of resource 1028 to and from the IPTC
+// directory (record-1 datasets kept), LoadResources, StoreResources.
 #include "ukvTif.h"
 
 #include "TifRead.h"

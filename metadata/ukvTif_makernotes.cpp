@@ -1,6 +1,9 @@
 // Reading the camera maker notes (EXIF tag 37500, or DNG private data 50740) into the maker-note
 // directory: the make and the note's first bytes choose where the directory starts, where its values lie
 // and in which byte order it is written.
+//
+// ParseMakerNotes and WriteMakerNotes: the make table (header test, sub-format, directory start, where values lie,
+// byte order, rebuilt or kept as read) as data.
 #include "ukvTif.h"
 
 #include "TifRead.h"

@@ -2,6 +2,18 @@
 // MRW, RAF, Photoshop), the JPEG segments, TIFF directories and entries, thumbnails, embedded colour
 // profiles and XMP sidecars. Parsers read a QIODevice: the file, opened only for reading, or a buffer over a
 // payload. Offsets and sizes are checked against the bytes present before anything is read or allocated.
+//
+// Reading files into the document: Load/LoadFromStream by file kind (JPEG, TIFF and TIFF-based RAW, MRW, RAF,
+// Photoshop; CRW and X3F read nothing), the TIFF, JPEG and Photoshop readers, directory and entry parsing,
+// thumbnails, ICC segments joined by chunk number, the Photoshop EXIF resource (1058) read as a TIFF structure,
+// the ".XMP" side file (found through a listing of its folder kept while the folder's time stays, asked name by
+// name in a folder changed in the last seconds; a JPEG or Photoshop file looks for it once, after its own packet);
+// a packet in tag 700 or resource 1060 over the side-file cap is not read but kept as it is (XMPUnread); the
+// packet's bytes as read (XMPPacketRead) are what a write stores while the lines are still theirs, so a packet
+// read only in part goes back byte for byte; the extended XMP of a JPEG (the extension segments of the GUID its
+// packet names) joined into XMPExtension; files are opened once (no look at the name before) and read with pread
+// through a window of their bytes (TReadOnlyFile: 16 KB first, 64 KB later), so the many small seeks of a segment
+// walk cost no system calls; PacketOnly documents of a JPEG with a packet segment read nothing else.
 #include "ukvTif.h"
 #include "uPngMetadata.h"
 

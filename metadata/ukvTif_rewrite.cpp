@@ -2,6 +2,14 @@
 // Photoshop file a new image-resources section, a TIFF a new set of directories after the old ones (or a
 // whole new file when it carries Photoshop layer data). The writers read the old file and write a new one;
 // UpdateTags puts the new one in place with a single rename, so a failure leaves the file as it was.
+//
+// Writing a document back into its file: UpdateTags through a temporary file and one rename, RewriteStream for
+// files in memory, the JPEG segment rewrite and order (a packet over a segment split into extended XMP, the
+// extension segments written from XMPExtension), the Software tag set only when the directories differ from the
+// old file's, the EXIF block in the byte order it was read in, the Photoshop resources section with the EXIF
+// resource rebuilt from the directories (one no reader understands kept as it was), the TIFF append and the whole
+// TIFF rewrite with its strips or tiles (also after a removal, so that no removed block stays unreferenced in the
+// file)
 #include "ukvTif.h"
 #include "uPngMetadata.h"
 

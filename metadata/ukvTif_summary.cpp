@@ -1,6 +1,9 @@
 // Values derived from a document's tags and its text summaries: camera model, pixel dimensions, the date
 // taken, ISO, lens and exposure, the one-line and the file summary, and the dump of the directories with
 // the dictionary's tables. Missing tags give empty texts; nothing here raises for a damaged document.
+//
+// Derived values and summaries: CameraModel, Dimensions, PhotoDate, PhotoExifDate, ExifDateToDateTime, ISOValue,
+// LensInformation, ExposureTime, ShortExifString, LongExifString, DumpExif with the maker-note table choice.
 #include "ukvTif.h"
 
 #include "TagDictionary.h"

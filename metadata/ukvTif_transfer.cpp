@@ -1,5 +1,11 @@
 // Moving metadata between documents and files, the embedded colour profile, and removing EXIF, IPTC, XMP
 // and thumbnails from a document (UpdateTags then writes what is left).
+//
+// SyncToTif (the packet carried as read: an unread one and a JPEG's extended XMP too), WriteToFile, the embedded
+// colour profile (HasEmbeddedColorProfile, ExtractEmbeddedColorProfile, RemoveEmbeddedColorProfile), RemoveExif
+// (decided by what the document holds, HoldsExifData: EXIF with a main directory only goes too; owner and serial
+// tags, the maker note and thumbnails with it; orientation, resolution and profile kept; the file then written
+// compactly, CompactOnWrite), RemoveIptc, RemoveXMP, RemoveThumbnail.
 #include "ukvTif.h"
 
 #include "TifRead.h"

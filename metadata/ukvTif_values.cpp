@@ -1,5 +1,9 @@
 // Tag values: the held byte order, reading a tag's bytes as a Variant or a text, storing a Variant back,
 // and the document's lookups of formatted values through the dictionary tables.
+//
+// Tag values: the held Intel byte order and ConvertByteOrder, the rational helpers, Value read and write,
+// RawTagValue, tag names, and the document's TagValue, TagValueRaw, TagValueByName with the maker-note tables and
+// the Canon sub-tables.
 #include "ukvTif.h"
 
 #include "TifRead.h"

@@ -2,6 +2,9 @@
 // number, the data areas (strips, values over 4 bytes, thumbnails) and the links between them. The same
 // writer builds the EXIF block of JPEG files, the maker notes and the directories appended to TIFF files.
 // Values are written in the order asked for; the held values stay as they are.
+//
+// The TIFF structure writer: header, directories with sorted entries, data areas (strips, values, thumbnails), the
+// EXIF, Interoperability and GPS links, SaveToStream, SaveTagsToStream with the XMP and IPTC tags.
 #include "ukvTif.h"
 
 #include "TifRead.h"

@@ -2,6 +2,9 @@
 // caption images). Beside the file list it shows the picture pointed at, read the way an image record reads
 // it (TImageItem::Load with the preview and size switches), so every format of the image library previews,
 // and a file that does not decode shows the loader's placeholder picture.
+//
+// TkvOpenPictureDialog, the open dialog of the editors' pictures: every registered format as its filter, and a
+// preview read through a fresh image record (PicturePreview)
 #pragma once
 
 #include "foundation/dialogs/omPublic_filedlg.h"

@@ -2,6 +2,11 @@
 // rotation, blending), the text caption TImageCaption with its list and persistable set, and the two text
 // routines of the data model, CalculateTextLength and CenterText. Captions draw with a QPainter on the
 // image's own pixels; the picture watermark (uWallSched_Watermarks) derives from TPositionedObject too.
+//
+// TPositionedObject (anchor, offsets, relative sizing, rotation) with its scaling and placement, the text caption
+// TImageCaption drawn with a QPainter at three times its size (box, border, outline, alignment, word wrap,
+// rotation, blending), TImageCaptions, the caption set TImageCaptionModel, CalculateTextLength, CenterText, the
+// screen height new objects take.
 #pragma once
 
 #include "uWallSched_Geometry.h"

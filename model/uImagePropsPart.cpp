@@ -20,10 +20,13 @@ TIPTCEditorRun& StoredIPTCEditorRun()
 
 }  // namespace
 
-void SetImagePropsPartFactory(TImagePropsPartFactory Factory) { StoredFactory() = std::move(Factory); }
+TImagePropsPartFactory SetImagePropsPartFactory(TImagePropsPartFactory Factory)
+{
+    return std::exchange(StoredFactory(), std::move(Factory));
+}
 const TImagePropsPartFactory& ImagePropsPartFactory() { return StoredFactory(); }
 
-void SetIPTCEditorRun(TIPTCEditorRun Run) { StoredIPTCEditorRun() = std::move(Run); }
+TIPTCEditorRun SetIPTCEditorRun(TIPTCEditorRun Run) { return std::exchange(StoredIPTCEditorRun(), std::move(Run)); }
 const TIPTCEditorRun& IPTCEditorRun() { return StoredIPTCEditorRun(); }
 
 }  // namespace brs

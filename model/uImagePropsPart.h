@@ -53,14 +53,14 @@ public:
 
 // Makes a part inside Parent; none until the editors library installs one.
 using TImagePropsPartFactory = std::function<IImagePropsPart*(QWidget* Parent)>;
-void SetImagePropsPartFactory(TImagePropsPartFactory Factory);
+TImagePropsPartFactory SetImagePropsPartFactory(TImagePropsPartFactory Factory);
 const TImagePropsPartFactory& ImagePropsPartFactory();
 
 // The IPTC editor, run modally for Item with a copy of Options: on OK the edited tags are written into the
 // image file and the record's mapped fields taken from them. Returns true when something was written. None until
 // installed.
 using TIPTCEditorRun = std::function<bool(QWidget* Owner, TImageItem* Item, const TOptions* Options)>;
-void SetIPTCEditorRun(TIPTCEditorRun Run);
+TIPTCEditorRun SetIPTCEditorRun(TIPTCEditorRun Run);
 const TIPTCEditorRun& IPTCEditorRun();
 
 }  // namespace brs

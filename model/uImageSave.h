@@ -26,6 +26,12 @@
 //    no road replaces another image's side file without asking.
 // 6. A placeholder is never a picture: a record whose load failed, or whose data ended early, is never
 //    written over its file.
+//
+// The one path every write of an image file takes and the contract it keeps (stated in its header): the recorder
+// seam that hears each write, metadata rewritten in place (RewriteImageMetadata), what a save over a file would
+// lose (ReadFileContent with the pages or images counted by the image library for every multi-image format,
+// LostBySavingOver) and the save-loss rule (CheckSaveLoss: a warning line over another file, over the source a
+// refusal, or the question of a window's TAskBeforeSaveLoss)
 #pragma once
 
 #include <QString>

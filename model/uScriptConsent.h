@@ -1,6 +1,10 @@
 // Script code carried by a file opened from disk (a batch file's macro code blocks, the stored scripts of a
 // model file) runs only once the user agreed for that file's content; the answer "Yes" is remembered by the
 // content's SHA-256, so the same bytes never ask again. Content composed in the program asks nothing.
+//
+// The user's consent to script code a file opened from disk carries (AgreeToCarriedScript: the question names the
+// file and shows the code's first lines; a yes is remembered by the file's SHA-256 in the setting
+// "Scripting"/"TrustedBatchFiles", so the same bytes never ask again), OwningModel (the model an object sits in)
 #pragma once
 
 #include <QByteArray>

@@ -2,6 +2,9 @@
 // player's settings, the operations that fill it, play control forwarded to the time line, the migration of
 // shows stored in the older list form, and the self-running show (the external player followed by the
 // model stream, its compression flag and its offset).
+//
+// TSlideShowModel: the show's settings, the operations that fill it, play control, the migration of the older list
+// form and the self-running show (player, model stream, flag, offset)
 #pragma once
 
 #include "uTimeLine.h"

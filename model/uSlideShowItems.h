@@ -2,6 +2,10 @@
 // TSlideShowSoundFile, a piece of sound with its file's bytes, on their common base TBaseSlideShowItem; and
 // their two lists. The stored picture and sound travel in model files as the binary properties
 // "PictureStreamData" and "SoundStreamData", always written.
+//
+// The payloads of a slide show: TBaseSlideShowItem, the slide TSlideShowItem with its stored JPEG picture
+// ("PictureStreamData"), the sound TSlideShowSoundFile with its file's bytes ("SoundStreamData") and play time,
+// and their lists with Merge.
 #pragma once
 
 #include "uCaptions.h"

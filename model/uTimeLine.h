@@ -5,6 +5,9 @@
 // Times are unsigned 32-bit milliseconds in files; the arithmetic on them is signed and stops at 0. A lock
 // guards the items and the play state: a tick decides under it and calls the listeners after releasing it,
 // so that another thread may edit a playing time line. A listener's exception is logged at the tick.
+//
+// The slide-show time line: TTimeLineItem, item-type sets as one byte, TTimeLine with its queries and edits, the
+// playable copy (PrepareTo) and playing on a TThreadTimer under one lock, listeners called after it is released.
 #pragma once
 
 #include "uSlideShowItems.h"

@@ -3,6 +3,10 @@
 // TImageCollections (a list of collections: a gallery's, the image model's and every collection's SubFolders).
 // File names and folders compare exactly (A.JPG and a.jpg are two images); medium and collection names ignore
 // case where the operations say so.
+//
+// Image collections: TImageItems with its index of file names, TImageCollection (records, sub-collections, source,
+// sort and view settings, creation moment and the mark of a complete catalogue read; finding, sorting, searching,
+// renaming, clean-ups, copies) and TImageCollections; the small gallery interface the collections ask.
 #pragma once
 
 #include "uWallSched_ImageItem.h"

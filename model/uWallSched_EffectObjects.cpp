@@ -133,7 +133,7 @@ TEffectApplyHook& ApplyHook()
 
 }  // namespace
 
-void SetEffectApplyHook(TEffectApplyHook Hook) { ApplyHook() = std::move(Hook); }
+TEffectApplyHook SetEffectApplyHook(TEffectApplyHook Hook) { return std::exchange(ApplyHook(), std::move(Hook)); }
 
 const TEffectApplyHook& EffectApplyHook() { return ApplyHook(); }
 

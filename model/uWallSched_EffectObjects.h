@@ -2,6 +2,11 @@
 // need, with fixed identities so that two fresh steps stream alike), the ordered list TEffectObjects, the
 // catalogue AllEffects the interface offers, ResetEffect, and Apply, which hands one step to the effect
 // processor through the hook the effects unit installs (this library holds no effect code).
+//
+// TEffectObject (a step of a batch design: kind, values, settings objects with fixed identities, the run-time
+// flags and CropRect), TEffectObjects with FindEffect, NeedsLoading and the copies by flag, ResetEffect, the
+// catalogue AllEffects, the values handed to the operations (truncated, clamped, NaN to the kind's start value),
+// and the hooks through which Apply and the frame renderer's captions and watermarks reach the effect processor.
 #pragma once
 
 #include "uWallSched_Effects.h"
@@ -139,7 +144,7 @@ void FreeAllEffects();
 // given, the hourglass): the effects unit installs it at its start. Unset, Apply raises an Exception
 // naming the kind.
 using TEffectApplyHook = std::function<void(TEffectObject& Effect, TImageItem& Item, TEffectProcessor* Processor)>;
-void SetEffectApplyHook(TEffectApplyHook Hook);
+TEffectApplyHook SetEffectApplyHook(TEffectApplyHook Hook);
 const TEffectApplyHook& EffectApplyHook();
 
 // The effect processor's caption and watermark operations on a record, run by a fresh processor without

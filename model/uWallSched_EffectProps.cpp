@@ -202,7 +202,10 @@ TEffectEditFiles EffectEditFiles()
                             data + QLatin1String("Masks"), MetaSchemaDetailFile};
 }
 
-void SetEffectEditFiles(std::optional<TEffectEditFiles> Files) { EditFilesOverride = std::move(Files); }
+std::optional<TEffectEditFiles> SetEffectEditFiles(std::optional<TEffectEditFiles> Files)
+{
+    return std::exchange(EditFilesOverride, std::move(Files));
+}
 
 // ---- The value kinds ----------------------------------------------------------------------------------
 

@@ -4,6 +4,12 @@
 // the kinds table names, which TEffectObject::AskEffectProps dispatches to. Each ask
 // routine hands the dialog a copy and takes it back only on OK; Cancel and "not available" leave the effect
 // object as it was (the redate presets and the rename settings of efSave excepted).
+//
+// TEffectObject::AskEffectProps and the ask routines the kinds table names (AskValue, AskFrameDesign, AskRename
+// ...): the value kinds' scale, the remembered values of section "Effects", the frame library and detail profile
+// they read and write, and the editor interface IEffectEditors (one call per dialog, "not available" until the
+// editors library installs its dialogs; the colour-management dialog with a target label of the caller's and the
+// colour-management frame IICSSettingsFrame made in a window of the caller's)
 #pragma once
 
 #include "uWallSched_EffectObjects.h"
@@ -182,7 +188,7 @@ struct TEffectEditFiles {
 };
 TEffectEditFiles EffectEditFiles();
 // Replaces the defaults (tests); none restores them.
-void SetEffectEditFiles(std::optional<TEffectEditFiles> Files);
+std::optional<TEffectEditFiles> SetEffectEditFiles(std::optional<TEffectEditFiles> Files);
 
 // ---- The value kinds ----------------------------------------------------------------------------------
 

@@ -4,6 +4,9 @@
 // offered (in the catalogue the interface offers), the phase of a batch run it belongs to, the editor that
 // asks its parameters and, for a value kind, the value editor's defaults, scale and range. EffectNames keeps
 // the display names translated once at start-up.
+//
+// TEffect and the kinds table, one row per kind: names, flags, offered, batch phase, editor, value kind;
+// EffectNames (and with them the catalogue AllEffects)
 #pragma once
 
 #include "foundation/objects/TypInfo.h"
@@ -63,6 +66,14 @@ struct TEffectKind {
     bool Offered;             // in the catalogue AllEffects
     TBatchPhase Phase;
     TAskRoutine Ask;          // none: nothing can be asked (the step stays unaccepted)
+    // The effect processor's member that applies it, as scripts name it (the dispatch table calls it); none
+    // for efNone and for the batch run's own efUpdateExifThumb.
+    const char* Operation;
+    // The image viewer's command that applies it; none when the viewer has none.
+    const char* ViewerCommand;
+    // With a command: the submenu of the image menu it sits in ("Effects/Colors"; "" for the menu itself).
+    // Without one: why the viewer has none.
+    const char* ViewerMenu;
     std::optional<TEffectValueKind> Value;  // the value editor's, for a value kind
 };
 const std::array<TEffectKind, EffectCount>& EffectKinds();
@@ -75,6 +86,30 @@ bool IsImageEffect(TEffect Effect);  // false for a value outside the enumeratio
 // The kind's identifier ("efResize"); the ordinal as a number outside the enumeration.
 QString EffectIdentifier(TEffect Effect);
 bool NeedsPixels(TEffect Effect);    // true for a value outside the enumeration
+
+// The crop-to-ratio kinds: the parts of their landscape rectangle (turned for portrait images) and the ratio
+// as their commands name it.
+struct TCropRatio {
+    TEffect Effect;
+    int WidthPart;
+    int HeightPart;
+    const char* Ratio;  // "2:3"
+};
+inline constexpr std::array<TCropRatio, 6> CropRatios = {{
+    {efCropToRatio2_3, 3, 2, "2:3"},
+    {efCropToRatio3_4, 4, 3, "3:4"},
+    {efCropToRatio9_16, 16, 9, "9:16"},
+    {efCropToRatio1_1, 1, 1, "1:1"},
+    {efCropToRatio4_5, 5, 4, "4:5"},
+    {efCropToRatio5_7, 7, 5, "5:7"},
+}};
+// The kind's row of CropRatios; none for other kinds.
+constexpr const TCropRatio* FindCropRatio(TEffect Effect)
+{
+    for (const TCropRatio& ratio : CropRatios)
+        if (ratio.Effect == Effect) return &ratio;
+    return nullptr;
+}
 
 // The translated display names by ordinal; empty until InitEffectNames.
 extern std::array<QString, EffectCount> EffectNames;

@@ -126,7 +126,10 @@ int SaveQualityOf(const TImageItem& Item, int Quality)
 
 }  // namespace
 
-void SetMetadataWrittenHook(TMetadataWrittenHook Hook) { InstalledMetadataWrittenHook() = std::move(Hook); }
+TMetadataWrittenHook SetMetadataWrittenHook(TMetadataWrittenHook Hook)
+{
+    return std::exchange(InstalledMetadataWrittenHook(), std::move(Hook));
+}
 
 const TMetadataWrittenHook& MetadataWrittenHook() { return InstalledMetadataWrittenHook(); }
 

@@ -1,6 +1,11 @@
 // EXIF access of an image record: which file holds the metadata, the photo date and dimensions read from
 // it, the orientation tables, and the XMP steps that the XMP units fill in. The record's own operations
 // (InitExif ... RemoveExifAndIPTC) are declared with TImageItem and defined in uWallSched_Exif.cpp.
+//
+// The image record's EXIF access: the EXIF file (the image, its ".THM" side file, the offline copy;
+// MetadataSource, the file a record not yet written reads its metadata from), documents opened per question, photo
+// date and dimensions, the EXIF thumbnail, the orientation tables and turns, comment and date writes, removal; the
+// XMP steps as hooks, answered by the XMP unit (photo date from the packet, the packet's orientation)
 #pragma once
 
 #include "uWallSched_ImageItem.h"

@@ -105,7 +105,10 @@ std::recursive_mutex& ThumbCritical()
 }
 
 TDateTime ModelNow() { return ModelClock() ? ModelClock()() : Now(); }
-void SetModelClock(std::function<TDateTime()> Clock) { ModelClock() = std::move(Clock); }
+std::function<TDateTime()> SetModelClock(std::function<TDateTime()> Clock)
+{
+    return std::exchange(ModelClock(), std::move(Clock));
+}
 
 bool ModelSaving() { return CopyingRecord || GlobalModelSaving.load(); }
 bool ModelLoading() { return CopyingRecord || GlobalModelLoading.load(); }
@@ -227,7 +230,7 @@ void ReportStep(const char* Step)
 }
 }  // namespace
 
-void InitializeDataModel()
+void InitializeDataModel(TSeamFill Seams)
 {
     const std::lock_guard startLock(InitCritical());
     const std::lock_guard lock(ImageCritical());
@@ -262,7 +265,7 @@ void InitializeDataModel()
     ReportStep("AllEffects");
     BuildAllEffects();
     if (DataModelHooks().CreateAllEffects) DataModelHooks().CreateAllEffects();
-    InstallModelMacros();
+    if (Seams == TSeamFill::Fill) InstallModelMacros();
 }
 
 void FinalizeDataModel()

@@ -2,6 +2,11 @@
 // program reads, cannot write, plays or carries along as side files, the tests built on them, the creation
 // of a graphic for a file, the colour-profile file names, the switches scripts and the image model set, and
 // the unit's start and end.
+//
+// The unit's locks, the extension lists and file tests, NewGraphic, the colour-profile names, the switches
+// (ModelSaving, ModelLoading ...), the unit's start (with the registration of the program's graphic formats, the
+// RAW rows through the hook RawGraphicFormat that the RAW reader installs) and end in their order, with the
+// AllEffects steps and a step observer as hooks (DataModelHooks)
 #pragma once
 
 #include "setup/uPublic.h"  // SupportedExtentions, the foundation's list this unit reads
@@ -58,7 +63,7 @@ private:
 
 // The moment the data model takes its date defaults from: the system clock unless a clock is set (tests).
 TDateTime ModelNow();
-void SetModelClock(std::function<TDateTime()> Clock);  // an empty clock restores the system clock
+std::function<TDateTime()> SetModelClock(std::function<TDateTime()> Clock);  // an empty clock restores the system clock
 
 // The tests by extension, each under ImageCritical. A name without extension is not supported, not a side
 // file, not music, and saveable; so is any extension no list holds.
@@ -102,13 +107,17 @@ struct TDataModelHooks {
 };
 TDataModelHooks& DataModelHooks();
 
+// Whether a unit's start fills the seams its unit serves itself (Fill: tests, benchmarks and fuzzers) or
+// leaves them to the program's wiring (ByWiring: app/ProgramWiring.cpp installs them before the starts).
+enum class TSeamFill { Fill, ByWiring };
+
 // The unit's start and end, under the foundation's start-up lock: the switches, the colour profiles, the
-// extension lists, the current user and the effect names; the end clears them again. main() holds a
-// TDataModelSetup.
-void InitializeDataModel();
+// extension lists, the current user and the effect names; with TSeamFill::Fill also InstallModelMacros. The
+// end clears them again. main() holds a TDataModelSetup.
+void InitializeDataModel(TSeamFill Seams = TSeamFill::Fill);
 void FinalizeDataModel();
 struct TDataModelSetup {
-    TDataModelSetup() { InitializeDataModel(); }
+    explicit TDataModelSetup(TSeamFill Seams = TSeamFill::Fill) { InitializeDataModel(Seams); }
     ~TDataModelSetup() { FinalizeDataModel(); }
     TDataModelSetup(const TDataModelSetup&) = delete;
     TDataModelSetup& operator=(const TDataModelSetup&) = delete;

@@ -5,6 +5,11 @@
 // type is asked once), names that begin with "." are hidden, and each folder is identified by its device and
 // inode so that one reached again through a link is not read twice. The medium of the files is asked once
 // per folder; each image file is asked once for its size and time.
+//
+// Filling collections from folders (one listing pass, dot files hidden, folders reached through links read once, a
+// cancel check) and file lists (the medium asked once per folder), RefreshThumbs, and the export of a collection
+// tree with its files into "Coll" folders and its import back (every copy through a temporary file renamed into
+// place; no linked folder or file followed, read-only files spared)
 #include "uWallSched_Collections.h"
 #include "uWallSched_Exchange.h"
 #include "uWallSched_Files.h"

@@ -2,6 +2,12 @@
 // order (TFramers::Frame), a design with its captions and watermarks (TFrameDesign::Frame), the colour key
 // and the masked copy, and the web thumbnails' frame step. Every bitmap of a call is made and freed inside
 // it; a layer renders into a bitmap of its own and hands it to the target only when it is complete.
+//
+// The frame renderer: a layer around or over a picture (TBaseFramer::Frame: sizes, the fitted or added working
+// bitmap, fills, the opening as a path clip, masks, texture, effect, shadow, accent), the layers of a design with
+// one smart colour and the fitted size (TFramers::Frame), a design with its captions and watermarks through the
+// effect processor's hooks (TFrameDesign::Frame), ColorKeyMask, CopyMaskedPixels, and the web thumbnails' frame
+// step.
 #include "uWallSched_EffectObjects.h"
 #include "uWallSched_Exif.h"
 #include "uWallSched_Frames.h"

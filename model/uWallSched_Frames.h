@@ -3,6 +3,12 @@
 // design (layers, captions, watermarks) and the frame library model with its load-time migration. Drawing
 // a layer or a design is the frame renderer's (uWallSched_FrameRender.cpp); ResetFrameDesign gives a design
 // fixed identities so that two copies of one design stream alike.
+//
+// Frame designs: the frame layer TBaseFramer (published values, texture and mask pictures, the "CustomMaskStream"
+// and "FrameTextureStream" blocks, description, smart colour, LoadGraphicStream, copies with streams), TFramer
+// with its accent layer, TFramers, TFrameDesign (AddFramer, PackPictureStreams), TFrameDesigns, the library
+// TFrameDesignModel with its load-time migration, the library's files, InstallFrameLibrary (the installed library
+// copied where the user has none, never over one) and ResetFrameDesign.
 #pragma once
 
 #include "uCaptions.h"

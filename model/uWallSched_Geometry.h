@@ -4,6 +4,9 @@
 // graphic; the effect processor wraps each with its undo step, hint and event.
 // Errors are the image library's EVavuvuroError (or the JPEG codec's); a failing call leaves the graphic
 // as it was.
+//
+// The geometry operations on one graphic: resize by TResizeSettings, rotate (pixels or a JPEG file turned
+// losslessly), flip, crop, RatioRect, crop to ratio, canvas size.
 #pragma once
 
 #include "uWallSched_Settings.h"

@@ -3,6 +3,11 @@
 // mapped to the same record field kept in step) and written back with the file's XMP packet brought in
 // line. TImageDetail is a named set of metadata to apply to images (record fields, IPTC values, XMP lines,
 // a schema); TImageDetailModel keeps such sets in a model file.
+//
+// IPTC tag lists: TIPTCTag, TIPTCTags (values by name from the IPTC table, mapped twins kept in step, the empty
+// set, reading a file, writing one with only its listed datasets replaced, the creation date and the program, the
+// XMP packet in line and the file time kept), the list text of repeated datasets (IPTCListText, IPTCListValues);
+// image details: TImageDetail (its own record, XMP and schema lines, tags), TImageDetails, TImageDetailModel.
 #pragma once
 
 #include "uWallSched_ImageItem.h"

@@ -1,4 +1,9 @@
 // The image record's medium information and the operations on its file and side files.
+//
+// The image record's medium check and file facts (MediumLoaded, UpdateFileInfoBase, UpdateFileInfo) and its file
+// operations with the side files: move, copy, rename, delete (to the trash), read-only; the sound comment in its
+// ".WAV" side file (AddWavToFile, ExtractWav, StoreWavToFile, HasWave, RemoveWav, PlayEmbeddedWav); the wallpaper
+// command.
 #include "uWallSched_Geometry.h"
 #include "uImageSave.h"
 #include "uWallSched_ImageItem.h"

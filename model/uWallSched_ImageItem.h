@@ -3,6 +3,10 @@
 // Its published properties are its persistent fields; the thumbnail travels as the binary property
 // "ThumbData". What the record learns from its collection, its model, its medium and its EXIF data is
 // asked through ImageItemHooks(), which the units of those answer.
+//
+// TImageItem, the image record: fields (its schedule and its empty bitmap made on first use, the schedule with the
+// defaults of the day the record was made), persistence with its thumbnail, copies, identity, expiry, hint texts;
+// the hooks through which it asks its collection, model, medium and EXIF data.
 #pragma once
 
 #include "uWallSched_Files.h"

@@ -1,5 +1,9 @@
 // A look-up index of one text key over the items of a list, kept in list order and current through the
 // list's notifications: the burn list and the upload state find their entries by name through it.
+//
+// TListKeyIndex: a look-up index of one text key over a list, in list order, kept current by the list's
+// notifications (the burn list's and the upload state's names); buckets found by each key's hash (computed once
+// per item), appended items keyed at the next look-up or a slice at a time.
 #pragma once
 
 #include "foundation/objects/Classes.h"

@@ -3,6 +3,11 @@
 // with the source's EXIF, IPTC and XMP carried over or dropped (SaveGraphic, SaveBase, Save, ConvertTo).
 // A save is one atomic replacement of the target, picture and metadata (with the colour space and profile
 // asked for) written together: a failure leaves an existing file as it was.
+//
+// The image record's bitmap: the graphic class for its file, loading with retries and the red-cross placeholder
+// (LoadGraphic, LoadImageFile, Load), the format predicates (a RAW graphic counts as RAW), the readers' switches
+// (the RAW reader's through TRawReaderSwitches, its ForcedHalfSize kept across a reload), and writing it with the
+// source's metadata carried or dropped (SaveGraphic, SaveBase, Save, ConvertTo), one atomic write per save.
 #include "uImageSave.h"
 #include "uWallSched_Exif.h"
 #include "uWallSched_ImageItem.h"

@@ -1,6 +1,10 @@
 // The medium information of image records: where a file's volume is mounted, its label, serial and file
 // system and whether it can be swapped, asked through one replaceable provider (tests fake fixed,
 // removable, absent and relabelled media), and the volume lookup the records use, through the medium cache.
+//
+// The medium of an image file: a replaceable volume provider over the foundation's volume routines (mount point,
+// label, serial, file system, medium type; a missing folder is an unplugged medium), VolumeInformation through the
+// medium cache, GetVolumeName, GetVolumeSerial.
 #pragma once
 
 #include "foundation/system/VolumeInfo.h"

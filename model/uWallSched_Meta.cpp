@@ -1,6 +1,11 @@
 // The image record's IPTC and XMP fields: single values read from the file, datasets added and removed,
 // and the mapped record fields copied into the file's IPTC and XMP data and back. Every operation opens and
 // frees its own tag list or packet.
+//
+// The image record's IPTC and XMP fields: single IPTC values read, added and removed, XMPFileName with its
+// read-only fallbacks, the mapped record fields (read and set as text through the property engine) into and out of
+// IPTC tag lists and XMP packets (MapToIPTC, MapFromIPTC, MapToXMP, MapFromXMP, MapFromXMPValue) and written to
+// and read from the file (WriteIPTC, ReadFromIPTC, WriteXMP, ReadFromXMP)
 #include "uWallSched_IPTC.h"
 #include "uImageSave.h"
 

@@ -2,6 +2,10 @@
 // image records), the current web template and the stored ones, and the program options; its file is a model
 // file, its text form (beginning "object TImageModel") the clipboard form of copied records. Also the list of
 // models TImageModelItem(s) the catalogue holds several models in.
+//
+// The image model: TImageGallery (the collections' gallery), TImageGalleries, TImageModel (load with its steps for
+// older files, save, finds, searches, export and import of whole models into "Gall" folders) and
+// TImageModelItem(s); IsImageModelText, the clipboard test.
 #pragma once
 
 #include "uWallSched_Collections.h"

@@ -39,9 +39,15 @@ uint64_t PhysicalMemory()
     return pages > 0 && size > 0 ? uint64_t(pages) * uint64_t(size) : 0;
 }
 
-void SetPhysicalMemoryProbe(std::function<uint64_t()> Probe) { MemoryProbe() = std::move(Probe); }
+std::function<uint64_t()> SetPhysicalMemoryProbe(std::function<uint64_t()> Probe)
+{
+    return std::exchange(MemoryProbe(), std::move(Probe));
+}
 
-void SetOptionsMacroExpander(TOptionsMacroExpander Expander) { MacroExpander() = std::move(Expander); }
+TOptionsMacroExpander SetOptionsMacroExpander(TOptionsMacroExpander Expander)
+{
+    return std::exchange(MacroExpander(), std::move(Expander));
+}
 
 BRS_PUBLISHED(TOptions,
     prop("ThumbSize", &Self::ThumbSize).Default(160),

@@ -24,11 +24,11 @@ class TOptions;
 
 // The machine's total physical memory in bytes (sysconf unless a probe is set, for tests).
 uint64_t PhysicalMemory();
-void SetPhysicalMemoryProbe(std::function<uint64_t()> Probe);  // an empty probe restores sysconf
+std::function<uint64_t()> SetPhysicalMemoryProbe(std::function<uint64_t()> Probe);  // an empty probe restores sysconf
 // Expands the macros of a text for the options; the macro engine installs itself here (the text is
 // returned unchanged until then).
 using TOptionsMacroExpander = std::function<QString(TOptions& Options, const QString& Text)>;
-void SetOptionsMacroExpander(TOptionsMacroExpander Expander);
+TOptionsMacroExpander SetOptionsMacroExpander(TOptionsMacroExpander Expander);
 
 class TOptions : public TXOMObject {
     BRS_CLASS(TOptions, TXOMObject)

@@ -4,6 +4,9 @@
 // and how a camera RAW file is developed (TRawSettings, with the model of its side file). Each is an
 // object-model item whose published properties are its persistent fields; editors change a copy and
 // assign it back.
+//
+// The settings objects of effects: TSaveSettings, TICSSettings, TResizeSettings, TRenameSettings, TRedateSettings,
+// TRawSettings and the model of the RAW side file.
 #pragma once
 
 #include "uWallSched_ImageItem.h"

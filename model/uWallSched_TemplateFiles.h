@@ -1,5 +1,10 @@
 // Web templates in files: the default template "default.tem" of a folder, template files of their own (each
 // an image model holding the template), and the blank thumbnail picture of a web gallery written as GIF.
+//
+// Web templates in files: the default template "default.tem" (ReadDefaultTemplate, StoreDefaultTemplate), template
+// files (LoadTemplateFromFile, StoreTemplateToFile; a damaged file leaves the template as it was), the blank
+// thumbnail GIF (StoreBlankThumb, written through a temporary file) and the GIF frame step (AddGIFFrame: loop,
+// delay, transparent index)
 #pragma once
 
 #include "uWallSched_Templates.h"

@@ -2,6 +2,11 @@
 // pattern, resources, frame designs, captions and effects of a web gallery) with its fingerprint, the list
 // THTMLTemplates, the template file's model TTemplateModel, and the tag-value pairs that replace texts in
 // pages (TWebTemplateValues). Generating pages is not here; the template files are uWallSched_TemplateFiles.
+//
+// Web templates as data: THTMLTemplate (page texts, layout pattern, resources, frame designs, captions, effects,
+// scripts, the fingerprint Tag made from a stripped copy in a scratch model), TWebTemplateValue(s) (AddTag,
+// FindValue, ParseTo), THTMLTemplates, the template file's TTemplateModel; the preview picture "NEWTEMPLATE" is in
+// images/.
 #pragma once
 
 #include "uCaptions.h"

@@ -2,6 +2,12 @@
 // camera's ".THM" side file, the catalogue's offline copy or the full image), the reader threads' path,
 // and the web thumbnail and web-size files. The record's operations are declared with TImageItem; this
 // header holds the steps that later units fill in.
+//
+// The image record's thumbnails: from the bitmap, the EXIF thumbnail, the side file, the offline copy or the full
+// image (JPEG at the codec's reduced scale), the reader threads' path, the web thumbnail and web-size files and
+// their names, the catalogue's thumbnail file of a GUID (CatalogItemFileName, nothing for a text not in GUID
+// form); frame, caption, colour and effect steps as hooks; a RAW file gives its embedded preview or the
+// converter's thumbnail (LoadRawPreview) before it is developed at half size.
 #pragma once
 
 #include "uWallSched_ImageItem.h"

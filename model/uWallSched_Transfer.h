@@ -2,6 +2,12 @@
 // folder on a disc, and the disc it went to) and the upload state of a web publication (TFTPFileModel: the
 // local files sent, their remote names and the stamps and sizes their sources had), a model file of its own.
 // Look-ups by name go through indexes that follow the lists; the answers are those of a walk in list order.
+//
+// The burn list (TBurnFile with its unstored target name and disc serial, TBurnFiles: adding files and folders
+// with duplicates refused, burn state, disc serials through a drive-letter resolver the program installs from the
+// burner, BurnerDriveMount) and the upload state of a web publication (TFTPFileItem, TFTPFileItems with its
+// look-ups and change tests, the model file TFTPFileModel, whose save never raises and reports in
+// ResultCode/ResultText); ParseResources with the upload list as its stored-file callback.
 #pragma once
 
 #include "uWallSched_ListIndex.h"

@@ -2,6 +2,9 @@
 // caption and screen-blended in with an opacity, its list and persistable set; AddWatermark, which blends
 // one graphic onto another so that black leaves the base alone; ApplyWatermark, which stamps a text across
 // the middle of an image as if cut out of a light band.
+//
+// TImageWatermark (a picture resource placed like a caption and screen-blended at an opacity), TImageWatermarks,
+// the watermark set TImageWatermarkModel, AddWatermark, ApplyWatermark.
 #pragma once
 
 #include "uCaptions.h"

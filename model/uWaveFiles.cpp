@@ -380,9 +380,9 @@ TSoundPlayer& SoundPlayer()
     return player;
 }
 
-void SetSoundPlayer(TSoundPlayer Player)
+TSoundPlayer SetSoundPlayer(TSoundPlayer Player)
 {
-    SoundPlayer() = std::move(Player);
+    return std::exchange(SoundPlayer(), std::move(Player));
 }
 
 }  // namespace brs

@@ -2,6 +2,12 @@
 // on any bytes), play times of sound data in memory and of sound files (through libsndfile, MP3 included),
 // and MergeWaveFiles, which joins the sound data of several waves of one format into one file written
 // atomically. The sound player the records hand their sounds to is installed by the program's audio layer.
+//
+// The RIFF chunk walk of WAV data (format and sound data, bounds-checked), play times of sound data and sound
+// files through libsndfile, DecodeSoundData (any sound file in memory as 16-bit PCM, for playing), MergeWaveFiles
+// (sound data joined under the first wave's format, written atomically), TWaveWriter (a PCM recording with its
+// "ISFT" entry), and the sound player the program's audio layer installs, with PlaySoundComment (the play command
+// of a record's sound comment, failures told in a message)
 #pragma once
 
 #include <QByteArray>
@@ -100,7 +106,7 @@ private:
 // audio device) sounds are not played.
 using TSoundPlayer = std::function<void(const QByteArray& Wave)>;
 TSoundPlayer& SoundPlayer();
-void SetSoundPlayer(TSoundPlayer Player);
+TSoundPlayer SetSoundPlayer(TSoundPlayer Player);
 
 // The user's "play the sound comment" command: the record's PlayEmbeddedWav, with a comment that cannot be
 // read (not a regular file, too large, unreadable) or played for want of memory told in an error message.

@@ -79,9 +79,11 @@ inline void LinkFoundationLibraries()
     LinkPrintersLibrary();
 }
 
-// CenterText of "uWallSched" draws on the painter of the canvas object it is given; the bitmap library
-// installs the look-up (null: no canvas). Answers the look-up replaced.
+// CenterText of "uWallSched" draws on the painter of the canvas object it is given (null: no canvas).
+// Answers the look-up replaced. InstallCanvasResolver sets the bitmap library's canvas objects' painters
+// (the program's wiring does; so do the tests that draw through it).
 std::function<QPainter*(TPersistent*)> SetCanvasResolver(std::function<QPainter*(TPersistent*)> resolver);
+std::function<QPainter*(TPersistent*)> InstallCanvasResolver();
 
 // ExecWait of "EnMisc" starts programs through this when one is installed (tests and the fuzz target record
 // instead of running): program, arguments, the exit code to write; answers whether the program ran.

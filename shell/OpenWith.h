@@ -4,6 +4,11 @@
 // a line), "Choose program..." and "Customize..."; Send To offers the entries of the program's send-to
 // folder. Each menu item keeps what it runs in its status tip. Nothing passes through a shell: a program gets its
 // arguments as a vector, the file always exactly one of them, and desktop entries start through GIO.
+//
+// The "Open With" and "Send To" submenus of an image file: GetFileTypeInfo (the MIME type, its comment, icon and
+// default application), BuildOpenWithMenu, BuildSendToMenu, RunOpenWithItem, RunSendToItem, BuildCommandLine (an
+// argument vector, never a shell line), OpenWithDefaultApplication (the viewer's "&Open With" and the menu's
+// default entry) and the seam of the "Customize..." editor (SetProgramListEditor)
 #pragma once
 
 #include <QString>

@@ -1,5 +1,8 @@
 // TdlgBatchProcessor, "Batch Processor Script Builder": the batch design frame in a modal dialog with a
 // Close button, for a batch over images the caller puts into its collection.
+//
+// TdlgBatchProcessor, "Batch Processor Script Builder": the batch frame in a modal dialog with "&Close" (the
+// unsaved-batch question first)
 #pragma once
 
 #include "foundation/gui/uCorvitForm.h"

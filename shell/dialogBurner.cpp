@@ -3,9 +3,9 @@
 #include "ufFileBurner.h"
 
 #include "foundation/gui/omPublic_translateform.h"
+#include "imaging/core/EnMisc.h"
 #include "model/uWallSched_Transfer.h"
 
-#include <QApplication>
 #include <QCloseEvent>
 #include <QHBoxLayout>
 #include <QPushButton>
@@ -56,9 +56,10 @@ void TdlgBurner::showEvent(QShowEvent* Event)
     TCorvitForm::showEvent(Event);
     if (FShown) return;
     FShown = true;
-    QApplication::setOverrideCursor(Qt::WaitCursor);
-    fraFileBurner1->LoadDevices();
-    QApplication::restoreOverrideCursor();
+    {
+        const THourglassScope hourglass;  // also put back when LoadDevices raises
+        fraFileBurner1->LoadDevices();
+    }
     fraFileBurner1->tvFolders->setFocus();
 }
 

@@ -1,5 +1,8 @@
 // TdlgBurner, "CD and DVD Burner": the modal window around the disc burning frame. It loads the devices when
 // first shown, asks the frame before it closes, and closes with OK when files of the design were burned.
+//
+// TdlgBurner, "CD and DVD Burner": the modal host of the burning frame; loads the devices when first shown, asks
+// the frame before closing and closes with OK only when files were burned.
 #pragma once
 
 #include "foundation/gui/uCorvitForm.h"

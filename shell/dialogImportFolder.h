@@ -3,6 +3,11 @@
 // "ImportFolder" when the dialog is made and written back when it goes, confirmed or not. The folder can be
 // picked in the tree or typed into the path field above it; the dialog starts at the folder last imported
 // ("LastFolder", stored when a folder is confirmed), else at the home folder.
+//
+// TdlgImportFolder, "Import Folder...": a path field over a folders-only tree of the whole file system (each
+// follows the other; a path that names no folder is refused at OK), starting at the folder last imported
+// ("LastFolder") or the home folder, and three boxes kept in the section "ImportFolder" (stored when the dialog
+// goes, confirmed or not)
 #pragma once
 
 #include "foundation/gui/uCorvitForm.h"

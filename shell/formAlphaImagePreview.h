@@ -6,6 +6,11 @@
 //
 // The magnifier is reached through TPreviewMagnifier; until a factory is installed (the magnifier window's
 // unit does that) "magnifier on" shows no magnifier panel.
+//
+// TfrmAlphaImagePreview, the large preview: a frameless stay-on-top tool window with its own one-reader pool (a
+// new request cancels the older ones), layout beside the magnifier (TPreviewMagnifier, made by
+// PreviewMagnifierFactory; none until the magnifier's unit installs one), placement on the screen under the show
+// position, auto-hide timer and fading; "PreviewSize" and "ShowTimerInterval".
 #pragma once
 
 #include "foundation/gui/uAlphaShow.h"

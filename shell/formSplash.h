@@ -3,6 +3,9 @@
 // shown. ShowSplash(seconds) shows it for a few seconds (splash) or, with 0, until the user closes it
 // (about box, with "&Close" and the "show on startup..." light). The one window is made on the first
 // ShowSplash and freed when the application ends.
+//
+// TfrmSplash with ShowSplash and SplashIsVisible: the splash and about window, its "show on startup..." light
+// (TLedToggle) and its hidden update frame; the art is images/SPLASH.png (drawn by images/draw.sh)
 #pragma once
 
 #include <QAbstractButton>

@@ -105,7 +105,10 @@ QString ReRootHelpFile(const QString& ExecutableFolder, const QString& HelpFile)
 
 QString MainWindowCaption(const QString& VersionText) { return ProgramTitle() + QStringLiteral(" - ") + VersionText; }
 
-void SetWebUpdateFactory(TWebUpdateFactory Factory) { Facts().WebUpdateFactory = std::move(Factory); }
+TWebUpdateFactory SetWebUpdateFactory(TWebUpdateFactory Factory)
+{
+    return std::exchange(Facts().WebUpdateFactory, std::move(Factory));
+}
 
 TScriptStudioCommand SetScriptStudioCommand(TScriptStudioCommand Command)
 {

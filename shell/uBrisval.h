@@ -2,6 +2,15 @@
 // the hidden update frame and the bottom strip, owns the program's image model and, when the catalogue is
 // switched on, the catalogue it hands to the frame. The start routine gives the user every right first;
 // a start that fails ends the program before any window exists.
+//
+// TfrmBrisval, the main window (placed first at its design size inside the screen's available area,
+// FirstPlacement, its smallest size kept inside it too; the batch frame, the hidden update frame from
+// SetWebUpdateFactory, "Script &Studio..." after a separator at the end of the batch frame's tool bar when
+// SetScriptStudioCommand holds a command, the strip with product and version and the links to the home page and
+// the contact address (ProductHomePage, ProductContactAddress), the program's image model, and with
+// "DBSettings"/"OpenCatalog" 1 the catalogue over a connected data module) and the start: InitializeMainUnit (the
+// settings key, every right for the user), the application title and help file (ReRootHelpFile),
+// MainWindowCaption.
 #pragma once
 
 #include "foundation/objects/Classes.h"
@@ -51,7 +60,7 @@ QString MainWindowCaption(const QString& VersionText);
 // The update frame comes from the update check's unit; without a factory no update frame is made and no
 // check runs.
 using TWebUpdateFactory = std::function<TfraWebUpdate*(QWidget* Owner)>;
-void SetWebUpdateFactory(TWebUpdateFactory Factory);
+TWebUpdateFactory SetWebUpdateFactory(TWebUpdateFactory Factory);
 
 // The main window's "Script &Studio..." command edits the user's studio script through this hook, which the
 // program fills (the shell does not link the scripting subsystem); without one the command is not offered.

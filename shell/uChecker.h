@@ -3,6 +3,13 @@
 // The copy is taken on the GUI thread, so the GUI thread may change or free the collection while a walk runs:
 // whole at the restart (CheckSnapshot), or in slices handed over while the walk goes on (RestartInSlices),
 // which keeps the GUI thread free and only a few slices in memory.
+//
+// The thumbnail checker: TChecker walks a copy of a collection on its own thread and reports the images whose
+// thumbnails must be renewed (ThumbMustBeRenewed), in runs of "ReaderPassCount". The copy is taken on the GUI
+// thread whole (CheckSnapshot, Restart) or in slices from its event loop, at low priority and at most four slices
+// ahead of the walk (RestartInSlices, TCheckFeed: the lists are remembered by address at the restart and compared
+// with the live lists, so images and collections freed or moved meanwhile are left out and the rest are copied
+// once each in the restart's order)
 #pragma once
 
 #include "model/uWallSched_ImageItem.h"

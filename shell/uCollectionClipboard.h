@@ -7,6 +7,17 @@
 // file name); sources must exist; nothing at the target is overwritten or merged (a taken name gets a
 // number in brackets); a folder never goes into itself. A cut moves files only when the text is the one this
 // program's last cut wrote, and only once; any other cut text is pasted as a copy.
+//
+// Copy and paste of images and sub-collections as the text form of a small image model, without widgets:
+// CopySelection (a cut's text remembered as the program's own), TCollectionPaste (PasteText, PasteCollection,
+// PasteImage, PasteMovedImage, ReportCollectionMoved) behind TPasteHost. Names from the text are last path
+// elements made valid file names, sources must exist, nothing is overwritten or merged (free names with a number
+// in brackets, side files counted), a folder never goes into itself, files move only for the program's own unspent
+// cut and before their source records go; folder listings are read once per paste (TFolderListing, uFolderListing,
+// shared with the viewer's drop of files onto a folder collection), files are copied and moved by
+// CopyFileNoReplace and MoveFileNoReplace; a copy into a folder runs its files on CopyThreads threads
+// (TTransferJob, TTransferQueue of uFolderListing) up to 16 images ahead of the records, which are made in list
+// order on the calling thread, the names each copy takes reserved in the listing before it runs.
 #pragma once
 
 #include "foundation/objects/OM.h"

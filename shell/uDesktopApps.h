@@ -1,6 +1,9 @@
 // The desktop's application registrations, read through GIO: the default and the recommended applications
 // of a MIME type, and starting a desktop entry with one file, GIO applying the entry's field codes, its
 // Terminal and its Path. GIO reads the XDG folders once, at its first use in the process.
+//
+// Private: the desktop's application registrations through GIO (default and recommended applications of a MIME
+// type, starting a desktop entry with a file)
 #pragma once
 
 #ifndef BRS_INSIDE_SHELL

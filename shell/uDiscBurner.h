@@ -4,6 +4,14 @@
 // blocks), speeds, buffers, the image's file tree, writing on libburn's thread, erasing and the tray.
 // Everything is called on the GUI thread; a 500 ms timer polls the drive while it writes or erases and raises
 // OnFinalizingTrack, OnWriteDone and OnEraseDone there. Blocks are 2048 bytes, speeds KB/s, progress percent.
+//
+// TDiscBurner, the drive component of the burning frame over libisoburn: devices from libburn's scan with drive
+// letters from D: on (and the burn list's drive-letter resolver's addresses), the medium's kind from its MMC
+// profile, blank or holding data as libisoburn emulates it, blocks, speeds and buffers, the image's file tree
+// through libisofs (Rock Ridge and Joliet, names compared without case), writing on libburn's thread with a 500 ms
+// poll raising OnFinalizingTrack and OnWriteDone (error texts from libburn's messages), erasing, the tray; the
+// test seam AddPseudoDrive ("stdio:" drives of a chosen medium size and profile). uDiscBurner_udev.cpp: the
+// optical drives' device and medium changes from a libudev monitor (TDeviceChangeSource; tests raise their own)
 #pragma once
 
 #include <QElapsedTimer>

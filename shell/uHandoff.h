@@ -1,6 +1,10 @@
 // A hand-off from a worker thread to the GUI thread through Qt's posted events, made visible to
 // ThreadSanitizer (see foundation/base/Handoff.h): the sender marks the release before it posts and the
 // receiver the acquire when the posted call runs.
+//
+// Private: THandoffContext, a GUI-thread object whose posted calls from worker threads (the pool's deliveries, the
+// checker's requests for slices) are made visible to ThreadSanitizer as a release and an acquire (HandoffRelease,
+// HandoffAcquire of foundation/base/Handoff)
 #pragma once
 
 #ifndef BRS_INSIDE_SHELL

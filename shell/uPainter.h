@@ -9,6 +9,12 @@
 // checked against its thumbnail bytes (a delivery replaces the entry), and the facts that need the file
 // system (sound comment, medium present) are asked once, when the entry is made. The indicator pictures are
 // scaled once per scale factor. Everything runs on the GUI thread.
+//
+// TThumbPainter, the viewer's item delegate: tile shapes, thumbnails with their indicator icons and captions,
+// sub-collection tiles, the placing and collapsing of the viewer's hot spots beside the indicators, LookupCatalog
+// (once per image until the ratings are reset); TPaintItem and TPaintItems (the captures), ScaleTileRect, the
+// shared PainterColors and the "SeltoFix" setting. Each thumbnail is decoded once (cache by GUID and bytes); a
+// folder's sound comments are listed once off the GUI thread.
 #pragma once
 
 #include "foundation/gui/uPublic_listview.h"

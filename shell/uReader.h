@@ -7,6 +7,13 @@
 // at index 0 of its queue until it is finished. A reader pauses only between requests, so a setting applies
 // from the next request on. Each delivery is a queued call on the GUI thread; a delivery made before the
 // last CancelQueues, ClearQueues or destruction returned is dropped there.
+//
+// The thumbnail reader pool: TReaderItem, TReaderItems, TReaderThread (one reader thread with its queue; the
+// component streams already hold the name TReader) and TReaderList (the pool: round-robin queuing, resume, pause,
+// stop, wait, cancel and clear with a generation that drops late results, move to front, removal, the setters);
+// each delivery is a queued call on the GUI thread; a file that cannot be read is delivered with the red cross of
+// a failed load ("cannot be read") as its thumbnail, so the viewer shows which images failed and its queue count
+// empties.
 #pragma once
 
 #include "foundation/planning/ThreadTimer.h"

@@ -1,6 +1,9 @@
 // The update check: one HTTPS request for the update description of the running version (uUpdateDescription),
 // read and judged on the GUI thread without blocking it. Nothing is downloaded but the description (at most
 // 64 KiB), and nothing is installed.
+//
+// TUpdateCheck: one HTTPS request for the description over QNetworkAccessManager, on the GUI thread (certificate
+// checked, no redirect to http, at most 64 KiB, a time limit)
 #pragma once
 
 #include "uUpdateDescription.h"

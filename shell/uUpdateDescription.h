@@ -5,6 +5,9 @@
 //   signature=<UpdateSignature>
 //   version=1.4.0
 //   page=https://example.org/download
+//
+// The update description of a published version (an INI text with "signature", "version" and "page" in
+// "[update]"): ParseUpdateDescription, CompareVersions, UpdateDescriptionUrl.
 #pragma once
 
 #include <QByteArray>

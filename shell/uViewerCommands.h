@@ -1,8 +1,13 @@
 // Private to the collection viewer: the scopes its long commands hold while they run, so that the cursor,
-// the progress bar and the key watch are put back on every path, an exception's included.
+// the progress bar and the key watch are put back on every path, an exception's included (the cursor's is
+// the image library's THourglassScope).
+//
+// Private: the scopes of the viewer's long commands (hourglass, progress bar, the Esc watch, which closes the
+// windows to the user's input through an input gate), undone on every path.
 #pragma once
 
 #include "foundation/gui/InputGate.h"
+#include "imaging/core/EnMisc.h"
 
 #include <QAbstractItemView>
 #include <QApplication>
@@ -12,14 +17,6 @@
 #include <QProgressBar>
 
 namespace brs {
-
-// The hourglass for the life of the scope.
-struct TBusyCursor {
-    TBusyCursor() { QApplication::setOverrideCursor(Qt::WaitCursor); }
-    ~TBusyCursor() { QApplication::restoreOverrideCursor(); }
-    TBusyCursor(const TBusyCursor&) = delete;
-    TBusyCursor& operator=(const TBusyCursor&) = delete;
-};
 
 // The progress bar runs from 0 to Max and goes back to 0 when the scope ends.
 class TProgressRun {

@@ -2,6 +2,11 @@
 // effect on the right, Select and Deselect between them; selecting or editing a step opens its editor with
 // the preview record, moving and deleting change the batch's order. The batch design frame owns the batch
 // and keeps the preview record current.
+//
+// TfraBatchEffectSelector, a batch's effect list: the batch's steps beside every available effect, Select (a copy
+// of the available effect after its editor, which keeps the values entered), Edit, Move Up and Move Down (the
+// batch marked changed), Delete and Deselect after the question, enabling, and the preview record ("/sample.jpg"
+// with the built-in sample, or the viewer's focused image) every editor gets.
 #pragma once
 
 #include "foundation/objects/Classes.h"

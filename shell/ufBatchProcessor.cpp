@@ -16,6 +16,7 @@
 #include "foundation/settings/omPublic_translate.h"
 #include "setup/uPublic.h"
 #include "foundation/system/omPublic_File.h"
+#include "imaging/core/EnMisc.h"
 #include "imaging/formats/jpeg/EnJpgGr.h"
 #include "model/uWallSched.h"
 
@@ -524,18 +525,16 @@ bool TfraBatchProcessor::RunBatch()
         ~THeldRows() { Viewer->ReleaseRows(); }
     } held{fraCollectionViewer1};
     fraCollectionViewer1->HoldRows();
-    QApplication::setOverrideCursor(QCursor(Qt::WaitCursor));
     FStarted = false;
     try {
+        const THourglassScope hourglass;  // put back however the run ends, before its message
         FBatch->Apply(nullptr, true);
     } catch (const Exception& e) {
         FProgressDialog->hide();
-        QApplication::restoreOverrideCursor();
         qCWarning(lcShell).noquote() << "The batch run stopped:" << e.Message();
         MessageDlg(e.Message(), mtError, {mbOK});
         return false;
     }
-    QApplication::restoreOverrideCursor();
     return true;
 }
 

@@ -14,6 +14,7 @@
 #include "foundation/settings/TranslatePlural.h"
 #include "foundation/settings/omPublic_translate.h"
 #include "foundation/system/omPublic_File.h"
+#include "imaging/core/EnMisc.h"
 
 #include <QAction>
 #include <QApplication>
@@ -696,10 +697,7 @@ void TfraCollectionViewer::SetScaleFactor(int Value)
 
 void TfraCollectionViewer::SetCollection(TImageCollection* Collection, bool ResetRatings)
 {
-    QApplication::setOverrideCursor(Qt::WaitCursor);
-    struct TCursorBack {
-        ~TCursorBack() { QApplication::restoreOverrideCursor(); }
-    } cursorBack;
+    const THourglassScope hourglass;
     try {
         ClearList();
     } catch (const Exception& e) {

@@ -11,6 +11,14 @@
 // Commands: each action has a handler slot (SetHandler). A command without a handler is never enabled, so a
 // command whose handler is not installed yet is disabled rather than dead. UpdateActions applies the pure
 // decision of ufCollectionViewer_actions.h to the actions.
+//
+// TfraCollectionViewer, the thumbnail browser of one collection: the virtual list (TCollectionListModel, S + I + u
+// rows and nine columns, under TViewerListView for thumbs, small icons and list and TViewerReportView for details,
+// one selection model; the report view holds the rows only while it shows them, else a model of the columns
+// alone), SetCollection with the reader pool and checker, catalogue preloading, the status panels, type-ahead and
+// the report's column widths; ufCollectionViewer_sort.cpp holds the sort commands and view styles,
+// ufCollectionViewer_draw.cpp the drawing through the painter, the hot-spot clicks and tips, the item info tips
+// with their two timers and the large preview (ShowPreviewAtCursor, double click)
 #pragma once
 
 #include "ufCollectionViewer_actions.h"

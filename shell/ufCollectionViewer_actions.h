@@ -2,6 +2,9 @@
 // carry from the start) and UpdateActions, the one decision of which commands are enabled, visible and
 // checked, which shortcuts they carry and what the select command is called. The decision is a pure function
 // of the viewer's state, so that every row can be checked without a window.
+//
+// The viewer's action table (captions, hints, fixed shortcuts) and UpdateActions, the pure decision from
+// TViewerState to each command's enabled, visible and checked state, shortcuts and caption.
 #pragma once
 
 #include "model/uWallSched_Collections.h"

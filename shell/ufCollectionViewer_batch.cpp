@@ -3,6 +3,17 @@
 // EXIF and histogram windows, print, mail, publish, the navigation commands) and to the burning dialog as a
 // disc design. The batch dialog, the script and the burner get copies or file names; the originals stay as
 // they are, except for the sRGB conversion, which rewrites the files it converts.
+//
+// The viewer's hand-on commands: Batch the Selected Images (copies of the marked objects, or of everything, in the
+// batch dialog; sub-collections as gallery copies, a folder's images read from disk, "Up (..)" left out), Script
+// Selected Images (copies of the online marked images as "Selected"; the text kept under
+// "Scripting"/"CollectionScript", edited and run through SetCollectionScriptEditor and SetCollectionScriptRunner,
+// which the program fills), the IPTC export (tags chosen through SetAskIPTCExportTags, hidden while none is
+// installed; one comma text line per marked image, UTF-8 with CR LF, one atomic write), the sRGB conversion (an
+// error ends the run with a message naming the file), the host's events (new or existing collection, EXIF,
+// histogram, print, mail, publish, Back to Higher Level and to Parent), Refresh (the medium cache emptied) and
+// Backup to CD or DVD (AddCollectionToDisc: disc folders from file-name-safe collection names, side files, a
+// folder read for the design and emptied again; OnFilesBurned with the burn list)
 #include "ufCollectionViewer.h"
 
 #include "dialogBatchProcessor.h"
@@ -538,7 +549,7 @@ void TfraCollectionViewer::BackupToDisc(TImageCollection* Collection)
         std::unique_ptr<TdlgBurner> burner(NewForm<TdlgBurner>(nullptr));
         {
             // The hourglass while the design is filled; the dialog shows the normal cursor.
-            TBusyCursor busy;
+            const THourglassScope busy;
             burner->SetVolumeName(burner->NewVolumeName());
             burner->ClearDesign();
             AddCollectionToDisc(burner.get(), c, selectedOnly, folder);

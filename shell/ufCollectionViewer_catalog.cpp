@@ -2,6 +2,12 @@
 // label, exchanging labels and rating with the images' XMP, rating, the image details dialog, the versions
 // window and its notifications, the version detection wizard and the "Go to collection" menu. Long runs hold
 // the readers stopped so that no reader thread touches the catalogue meanwhile.
+//
+// The viewer's catalogue commands: remove from the catalogue, add a folder to a catalogue label, labels and rating
+// to and from the images' XMP, the rating menu (SetRating), Show Image Details (the image properties seam; several
+// images through the IPTC step), the versions window (F7) and its four notifications (RefreshVersionTiles,
+// TakeOverMainVersion), the version detection wizard, the "Go to collection" menu; the hooks HideVersionsOf and
+// CatalogTargetAllowed.
 #include "ufCollectionViewer.h"
 
 #include "uShellLog.h"
@@ -174,7 +180,7 @@ void TfraCollectionViewer::actRemoveFromCatalogExecute()
         return;
     TReadersStopped stopped(this);
     TListCountedAtEnd listAfter(this);
-    TBusyCursor busy;
+    const THourglassScope busy;
     for (TImageItem* image : MarkedLastFirst(c)) {
         FReaderPool->RemoveItem(image);
         ListModel->ForgetThumbnail(image);
@@ -227,7 +233,7 @@ void TfraCollectionViewer::actCatStoreSelectedToXMPExecute()
         return;
     }
     TReadersStopped stopped(this);
-    TBusyCursor busy;
+    const THourglassScope busy;
     TOwnedPtr<TCatalogItem> item(NewObject<TCatalogItem>(nullptr));
     std::unique_ptr<TdlgProgress> progress(NewForm<TdlgProgress>(this));
     progress->show();
@@ -248,7 +254,7 @@ void TfraCollectionViewer::actCatReadSelectedFromXMPExecute()
         ConfirmedMarked(CurrentCollection, "Are you sure you want to read the catalog info from XMP for the selected %s images?");
     if (marked.isEmpty()) return;
     TReadersStopped stopped(this);
-    TBusyCursor busy;
+    const THourglassScope busy;
     TOwnedPtr<TCatalogItem> item(NewObject<TCatalogItem>(nullptr));
     std::unique_ptr<TdlgProgress> progress(NewForm<TdlgProgress>(this));
     progress->show();
@@ -283,7 +289,7 @@ void TfraCollectionViewer::SetRating(int Rating)
     if (!FCatalog || !c || Rating < 0 || Rating > 5) return;
     const QList<TImageItem*> marked = MarkedInOrder(c);
     if (marked.isEmpty()) return;
-    TBusyCursor busy;
+    const THourglassScope busy;
     const TVolumeLookupScope volumes;  // the mount table read once per folder, not several times per file
     TOwnedPtr<TCatalogItem> item(NewObject<TCatalogItem>(nullptr));
     std::unique_ptr<TdlgProgress> progress(NewForm<TdlgProgress>(this));
@@ -367,7 +373,7 @@ void TfraCollectionViewer::actImagePropsExecute()
     batch->SetHost(&host);
     TBatchOutcome outcome;
     {
-        TBusyCursor busy;
+        const THourglassScope busy;
         TReadersStopped stopped(this);
         outcome = batch->Apply(nullptr, true);
     }

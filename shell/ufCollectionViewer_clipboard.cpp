@@ -2,6 +2,13 @@
 // the focused image or sub-collection: Select All, Invert Selection, (De)Select, Copy, Cut, Paste (copied
 // items or a bitmap as a new picture file), Open, Open With with its submenu and Send To, and the thumbnail
 // popup that fills the submenus. The copy and paste logic itself is uCollectionClipboard's.
+//
+// The viewer's selection, clipboard and open commands: Select All (a fully marked set deselects; images only),
+// Invert Selection, (De)Select, Copy and Cut (the marked objects as image-model text on the clipboard), Paste
+// (copied items with a progress dialog and Cancel and one message naming what failed, or a bitmap written as a new
+// picture file through the save settings editor and added once written), Open, Open With (the medium present or
+// brought by the catalogue), OpenWithClick, SendToClick and the thumbnail popup that fills the Open With, Send To
+// and Go to collection submenus once each.
 #include "ufCollectionViewer.h"
 
 #include "OpenWith.h"
@@ -163,7 +170,7 @@ void TfraCollectionViewer::actSelectedExecute()
 
 void TfraCollectionViewer::CopySelection(const QString& Mode)
 {
-    TBusyCursor busy;
+    const THourglassScope busy;
     const QString text = brs::CopySelection(CurrentCollection, Mode);
     TClipboard* clipboard = Clipboard();
     clipboard->Open();
@@ -182,7 +189,7 @@ void TfraCollectionViewer::actPasteSelectedExecute()
 {
     if (!CurrentCollection || RefusedAsLocked(CurrentCollection)) return;
     {
-        TBusyCursor busy;
+        const THourglassScope busy;
         TClipboard* clipboard = Clipboard();
         clipboard->Open();
         struct TClose {
@@ -208,7 +215,7 @@ void TfraCollectionViewer::actPasteSelectedExecute()
 
 void TfraCollectionViewer::PasteCopiedItems(const QString& Text)
 {
-    TBusyCursor busy;
+    const THourglassScope busy;
     QStringList failures;
     {
         // The paste pumps events for its progress: the windows take no input meanwhile.

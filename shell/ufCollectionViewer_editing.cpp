@@ -2,6 +2,14 @@
 // for right angles of JPEG files), redate, rename the caption, rename the file on disk, and rebuild the
 // thumbnails. They use the template steps of AllEffects with their editors and work one image at a time on
 // the GUI thread; the long ones hold the readers stopped, so that no reader touches a file while it changes.
+//
+// The viewer's commands on the marked images: delete (file first, the record only when the file went; the files
+// that stay named in one message), resize with the "BulkResize" settings, RotateSelected (RotateImage: lossless
+// for right angles of JPEG files, else through pixels saved in the file's own format; RotateImageOrCatalogThumb: a
+// catalogued offline or RAW image has its catalogue thumbnail turned), free rotate, redate with the example
+// image's dates, the caption of several images (headline into their XMP) or the in-place edit, the files renamed
+// through a batch of copies, UpdateMarkedThumbs with RebuildThumb, RemoveImageFromList; resize, rotate and redate
+// stop between images on Esc.
 #include "ufCollectionViewer.h"
 
 #include "dialogDeleteImage.h"
@@ -123,7 +131,7 @@ void TfraCollectionViewer::actDeleteSelectedExecute()
 
     QStringList kept;
     {
-        TBusyCursor busy;
+        const THourglassScope busy;
         TReadersStopped stopped(this);
         TListCountedAtEnd listAfter(this);
         for (TImageItem* image : MarkedLastFirst(c)) {
@@ -255,7 +263,7 @@ void TfraCollectionViewer::actResizeSelectedExecute()
     settings->Resolution = ReadFromRegistry(BulkResizeSection, QStringLiteral("Resolution"), 96.0).ToDouble();
     if (!resize->AskEffectProps(nullptr, true)) return;
 
-    TBusyCursor busy;
+    const THourglassScope busy;
     WriteToRegistry(BulkResizeSection, QStringLiteral("Width"), settings->Width);
     WriteToRegistry(BulkResizeSection, QStringLiteral("Height"), settings->Height);
     WriteToRegistry(BulkResizeSection, QStringLiteral("Proportional"), settings->Proportional);
@@ -303,7 +311,7 @@ void TfraCollectionViewer::RotateSelected(TImageCollection* Collection, bool Los
     if (AskOnce(QStringLiteral("Rotate"), question, {mbYes, mbNo}, mrYes) != mrYes) return;
 
     TEffectProcessor processor(FModel, false);
-    TBusyCursor busy;
+    const THourglassScope busy;
     TProgressRun progress(pbProgress, marked.size());
     TReadersStopped stopped(this);
     TEscWatch esc;
@@ -399,7 +407,7 @@ void TfraCollectionViewer::actRedateExecute()
     settings->ExifChangeStyle = csShifted;
     if (!redate->AskEffectProps(example, true)) return;
 
-    TBusyCursor busy;
+    const THourglassScope busy;
     TReadersStopped stopped(this);
     TEscWatch esc;
     QList<TImageItem*> marked = MarkedLastFirst(c);
@@ -464,7 +472,7 @@ void TfraCollectionViewer::actRenameOriginalExecute()
         if (TImageItem* image = images->Items(i); image->Marked() && image->MediumLoaded())
             batch->Collection()->Items()->Add()->Assign(image);
     {
-        TBusyCursor busy;
+        const THourglassScope busy;
         TReadersStopped stopped(this);
         batch->Apply(nullptr, true);
     }
@@ -517,7 +525,7 @@ void TfraCollectionViewer::UpdateMarkedThumbs(TImageCollection* Collection)
     progress->SetProgressText(Tr("Updating thumbnails..."));
     bool cancelled = false;
     {
-        TBusyCursor busy;
+        const THourglassScope busy;
         TReadersStopped stopped(this);
         TImageItems* images = Collection->Items();
         {

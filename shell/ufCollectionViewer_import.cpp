@@ -3,6 +3,13 @@
 // collection). A folder collection mirrors its folder, so a file added to it is copied or moved there; a
 // gallery only gets a new record. New records get their files' facts (medium, size, time) on the GUI thread;
 // the readers make their thumbnails and bring their photo dates and dimensions.
+//
+// Files and folders into the shown collection: AddImageFile (copy, move or link; a folder collection gets the
+// file, a gallery a record; new records queued on the readers instead of decoded on the GUI thread), AddFolder
+// (into a catalogue collection that stands for a label: a new label under it, stored before the folder is read
+// into it), ImportDroppedFiles (readers stopped, progress every 25 ms), FindOrAddImage, AddImageByFileName,
+// AddImagesFromDisk, NewSubCollection, CreateFolder, "Add Folder as new Sub Collection", and UpdateThumbs with
+// QueueCollectionForUpdate and QueueImageForUpdate.
 #include "ufCollectionViewer.h"
 
 #include "dialogImportFolder.h"
@@ -300,7 +307,7 @@ void TfraCollectionViewer::AddFolder(TImageCollection* Collection, const QString
         return;
     }
     repaint();
-    TBusyCursor busy;
+    const THourglassScope busy;
     std::unique_ptr<TdlgProgress> progress(NewForm<TdlgProgress>(this));
     progress->show();
     progress->SetProgressText(Tr("Finding images within the specified folder..."));
@@ -404,7 +411,7 @@ void TfraCollectionViewer::AddImagesFromDisk(TImageCollection* Collection)
     QStringList files = OpenPictureDialog1->Files;
     if (files.isEmpty() && !OpenPictureDialog1->FileName.isEmpty()) files << OpenPictureDialog1->FileName;
 
-    TBusyCursor busy;
+    const THourglassScope busy;
     TReadersStopped stopped(this);
     struct TAutoLock {
         TCatalog* Catalog;
@@ -511,7 +518,7 @@ void TfraCollectionViewer::actAddFolderAsSubCollectionExecute()
     const bool createThumbs = dialog->GetCreateThumbs();
     dialog.reset();
     if (folder.isEmpty()) return;  // confirmed without a folder chosen: nothing to read
-    TBusyCursor busy;
+    const THourglassScope busy;
     TImageCollection* sub = NewSubCollection();
     sub->CollectionName.clear();
     // A folder of thousands of photos takes a while, most of it storing them (with their metadata) in the
@@ -614,7 +621,7 @@ void TfraCollectionViewer::UpdateThumbs(TImageCollection* Collection, bool KeepT
                                         bool EmptyQueues)
 {
     if (!Collection || RefusedAsLocked(Collection)) return;
-    TBusyCursor busy;
+    const THourglassScope busy;
     TReadersStopped stopped(this);
     if (EmptyQueues) FReaderPool->RemoveItem(nullptr);
     if (!KeepThumbs) Collection->ClearThumbs();

@@ -2,6 +2,12 @@
 // objects' Marked flags, Shift ranges over the images, moving an image with Ctrl and the arrow keys, captions
 // renamed in place (and, when the user agrees, the files and folders behind them), dragging files out of the
 // list, files dropped onto it, and the two scroll strips above and below the list.
+//
+// The viewer's mouse, keys, caption edits and drag and drop: the focus and selection mirrored into Marked, Shift
+// ranges over the images, MoveItem (Ctrl with the arrow, Page, Home and End keys; drops of marked images onto a
+// sub-collection or "Up (..)"), F3, captions renamed on disk when the user agrees (ListView1Edited; names refused
+// by RefusedName), dragging the marked files out (DragFileList, DropFileSource1Drop), drops of text/uri-list local
+// files (DropFileTarget1Drop; other URLs ignored) and of another viewer's marked items, and the two scroll strips.
 #include "ufCollectionViewer.h"
 
 #include "formAlphaImagePreview.h"

@@ -2,6 +2,10 @@
 // collection. In a folder collection each one mirrors a folder, which is made, renamed or moved to the
 // trash with it; in a gallery only the records change. A folder that cannot be renamed or deleted leaves
 // its sub-collection as the disk has it.
+//
+// The sub-collection commands: create (a gallery's "sub folder" with its caption edit, or a new folder), rename (a
+// folder renamed on disk first; names that are no folder name refused), delete (each marked one asked for, content
+// asked for again, folders to the trash or kept and named), RefreshCollectionItem.
 #include "ufCollectionViewer.h"
 
 #include "uShellLog.h"

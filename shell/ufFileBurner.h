@@ -4,6 +4,13 @@
 // other, through the drive component (TDiscBurner). Rewritable media can be erased. The burn stages show in
 // an embedded TfraMultiProgress. ufFileBurner_design.cpp holds the design editor (tree, list, commands,
 // drag and drop).
+//
+// TfraFileBurner, designing and burning data discs: devices, speeds (SpeedText, SpeedFromText), the figures
+// (FreeSpaceOf, EstimatedDiscs, FillPosition, the LED bar TLedBar), DiscReady, BurnDisc disc by disc with the
+// staged rows, AssignFilesToDisc, AddFileToImage, the write timer and the component's events, the next disc
+// (DiscVolumeName), erasing, the close query, NewVolumeName and device changes. ufFileBurner_design.cpp: the
+// design editor (folder tree from the files' target folders, file list, the commands with their availability, Add
+// Folder from Drive, renames, drops from a collection viewer and inside the frame)
 #pragma once
 
 #include "uDiscBurner.h"

@@ -1,5 +1,11 @@
 // TfraMultiProgress: the stages of a long job as rows of a small grid (a stage picture, a caption, a bar
 // with its percentage). Each row is backed by a TProgressItem; setting one of its properties redraws its row.
+//
+// TfraMultiProgress, the stages of a long job as grid rows (stage picture, caption, bar with its percentage), each
+// backed by a TProgressItem (Start, Finish, Percent) whose changes redraw its row; five sample rows until the
+// first ClearItems; the stage pictures are the named resources PROGRESS_NONE, PROGRESS_BUSY, PROGRESS_FINISHED
+// (images/BITMAP/, drawn by images/draw_progress.sh). The row stages are progresslist::TProgressStage (the JPEG
+// reader's progress holds the name in brs)
 #pragma once
 
 #include "foundation/objects/XOM.h"

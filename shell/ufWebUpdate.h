@@ -6,6 +6,11 @@
 //
 // A frame reads the settings when made and writes, when it goes, only what it changed since it read them,
 // so a hidden frame never puts back values another frame saved meanwhile.
+//
+// TfraWebUpdate, the update check's status line and settings: "Allow", the proxy (its password in the secret
+// store, an old shifted one moved there), the first start's questions (asked only once an update address
+// "UpdateURL" is set; what the settings dialog stores there is kept), CheckForUpdates with the new-version
+// question.
 #pragma once
 
 #include "uUpdateCheck.h"

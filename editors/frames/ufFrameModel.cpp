@@ -3,7 +3,7 @@
 #include "FrameCommands.h"
 #include "dialogFrameCategory.h"
 #include "ufFrameDesigner.h"
-#include "editors/WaitCursor.h"
+#include "imaging/core/EnMisc.h"
 #include "editors/uSettingsDialog.h"
 #include "effects/uEffectProcessor.h"
 #include "foundation/base/SysUtils.h"
@@ -423,7 +423,7 @@ void TfraFrameModel::UpdateExample()
     }
     TFrameDesign* design = SelectedDesign();
     if (!design) return;
-    const TWaitCursor wait;
+    const THourglassScope wait;
     FitExampleBitmap();
     TDibGraphic framed;
     design->Frame(FExampleBitmap.get(), &framed, nullptr, nullptr);
@@ -472,7 +472,7 @@ void TfraFrameModel::ShowLargeExample()
     QScreen* screen = this->screen() ? this->screen() : QGuiApplication::primaryScreen();
     TLargeExample example;
     {
-        const TWaitCursor wait;
+        const THourglassScope wait;
         example = MakeLargeExample(screen ? screen->size() : QSize(1024, 768));
     }
     QDialog form(this);

@@ -1,6 +1,6 @@
 #include "dialogXMPModelEditor.h"
 
-#include "editors/WaitCursor.h"
+#include "imaging/core/EnMisc.h"
 #include "editors/params/ufMacroParamDesigner.h"
 #include "foundation/base/SysUtils.h"
 #include "foundation/dialogs/omPublic_filedlg.h"
@@ -150,7 +150,7 @@ void TdlgXMPModelEditor::ExportSchema()
     if (!dialog.Execute()) return;
     QApplication::processEvents();
     {
-        const TWaitCursor wait;
+        const THourglassScope wait;
         TOwnedPtr<TMacroParamModel> model(NewObject<TMacroParamModel>());
         model->Params()->Add()->Assign(schema);
         model->Save(dialog.FileName, false);
@@ -171,7 +171,7 @@ void TdlgXMPModelEditor::ImportSchema()
     QApplication::processEvents();
     const TPersistent* selected = SelectedParam();
     {
-        const TWaitCursor wait;
+        const THourglassScope wait;
         TOwnedPtr<TMacroParamModel> imported(NewObject<TMacroParamModel>());
         imported->Load(dialog.FileName, false);
         TMacroParams* params = FSchema->Params();

@@ -1,6 +1,6 @@
 #include "ufImageMetaInfo.h"
 
-#include "editors/WaitCursor.h"
+#include "imaging/core/EnMisc.h"
 #include "editors/params/uMacroParamEditorHandler.h"
 #include "foundation/gui/omPublic_translateform.h"
 #include "foundation/settings/omPublic_translate.h"
@@ -192,7 +192,7 @@ void TfraImageMetaInfo::LoadImage()
 {
     if (!FImageItem->FileName.isEmpty()) {
         if (FImageItem->MediumLoaded()) FImageItem->UpdateFileInfo(true);
-        const TWaitCursor wait;
+        const THourglassScope wait;
         // Nothing may edit the packet's params while it is read again.
         DropEditors();
         fraXMPTree->fraDesigner->setEnabled(false);

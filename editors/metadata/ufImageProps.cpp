@@ -1,7 +1,7 @@
 #include "ufImageProps.h"
 
 #include "catalog/uCatalog.h"
-#include "editors/WaitCursor.h"
+#include "imaging/core/EnMisc.h"
 #include "editors/uSettingsDialog.h"
 #include "foundation/dialogs/omPublic_filedlg.h"
 #include "foundation/dialogs/omPublic_msgdlg.h"
@@ -620,7 +620,7 @@ void TfraImageProps::Clear()
         mrYes)
         return;
     {
-        const TWaitCursor wait;
+        const THourglassScope wait;
         GetXMP()->Reset();
         fraImageMetaInfo1->RefreshEditors();
         fraImageMetaInfo1->fraXMPTree->Refresh(nullptr);
@@ -776,7 +776,7 @@ void TfraImageProps::EditMetaSchema()
     dialog->SetMetaSchema(copy.get());
     dialog->SetXMP(GetXMP());
     if (dialog->exec() != mrOk) return;
-    const TWaitCursor wait;
+    const THourglassScope wait;
     GetMetaSchemaModel()->SetGroups(copy->Groups());
     if (!MetaSchemaModelFile.isEmpty()) {
         try {

@@ -47,10 +47,10 @@ int64_t Units(TDateTime From, TDateTime To, double Length) { return static_cast<
 
 }  // namespace
 
-void SetScheduleClock(TScheduleClock Value)
+TScheduleClock SetScheduleClock(TScheduleClock Value)
 {
     std::lock_guard guard(ClockLock());
-    Clock() = std::move(Value);
+    return std::exchange(Clock(), std::move(Value));
 }
 
 TDateTime ScheduleToday()

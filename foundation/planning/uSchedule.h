@@ -18,7 +18,7 @@ BRS_ENUM(TRepeatType, rtForever, rtMaximized, rtLimited)
 
 // "Today" of the schedules' date-dependent defaults: the system date unless a clock is set (tests).
 using TScheduleClock = std::function<TDateTime()>;
-void SetScheduleClock(TScheduleClock Clock);  // an empty clock restores the system date
+TScheduleClock SetScheduleClock(TScheduleClock Clock);  // an empty clock restores the system date
 TDateTime ScheduleToday();
 
 class TSchedule;

@@ -343,7 +343,7 @@ void CallHourglassHook(bool Busy)
 }
 }  // namespace
 
-void SetHourglassHook(THourglassHook Hook) { hourglassHook = Hook; }
+THourglassHook SetHourglassHook(THourglassHook Hook) { return hourglassHook.exchange(Hook); }
 
 void BeginHourglass()
 {

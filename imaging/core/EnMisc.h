@@ -113,7 +113,7 @@ QString TimeToTimeStr(const QString& Format, TDateTime Time);
 // with false; calls from other threads only count. The image library shows nothing itself: the GUI layer
 // installs the hook (the program does at start).
 using THourglassHook = void (*)(bool Busy);
-void SetHourglassHook(THourglassHook Hook);
+THourglassHook SetHourglassHook(THourglassHook Hook);  // answers the one replaced
 void BeginHourglass();
 void EndHourglass();
 int HourglassCount();

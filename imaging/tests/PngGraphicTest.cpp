@@ -581,18 +581,36 @@ TEST(PngGraphic, DamagedFilesRaiseErrorsWithLibpngsWords)
     }
 }
 
+// Warnings of a load (libpng's) and of a save (the profile left out) are kept, not shown; with
+// IgnorePNGWarnings set none are kept, and the picture is the same.
 TEST(PngGraphic, WarningsAreKeptNotShown)
 {
-    auto g = CopyAs<TPngGraphic>(*MakeNoise(5, 5, ifTrueColor));
-    g->SetSaveProgressive(false);
-    QByteArray file = SaveToBytes(*g);
-    // An ancillary text chunk with a wrong CRC before the image data.
-    QByteArray text("\0\0\0\x05tEXtab\0cd\xde\xad\xbe\xef", 17);
-    file.insert(file.indexOf("IDAT") - 4, text);
-    auto loaded = LoadPage<TPngGraphic>(file);
-    EXPECT_TRUE(SamePixels(*g, *loaded));
-    ASSERT_FALSE(loaded->Warnings().isEmpty());
-    EXPECT_TRUE(loaded->Warnings().join(" ").contains("CRC")) << loaded->Warnings().join(" ").toStdString();
+    const bool before = IgnorePNGWarnings;
+    for (const bool ignore : {false, true}) {
+        SCOPED_TRACE(ignore ? "ignored" : "kept");
+        IgnorePNGWarnings = ignore;
+        auto g = CopyAs<TPngGraphic>(*MakeNoise(5, 5, ifTrueColor));
+        g->SetSaveProgressive(false);
+        QByteArray file = SaveToBytes(*g);
+        // An ancillary text chunk with a wrong CRC before the image data.
+        QByteArray text("\0\0\0\x05tEXtab\0cd\xde\xad\xbe\xef", 17);
+        file.insert(file.indexOf("IDAT") - 4, text);
+        auto loaded = LoadPage<TPngGraphic>(file);
+        EXPECT_TRUE(SamePixels(*g, *loaded));
+        if (ignore) {
+            EXPECT_TRUE(loaded->Warnings().isEmpty()) << loaded->Warnings().join(" ").toStdString();
+        } else {
+            ASSERT_FALSE(loaded->Warnings().isEmpty());
+            EXPECT_TRUE(loaded->Warnings().join(" ").contains("CRC")) << loaded->Warnings().join(" ").toStdString();
+        }
+        // A damaged profile is left out of the file it writes.
+        g->SetIccProfile(QByteArray("not a profile"));
+        const QByteArray written = SaveToBytes(*g);
+        EXPECT_EQ(written.indexOf("iCCP"), -1);
+        EXPECT_EQ(g->Warnings(), ignore ? QStringList()
+                                        : QStringList{QStringLiteral("The colour profile is damaged and was not written")});
+    }
+    IgnorePNGWarnings = before;
 }
 
 }  // namespace

@@ -4,6 +4,9 @@
 // defining them. A malformed row or an unknown formatter name stops the build with the file and line.
 //
 // Usage: brs_tagtablegen <TagTables.h> <TagTables.cpp> <table file>...
+//
+// The build-time generator that makes TagTables.h/.cpp (the constant tables) out of tables/; a malformed row or an
+// unknown formatter name fails the build.
 #include "GenSupport.h"
 
 #include <algorithm>

@@ -5,6 +5,9 @@
 // stops the build with the file and line.
 //
 // Usage: brs_xmpschemagen <XMPSchemaTable.h> <XMPSchemaTable.cpp> <XMPSchema.txt>
+//
+// The build-time generator that makes XMPSchemaTable.h/.cpp out of tables/XMPSchema.txt, structure types expanded;
+// an unknown kind, type, option or structure type fails the build.
 #include "GenSupport.h"
 
 #include <algorithm>

@@ -669,15 +669,19 @@ const bool EnDiGrphAdapters = [] {
                                  });
                                  return m;
                              });
-    SetCanvasResolver([](TPersistent* object) -> QPainter* {
-        auto* canvas = dynamic_cast<TDibCanvasObject*>(object);
-        return canvas ? &canvas->Painter() : nullptr;
-    });
     return true;
 }();
 
 }  // namespace
 }  // namespace imaging
+
+std::function<QPainter*(TPersistent*)> InstallCanvasResolver()
+{
+    return SetCanvasResolver([](TPersistent* object) -> QPainter* {
+        auto* canvas = dynamic_cast<imaging::TDibCanvasObject*>(object);
+        return canvas ? &canvas->Painter() : nullptr;
+    });
+}
 
 void LinkEnDiGrphLibrary() {}
 

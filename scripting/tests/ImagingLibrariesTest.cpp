@@ -860,6 +860,7 @@ TEST_F(ImagingLibraries, FileLoadersDestructorsAndTheCanvasRoutines)
     } catch (const Exception& e) {
         rawWant = QStringLiteral("error: ") + e.Message();
     }
+    InstallCanvasResolver();  // as the program's wiring does
     TDibGraphic canvasCopy;
     canvasCopy.Assign(&Pic);
     int centered = 0;

@@ -112,6 +112,26 @@ TEST_F(ProgramLibraries, RegistrationEqualsTheTableBothWays)
     EXPECT_EQ(order, (QStringList{"uWallSched", "uResources", "uCaptions", "uEffectProcessor", "uFileOperation"}));
 }
 
+// Each kind's row names the processor's member that applies it; scripts reach that member, so that a new
+// kind whose operation is left unbound fails here.
+TEST_F(ProgramLibraries, EveryKindsOperationIsAMemberOfTheScriptProcessor)
+{
+    TkvScripter s;
+    const TatScriptClass* processor = s.FindClass(QStringLiteral("TEffectProcessor"));
+    ASSERT_NE(processor, nullptr);
+    int bound = 0;
+    for (const TEffectKind& kind : EffectKinds()) {
+        SCOPED_TRACE(kind.Identifier);
+        if (!kind.Operation) {
+            EXPECT_TRUE(kind.Effect == efNone || kind.Effect == efUpdateExifThumb) << "only the steps without one";
+            continue;
+        }
+        ++bound;
+        EXPECT_NE(processor->FindMethod(QString::fromLatin1(kind.Operation)), nullptr) << kind.Operation;
+    }
+    EXPECT_EQ(bound, EffectCount - 2);
+}
+
 // ---- Effect members against the processor called from C++ -----------------------------------------------
 
 // The objects the effect calls take, the same for the script (by name) and the C++ call.

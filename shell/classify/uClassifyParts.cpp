@@ -20,9 +20,15 @@ TClassifyHistogramFactory& StoredHistogramFactory()
 
 }  // namespace
 
-void SetClassifyViewerFactory(TClassifyViewerFactory Factory) { StoredViewerFactory() = std::move(Factory); }
+TClassifyViewerFactory SetClassifyViewerFactory(TClassifyViewerFactory Factory)
+{
+    return std::exchange(StoredViewerFactory(), std::move(Factory));
+}
 const TClassifyViewerFactory& ClassifyViewerFactory() { return StoredViewerFactory(); }
-void SetClassifyHistogramFactory(TClassifyHistogramFactory Factory) { StoredHistogramFactory() = std::move(Factory); }
+TClassifyHistogramFactory SetClassifyHistogramFactory(TClassifyHistogramFactory Factory)
+{
+    return std::exchange(StoredHistogramFactory(), std::move(Factory));
+}
 const TClassifyHistogramFactory& ClassifyHistogramFactory() { return StoredHistogramFactory(); }
 
 }  // namespace brs

@@ -63,9 +63,9 @@ public:
 
 using TClassifyViewerFactory = std::function<IClassifyViewerPart*(QWidget* Parent)>;
 using TClassifyHistogramFactory = std::function<IClassifyHistogramPart*(QWidget* Parent)>;
-void SetClassifyViewerFactory(TClassifyViewerFactory Factory);
+TClassifyViewerFactory SetClassifyViewerFactory(TClassifyViewerFactory Factory);
 const TClassifyViewerFactory& ClassifyViewerFactory();
-void SetClassifyHistogramFactory(TClassifyHistogramFactory Factory);
+TClassifyHistogramFactory SetClassifyHistogramFactory(TClassifyHistogramFactory Factory);
 const TClassifyHistogramFactory& ClassifyHistogramFactory();
 
 }  // namespace brs

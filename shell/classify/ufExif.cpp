@@ -45,15 +45,6 @@ QString Setting(const char* Name) { return QString::fromLatin1(Name); }
 // The background of the even rows.
 const QColor StripeColor(0xDE, 0xEF, 0xF7);
 
-// Hourglass for the life of the object.
-class THourglass {
-public:
-    THourglass() { BeginHourglass(); }
-    ~THourglass() { EndHourglass(); }
-    THourglass(const THourglass&) = delete;
-    THourglass& operator=(const THourglass&) = delete;
-};
-
 QTreeWidget* NewReport(QWidget* Parent, const char* Name)
 {
     auto* list = new QTreeWidget(Parent);
@@ -403,7 +394,7 @@ void TfraExif::EditRow(QTreeWidget* List)
             return;
         answer = answer.left(255);
         if (answer.compare(current, Qt::CaseInsensitive) == 0) return;
-        THourglass busy;
+        const THourglassScope busy;
         if (ImageItem->WriteExifComment(answer)) row->setText(1, answer);
     } else if (name.compare(QLatin1String("Date Time"), Qt::CaseInsensitive) == 0 ||
                name.compare(QLatin1String("Date Time Original"), Qt::CaseInsensitive) == 0) {
@@ -416,7 +407,7 @@ void TfraExif::EditRow(QTreeWidget* List)
         dialog.reset();
         bool written = false;
         {
-            THourglass busy;
+            const THourglassScope busy;
             written = ImageItem->WriteExifDateTime(value);
         }
         if (written) RefreshExif();
@@ -473,7 +464,7 @@ void TfraExif::actCreateExifThumbExecute()
 {
     if (!ImageItem) return;
     {
-        THourglass busy;
+        const THourglassScope busy;
         if (TDibGraphic* graphic = ImageItem->Graphic()) graphic->Clear();
         ImageItem->UpdateExifThumb(true);
         RefreshExif();

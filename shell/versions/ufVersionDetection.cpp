@@ -14,6 +14,7 @@
 #include "foundation/settings/omPublic_translate.h"
 #include "foundation/system/FolderSearch.h"
 #include "foundation/system/omPublic_Shell.h"
+#include "imaging/core/EnMisc.h"
 #include "metadata/ukvTif.h"
 #include "model/kvOpenPictureDialog.h"
 #include "model/uWallSched_Files.h"
@@ -22,7 +23,6 @@
 #include "setup/uPublic.h"
 
 #include <QAction>
-#include <QApplication>
 #include <QCheckBox>
 #include <QDir>
 #include <QFileInfo>
@@ -44,11 +44,6 @@ namespace brs {
 namespace {
 
 QString Tr(const char* Text) { return TranslateText(QString::fromUtf8(Text)); }
-
-struct TBusy {
-    TBusy() { QApplication::setOverrideCursor(Qt::WaitCursor); }
-    ~TBusy() { QApplication::restoreOverrideCursor(); }
-};
 
 // The row's caption: "&" doubled, at most its last 55 characters behind "...".
 QString RowCaption(const QString& FileName)
@@ -457,7 +452,7 @@ void TfraVersionDetection::actStoreAsVersionExecute()
             {mbYes, mbNo}, mtConfirmation) != mrYes)
         return;
     {
-        TBusy busy;
+        const THourglassScope busy;
         for (int i = 0; i < shown->Images(); ++i) {
             TImageItem* image = shown->Items()->Items(i);
             if (!image->Marked()) continue;
@@ -475,7 +470,7 @@ void TfraVersionDetection::actStoreAllExecute()
             mtConfirmation) != mrYes)
         return;
     {
-        TBusy busy;
+        const THourglassScope busy;
         for (int i = 0; i < FImages->Images(); ++i) {
             TImageItem* image = FImages->Items()->Items(i);
             TImageCollection* group = GroupOf(image);

@@ -5,6 +5,25 @@
 // becomes a catalogue version), deletes, mails, prints and sets the image as wallpaper, lists the catalogue
 // versions, relocates missing files, shows the colour-profile and information labels and adjusts the
 // on-screen bitmap only. Its hosts are the viewer window and the classify manager.
+//
+// Its components: the editing bar, the view isbFull, the colour-profile and information labels, the caption
+// bar with tbLeft2, tbRight2 and the versions list, the zoom label and the progress bar; its three action
+// lists, with the enabling rules applied every 250 ms and after each command. The files:
+// ufImageViewer.cpp (state, construction and destruction, the published events); ufImageViewer_show.cpp
+// (ShowImageDelayed: one 300 ms timer, only the last request of a burst shown; ShowImage with the view's
+// annotations on and a TIFF's annotation tag shown read-only; the save check, the read-ahead of one neighbour
+// and the navigation commands); ufImageViewer_view.cpp (zoom in, out, full size, best, to the selection, the
+// zoom label, the posted messages 1269 to 1275, each "once" message posted again only after it ran, full
+// screen in a frameless modal window and back, the bars, the wheel, and the mouse in the view: double click,
+// right drag of the file, right click for pmImage); ufImageViewer_edit.cpp (ApplyEffect and the effect
+// commands, one undo step each; Resize and Change Canvas Size with "CanvasSizeColor" and
+// "CanvasSizePosition"; Caption Titles and Watermarks over "effcaptions.qvocap" and "effwatermarks.qvowat", a
+// set that cannot be read reported and kept; Undo and Redo; the pan, selection, red-eye and straighten tools
+// and the magnifier's Alt+Z; Crop and StartCropToRatio with tbCropToRatio, pmCroppingOptions and
+// pmCropToRegionSwitch; copy and paste through the clipboard exchange; the hosted TAudioCommentCommands; the
+// editing bar's five tool bars; Dynamic Range and RAW Conversion); ufImageViewer_info.cpp (the versions
+// list, the information and colour-profile labels, the image menu); ufImageViewer_save.cpp (Save Changes,
+// Save Changes As..., Delete, E-Mail, Print and Set as Desktop Wall Paper).
 #pragma once
 
 #include "effects/uEffectProcessor.h"

@@ -69,11 +69,17 @@ const std::vector<TImageViewerEffectRow>& ImageViewerEffectRows()
 
 const std::vector<TCropToRatioRow>& CropToRatioRows()
 {
-    static const std::vector<TCropToRatioRow> rows = {
-        {"actCropToRatio2_3", "&Crop to 2:3...", 3, 2}, {"actCropToRatio3_4", "&Crop to 3:4...", 4, 3},
-        {"actCropToRatio9_16", "&Crop to 9:16...", 16, 9}, {"actCropToRatio1_1", "&Crop to 1:1...", 1, 1},
-        {"actCropToRatio4_5", "&Crop to 4:5...", 5, 4},   {"actCropToRatio5_7", "&Crop to 5:7...", 7, 5},
-    };
+    // One command per ratio of the kinds' ratio table, named by its kind's row.
+    static const std::vector<TCropToRatioRow> rows = [] {
+        static std::vector<QByteArray> captions;
+        std::vector<TCropToRatioRow> rows;
+        for (const TCropRatio& ratio : CropRatios) {
+            captions.push_back(QByteArray("&Crop to ") + ratio.Ratio + "...");
+            rows.push_back({FindEffectKind(ratio.Effect)->ViewerCommand, nullptr, ratio.WidthPart, ratio.HeightPart});
+        }
+        for (size_t i = 0; i < rows.size(); ++i) rows[i].Caption = captions[i].constData();
+        return rows;
+    }();
     return rows;
 }
 

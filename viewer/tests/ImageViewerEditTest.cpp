@@ -6,6 +6,10 @@
 #include "effects/uEffectProcessor.h"
 
 #include <QFile>
+#include <QMenu>
+
+#include <algorithm>
+#include <optional>
 
 namespace brs::test {
 namespace {
@@ -68,6 +72,59 @@ TEST_F(ImageViewerEffectsTest, EachCommandAppliesItsEffectAsOneNamedStep)
         if (row.Kind != efEnhContrast && row.Kind != efFrame && row.Kind != efWatermark)
             EXPECT_FALSE(SamePixels(*Picture(), original)) << "the test picture shows the effect";
     }
+}
+
+// The submenu path of the image menu an action sits in ("Effects/Colors"; "" for the menu itself), searched
+// depth first; none when the menu holds it nowhere.
+std::optional<QString> MenuPath(const QMenu* Menu, const QAction* Action, const QString& Path = QString())
+{
+    for (const QAction* entry : Menu->actions()) {
+        if (entry == Action) return Path;
+        if (const QMenu* sub = entry->menu()) {
+            const QString title = sub->title().remove(QLatin1Char('&'));
+            if (auto found = MenuPath(sub, Action, Path.isEmpty() ? title : Path + QLatin1Char('/') + title)) return found;
+        }
+    }
+    return std::nullopt;
+}
+
+// Each kind's row names the viewer command that applies it and where the image menu shows it (or why there is
+// none); the command exists, sits there, and its row in the viewer's tables is the kind's.
+TEST_F(ImageViewerEffectsTest, EveryKindWithAViewerCommandIsInTheImageMenuWhereItsRowSays)
+{
+    int commands = 0;
+    for (const TEffectKind& kind : EffectKinds()) {
+        SCOPED_TRACE(kind.Identifier);
+        ASSERT_NE(kind.ViewerMenu, nullptr) << "a place in the menu, or why the viewer has no command";
+        if (!kind.ViewerCommand) {
+            EXPECT_STRNE(kind.ViewerMenu, "");
+            continue;
+        }
+        ++commands;
+        QAction* action = Act(kind.ViewerCommand);
+        ASSERT_NE(action, nullptr);
+        EXPECT_EQ(MenuPath(Frame->pmImage, action), std::optional(QString::fromLatin1(kind.ViewerMenu)));
+        // An effect row or a crop-to-ratio row of the viewer carries the command for its kind; the others are
+        // tools and dialogs of the viewer's own.
+        for (const TImageViewerEffectRow& row : ImageViewerEffectRows())
+            if (QLatin1String(row.Name) == QLatin1String(kind.ViewerCommand)) EXPECT_EQ(row.Kind, kind.Effect);
+        if (const TCropRatio* ratio = FindCropRatio(kind.Effect)) {
+            const auto& crops = CropToRatioRows();
+            const auto row = std::find_if(crops.begin(), crops.end(), [&](const TCropToRatioRow& r) {
+                return QLatin1String(r.Name) == QLatin1String(kind.ViewerCommand);
+            });
+            ASSERT_NE(row, crops.end());
+            EXPECT_EQ(std::pair(row->A, row->B), std::pair(ratio->WidthPart, ratio->HeightPart));
+            EXPECT_EQ(QString::fromLatin1(row->Caption), QStringLiteral("&Crop to %1...").arg(QLatin1String(ratio->Ratio)));
+        }
+    }
+    // Every effect row belongs to the kind that names it.
+    for (const TImageViewerEffectRow& row : ImageViewerEffectRows()) {
+        SCOPED_TRACE(row.Name);
+        EXPECT_STREQ(FindEffectKind(row.Kind)->ViewerCommand, row.Name);
+    }
+    EXPECT_EQ(CropToRatioRows().size(), CropRatios.size());
+    EXPECT_EQ(commands, 47);  // 36 effect rows, 6 crops to a ratio, and Crop, Resize, Red Eye, Dynamic Range, Save As
 }
 
 TEST_F(ImageViewerEffectsTest, CancelChangesNothingAndAddsNoStep)

@@ -62,10 +62,9 @@ class TImageScrollBox;
 class TMouseHandler;
 class TAnnotationsEditor;
 
-// Makes the tool of a built-in mode for a box. Drag, quick select and the rubber band are registered here; the units of the
-// other built-in tools register theirs when they start.
+// Makes the tool of a mode for a box: the fixed mode table (EnImgScr_mouse.cpp) holds drag, quick select,
+// the rubber band and the annotation tool.
 using TMouseHandlerFactory = TMouseHandler* (*)(TImageScrollBox* ScrollBox);
-void RegisterMouseHandlerMode(TMouseHandlerMode Mode, TMouseHandlerFactory Factory);
 
 // ---- Mouse tools -------------------------------------------------------------------------------------
 // One tool of an image view: the box calls the mouse operations before it raises its own events (X and Y

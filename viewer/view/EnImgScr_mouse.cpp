@@ -226,9 +226,9 @@ bool TImageScrollBox::eventFilter(QObject* Watched, QEvent* Event)
 // ---- Tool modes ----------------------------------------------------------------------------------------
 
 namespace {
-std::map<TMouseHandlerMode, TMouseHandlerFactory>& MouseHandlerFactories()
+const std::map<TMouseHandlerMode, TMouseHandlerFactory>& MouseHandlerFactories()
 {
-    static std::map<TMouseHandlerMode, TMouseHandlerFactory> factories{
+    static const std::map<TMouseHandlerMode, TMouseHandlerFactory> factories{
         {mhDrag, [](TImageScrollBox* box) -> TMouseHandler* { return new TDragMouseHandler(box); }},
         {mhQuickSelect, [](TImageScrollBox* box) -> TMouseHandler* { return new TQuickSelectMouseHandler(box); }},
         {mhRubberband, [](TImageScrollBox* box) -> TMouseHandler* { return new TRubberbandMouseHandler(box); }},
@@ -237,11 +237,6 @@ std::map<TMouseHandlerMode, TMouseHandlerFactory>& MouseHandlerFactories()
     return factories;
 }
 }  // namespace
-
-void RegisterMouseHandlerMode(TMouseHandlerMode Mode, TMouseHandlerFactory Factory)
-{
-    MouseHandlerFactories()[Mode] = Factory;
-}
 
 void TImageScrollBox::SetMouseHandlerMode(TMouseHandlerMode Mode)
 {

@@ -322,7 +322,7 @@ void TPngGraphic::SingleLoadFromStream(QIODevice& Stream, int)
     TPngReader reader(Stream);
     const png_structp png = reader.Png();
     const png_infop info = reader.Info();
-    const auto keepWarnings = qScopeGuard([&] { FWarnings = reader.Warnings(); });
+    const auto keepWarnings = qScopeGuard([&] { FWarnings = IgnorePNGWarnings ? QStringList() : reader.Warnings(); });
 
     const TPngHeader h = ReadHeader(reader, fileBytes);
     const bool hasTrns = png_get_valid(png, info, PNG_INFO_tRNS) != 0;
@@ -525,7 +525,9 @@ void TPngGraphic::SaveToStream(QIODevice& Stream)
     FWarnings.clear();
     TPngWriter writer(Stream);
     QStringList profileWarnings;
-    const auto keepWarnings = qScopeGuard([&] { FWarnings = writer.Warnings() + profileWarnings; });
+    const auto keepWarnings = qScopeGuard([&] {
+        FWarnings = IgnorePNGWarnings ? QStringList() : writer.Warnings() + profileWarnings;
+    });
 
     const TPngLayout l = LayoutOf(*this, FSaveProgressive);
     if (FSaveTransparent && l.Grey)

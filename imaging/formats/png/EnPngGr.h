@@ -16,7 +16,8 @@ class EPNGError : public EImageFormatError { using EImageFormatError::EImageForm
 // zlib level when saving: 1, 5 or 9.
 BRS_ENUM(TPngCompressionLevel, pcLow, pcMedium, pcHigh)
 
-// Kept for scripts: libpng's warnings are never shown, so there is nothing left for it to suppress.
+// Set (by scripts), a load or save keeps no warnings: Warnings() stays empty. The image library shows no
+// window, so warnings are collected rather than shown.
 extern std::atomic<bool> IgnorePNGWarnings;
 
 class TPngGraphic : public TDibGraphic {
@@ -60,7 +61,8 @@ public:
 
     // The rendering intent of the last file loaded with an sRGB chunk; -1 when it had none.
     int SrgbIntent() const { return FSrgbIntent; }
-    // libpng's warnings of the last load or save (never shown).
+    // The warnings of the last load or save: libpng's and the profile's (never shown); none while
+    // IgnorePNGWarnings is set.
     const QStringList& Warnings() const { return FWarnings; }
 
     // Decodes the PNG at the stream's position (ImageToLoad is ignored). Failures raise EPNGError with
