@@ -73,6 +73,28 @@ void SetUp(TDialogSettings* Settings, const char* Title)
     Settings->Title = QString::fromUtf8(Title);
 }
 
+// The folder a batch file dialog starts in: the one of the batch file last saved or opened, else the home
+// folder (never the program's working folder).
+QString BatchFileFolder()
+{
+    const QString last = ReadFromRegistry(BatchSection, QStringLiteral("LastPath"), QString()).ToString();
+    return !last.isEmpty() && QFileInfo(last).isDir() ? last : QDir::homePath();
+}
+
+void RememberBatchFileFolder(const QString& FileName)
+{
+    WriteToRegistry(BatchSection, QStringLiteral("LastPath"), QFileInfo(FileName).absolutePath());
+}
+
+// The folder the error log's save dialog starts in: the one a log was last saved to, else the home folder.
+const QString ErrorLogFolderKey = QStringLiteral("ErrorLogPath");
+
+QString ErrorLogFolder()
+{
+    const QString last = ReadFromRegistry(BatchSection, ErrorLogFolderKey, QString()).ToString();
+    return !last.isEmpty() && QFileInfo(last).isDir() ? last : QDir::homePath();
+}
+
 // The viewer options a batch does without.
 void BatchViewerOptions(TOptions* Options)
 {
@@ -494,29 +516,33 @@ void TfraBatchProcessor::actApplyExecute()
     if (!RunBatch()) return;
     // A batch that could not make its output folder has said so and run nothing.
     if (FStarted) {
-        if (FBatch->Canceled)
-            Say(Tr("Batch process canceled."));
-        else
-            Say(Format(Tr("Batch process finished %s."), {FBatch->ErrorLog()->Count() > 0 ? Tr("with errors") : QString()}));
-        OfferErrorLog();
+        OfferErrorLog(FBatch->Canceled ? Tr("Batch process canceled.")
+                                       : Format(Tr("Batch process finished %s."),
+                                                {FBatch->ErrorLog()->Count() > 0 ? Tr("with errors") : QString()}));
     }
     ResetStatus();
     Initialize();
 }
 
-void TfraBatchProcessor::OfferErrorLog()
+void TfraBatchProcessor::OfferErrorLog(const QString& Outcome)
 {
+    // The outcome with the run's error lines, then the offer to keep them in a file.
     TStringList* log = FBatch->ErrorLog();
-    if (log->Count() == 0) return;
-    if (Ask(Tr("There were errors reported. Would you like to save the error log to file?")) == mrYes) {
-        if (FSaveDialogTxt->Execute()) SaveErrorLog(FSaveDialogTxt->FileName);
+    const QStringList& lines = log->List();
+    if (lines.isEmpty()) {
+        Say(Outcome);
         return;
     }
-    const QStringList& lines = log->List();
+    const QString all = Outcome + QStringLiteral("\n\n") + lines.join(QLatin1Char('\n'));
     if (lines.size() > ShortLogLines)
-        SayDetailed(lines.mid(0, ShortLogLines).join(QLatin1Char('\n')) + QStringLiteral("\n..."), lines.join(QLatin1Char('\n')));
+        SayDetailed(Outcome + QStringLiteral("\n\n") + lines.mid(0, ShortLogLines).join(QLatin1Char('\n')) +
+                        QStringLiteral("\n..."),
+                    lines.join(QLatin1Char('\n')));
     else
-        Say(lines.join(QLatin1Char('\n')));
+        Say(all);
+    if (Ask(Tr("There were errors reported. Would you like to save the error log to file?")) != mrYes) return;
+    FSaveDialogTxt->InitialDir = ErrorLogFolder();
+    if (FSaveDialogTxt->Execute()) SaveErrorLog(FSaveDialogTxt->FileName);
 }
 
 void TfraBatchProcessor::SaveErrorLog(const QString& FileName)
@@ -531,6 +557,7 @@ void TfraBatchProcessor::SaveErrorLog(const QString& FileName)
         MessageDlg(e.Message(), mtError, {mbOK});
         return;
     }
+    WriteToRegistry(BatchSection, ErrorLogFolderKey, QFileInfo(FileName).absolutePath());
     Say(Format(Tr("The error log is saved to %s."), {FileName}));
 }
 
@@ -574,22 +601,26 @@ bool TfraBatchProcessor::actNewBatchExecute() { return !FRunning && FModelEngine
 bool TfraBatchProcessor::actOpenBatchExecute()
 {
     if (FRunning) return false;
-    FModelEngine->OpenDialogSettings()->InitialDir =
-        ReadFromRegistry(BatchSection, QStringLiteral("LastPath"), FModelEngine->OpenDialogSettings()->InitialDir).ToString();
-    return FModelEngine->Open(FBatch.get());
+    FModelEngine->OpenDialogSettings()->InitialDir = BatchFileFolder();
+    if (!FModelEngine->Open(FBatch.get())) return false;
+    RememberBatchFileFolder(FModelEngine->FileName());
+    return true;
 }
 
 bool TfraBatchProcessor::actSaveBatchExecute()
 {
+    FModelEngine->SaveDialogSettings()->InitialDir = BatchFileFolder();
     if (!FModelEngine->Save(FModelEngine->FileName(), FBatch.get())) return false;
-    WriteToRegistry(BatchSection, QStringLiteral("LastPath"), QFileInfo(FModelEngine->FileName()).absolutePath());
+    RememberBatchFileFolder(FModelEngine->FileName());
     Say(Format(Tr("Batch file is saved as %s"), {FModelEngine->FileName()}));
     return true;
 }
 
 bool TfraBatchProcessor::actSaveBatchAsExecute()
 {
+    FModelEngine->SaveDialogSettings()->InitialDir = BatchFileFolder();
     if (!FModelEngine->SaveAs(FBatch.get())) return false;
+    RememberBatchFileFolder(FModelEngine->FileName());
     Say(Format(Tr("Batch file is saved as %s"), {FModelEngine->FileName()}));
     return true;
 }
