@@ -207,6 +207,28 @@ TEST_F(FrameLibrary, WithoutAnExampleImageTheDesignIsRenderedOnTheFittedBuiltInS
     EXPECT_EQ(f->ExampleImage(), expected.ToQImage());
 }
 
+TEST_F(FrameLibrary, AFrameThatAddsToThePictureShowsItsExampleWholeScaledToItsPlace)
+{
+    TFrameDesign* design = Design(QStringLiteral("Wide border"), QString(), 1);
+    design->Framers()->Items(0)->FrameSize = 20;  // percent of the picture on every side
+    TDibGraphic picture;
+    picture.NewImage(400, 300, ifTrueColor, nullptr, 0, 0);
+    TdlgFrameModel dialog;
+    dialog.SetFrameModel(Model.get());
+    dialog.SetExampleImage(&picture);
+    dialog.RefreshDesigns();
+    ASSERT_TRUE(dialog.SelectDesign(design->GUID()));
+    TfraFrameModel* f = dialog.fraFrameModel1;
+    f->actExample->trigger();
+    const QImage framed = f->ExampleImage();
+    ASSERT_GT(std::max(framed.width(), framed.height()), 250) << "the frame adds to the fitted 250 x 188";
+    const QImage shown = f->imgExample->pixmap().toImage();
+    EXPECT_EQ(std::max(shown.width(), shown.height()), 250) << shown.width() << "x" << shown.height();
+    // The whole framed picture, scaled: its proportions kept within a pixel.
+    EXPECT_NEAR(double(shown.width()) / shown.height(), double(framed.width()) / framed.height(), 2.0 / shown.height());
+    EXPECT_EQ(shown, framed.scaled(250, 250, Qt::KeepAspectRatio, Qt::SmoothTransformation).convertToFormat(shown.format()));
+}
+
 TEST_F(FrameLibrary, TheLargePreviewIsClampedToTheScreenOnTheLastLayersShadowBackground)
 {
     TFrameDesign* design = Design(QStringLiteral("Shadowed"), QString(), 2);
@@ -463,6 +485,9 @@ TEST_F(FrameStepAsk, CancelLeavesTheStepAsItWas)
         // The step's design, not in the library, is listed under the default category text.
         ASSERT_NE(dialog->GetSelectedDesign(), nullptr);
         EXPECT_EQ(dialog->GetSelectedDesign()->FrameName, QStringLiteral("Step's own"));
+        // It opens in the designer, as a design of the library does.
+        EXPECT_TRUE(dialog->fraFrameModel1->fraFrameDesigner1->isVisibleTo(dialog));
+        EXPECT_EQ(dialog->fraFrameModel1->fraFrameDesigner1->Design, dialog->GetSelectedDesign());
         dialog->fraFrameModel1->fraFrameDesigner1->actAddNewFramer->trigger();
         Close(w, false);
     });
