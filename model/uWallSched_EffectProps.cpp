@@ -339,19 +339,50 @@ bool AskSaveSettings(TEffectObject& Effect, const TAskContext& Context)
     });
 }
 
+// The picture the caption and watermark editors preview on: the record's, read from its file when the record
+// holds none (the photo picked in the viewer); none without a readable one (the editors take their sample).
+class TEditSample {
+public:
+    explicit TEditSample(const TAskContext& Context)
+    {
+        TImageItem* record = Context.Record;
+        if (!record) return;
+        if (!record->Graphic()->IsEmpty()) {
+            FGraphic = record->Graphic();
+            return;
+        }
+        if (record->FileName.isEmpty() || !QFileInfo(record->FileName).isFile()) return;
+        FLoaded.reset(NewObject<TImageItem>(nullptr));
+        FLoaded->FileName = record->FileName;
+        try {
+            const THourglassScope hourglass;
+            FLoaded->Load(0, 1);
+        } catch (const Exception& e) {
+            qCWarning(lcModel) << "no preview of" << record->FileName << ":" << e.Message();
+            return;
+        }
+        if (!FLoaded->IsLoadPlaceholder() && !FLoaded->Graphic()->IsEmpty()) FGraphic = FLoaded->Graphic();
+    }
+    TDibGraphic* Graphic() const { return FGraphic; }
+
+private:
+    TOwnedPtr<TImageItem> FLoaded;
+    TDibGraphic* FGraphic = nullptr;
+};
+
 bool AskCaptions(TEffectObject& Effect, const TAskContext& Context)
 {
-    TDibGraphic* sample = Context.Record && !Context.Record->Graphic()->IsEmpty() ? Context.Record->Graphic() : nullptr;
+    const TEditSample sample(Context);
     return EditCopy(Effect.EffectFrameDesign()->Captions(), [&](TImageCaptions& c) {
-        return EffectEditors().EditCaptions(c, sample, Context.Place());
+        return EffectEditors().EditCaptions(c, sample.Graphic(), Context.Place());
     });
 }
 
 bool AskWatermarks(TEffectObject& Effect, const TAskContext& Context)
 {
-    TDibGraphic* sample = Context.Record && !Context.Record->Graphic()->IsEmpty() ? Context.Record->Graphic() : nullptr;
+    const TEditSample sample(Context);
     return EditCopy(Effect.EffectFrameDesign()->Watermarks(), [&](TImageWatermarks& w) {
-        return EffectEditors().EditWatermarks(w, sample, Context.Place());
+        return EffectEditors().EditWatermarks(w, sample.Graphic(), Context.Place());
     });
 }
 
@@ -471,7 +502,8 @@ bool AskFrameDesign(TEffectObject& Effect, const TAskContext& Context)
             dialog->RefreshDesigns();
             dialog->SelectDesign(copy->GUID());
         }
-        if (Context.Record) dialog->SetExampleImage(Context.Record->Graphic());
+        const TEditSample sample(Context);
+        if (sample.Graphic()) dialog->SetExampleImage(sample.Graphic());
     }
     if (!damage.isEmpty())
         ShowError(TranslateText(QStringLiteral("The frame library \"%1\" could not be read and will not be saved: %2"))

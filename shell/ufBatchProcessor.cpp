@@ -22,7 +22,9 @@
 #include <QAction>
 #include <QApplication>
 #include <QCheckBox>
+#include <functional>
 #include <QDir>
+#include <QScopeGuard>
 #include <QFileInfo>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -513,6 +515,20 @@ void TfraBatchProcessor::actApplyExecute()
         return;
 
     repaint();
+    // The collection the user looks at is shown again after the run (found again by its GUID).
+    const QString shownGUID =
+        fraCollectionViewer1->CurrentCollection ? fraCollectionViewer1->CurrentCollection->GUID() : QString();
+    const auto showAgain = qScopeGuard([this, shownGUID] {
+        const std::function<TImageCollection*(TImageCollection*)> find = [&](TImageCollection* C) -> TImageCollection* {
+            if (!C) return nullptr;
+            if (C->GUID() == shownGUID) return C;
+            for (int i = 0; i < C->SubFolders()->Count(); ++i)
+                if (TImageCollection* found = find(C->SubFolders()->Items(i))) return found;
+            return nullptr;
+        };
+        TImageCollection* shown = shownGUID.isEmpty() ? nullptr : find(FBatch->Collection());
+        if (shown && shown != fraCollectionViewer1->CurrentCollection) fraCollectionViewer1->SetCollection(shown, false);
+    });
     if (!RunBatch()) return;
     // A batch that could not make its output folder has said so and run nothing.
     if (FStarted) {

@@ -308,9 +308,14 @@ TEST_F(BatchRunFrame, TheListShowsEachImageOnceWhileARunWorksOnIt)
     Dialogs->Press(mbYes);    // run for all 7 images
     Dialogs->PressEnter();    // finished with errors, and the error lines
     Dialogs->Press(mbNo);     // the log is not saved
+    TImageCollection* shown = viewer->CurrentCollection;
     Frame->actApply->trigger();
     ASSERT_FALSE(during.isEmpty());
     for (const QStringList& rows : during) EXPECT_EQ(rows.join(QLatin1Char(',')), before.join(QLatin1Char(',')));
+    // After the run the viewer still shows the collection the user looked at, with the same rows: a double
+    // click afterwards opens the photo under the pointer.
+    EXPECT_EQ(viewer->CurrentCollection, shown);
+    EXPECT_EQ(listed().join(QLatin1Char(',')), before.join(QLatin1Char(',')));
 }
 
 TEST_F(BatchRunFrame, AnOutputFolderBlockedByAFileShowsOnlyTheBatchsMessage)

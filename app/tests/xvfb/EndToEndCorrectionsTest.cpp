@@ -8,6 +8,7 @@
 #include "scripting/studio/ScriptStudio.h"
 #include "scripting/studio/SourceMemo.h"
 #include "scripting/studio/formScriptDesigner.h"
+#include "scripting/uScripting.h"
 #include "setup/uPublic.h"
 #include "shell/classify/formClassifyManager.h"
 #include "shell/ufBatchEffectSelector.h"
@@ -20,6 +21,7 @@
 #include <QScreen>
 #include <QStandardPaths>
 #include <QTemporaryDir>
+#include <QToolButton>
 #include <QTreeWidget>
 
 namespace brs::test::e2e {
@@ -222,6 +224,9 @@ TEST_F(EndToEndCorrections, TheOutputFoldersChooserTakesATypedPath)
     EXPECT_TRUE(fieldAboveTree) << "no path field above the folders";
     EXPECT_TRUE(onScreen);
     EXPECT_EQ(Frame()->dfOutputFolder->text(), QDir::cleanPath(wanted));
+    // The folder goes with the case: the field is emptied again with its button.
+    Click(Frame()->pbDeleteOutputFolder);
+    EXPECT_TRUE(Frame()->dfOutputFolder->text().isEmpty());
 }
 
 // The viewer window, stored 1100 x 760 at 40 from the top, opens wholly on the 768-pixel screen.
@@ -314,12 +319,18 @@ TEST_F(EndToEndCorrections, TheStudioAsksBeforeAnEditedScriptCloses)
                            }
                            TModalAnswers question;
                            question.ExpectMessage(QString::fromLatin1(script::TfrmScriptStudio::SaveChangesText), mbYes);
-                           studio->activateWindow();
-                           QTest::qWaitForWindowActive(studio);
+                           // The window manager gives the studio the keyboard again, as a click on it would.
+                           Peer(QStringLiteral("xdotool"),
+                                {QStringLiteral("windowactivate"), QStringLiteral("--sync"), QString::number(studio->winId())});
+                           EXPECT_TRUE(QTest::qWaitForWindowActive(studio));
                            PressKeys(QStringLiteral("alt+F4"));
                            EXPECT_TRUE(question.WaitAllAnswered(20000)) << "Alt+F4 asked nothing the second time";
                            answered << question.Answered;
-                           if (studio->isVisible()) studio->close();
+                           if (studio->isVisible()) {
+                               TModalAnswers discard;
+                               discard.ExpectMessage(QString::fromLatin1(script::TfrmScriptStudio::SaveChangesText), mbNo);
+                               studio->close();
+                           }
                        });
                    });
     Click(Frame()->ToolBar1->widgetForAction(Window()->actScriptStudio));
@@ -329,7 +340,7 @@ TEST_F(EndToEndCorrections, TheStudioAsksBeforeAnEditedScriptCloses)
     EXPECT_EQ(answered.size(), 2);
     EXPECT_TRUE(stillOpen) << "Cancel closed the studio or lost the edit";
     // The kept script holds the line.
-    TOwnedPtr<TScriptItem> item(NewObject<TScriptItem>(nullptr));
+    TOwnedPtr<script::TScriptItem> item(NewObject<script::TScriptItem>(nullptr));
     script::LoadStudioScript(script::UserStudioScriptFile(), *item);
     EXPECT_TRUE(item->SourceCode()->List().contains(line)) << item->SourceCode()->Text().toStdString();
 }
