@@ -315,13 +315,7 @@ TEST(CaptionList, PreviewDrawsOnThePhotoTheStepIsEditedForElseOnTheBuiltInSample
     for (const auto& c : cases) {
         SCOPED_TRACE(c.Case);
         d.Frame().SampleImage = c.Sample;
-        QSize shown;
-        WhenModal([&](QWidget* W) {
-            if (auto* image = W->findChild<QLabel*>("imgExample")) shown = image->pixmap().size();
-            W->close();
-        });
-        d.Frame().actPreview->trigger();
-        EXPECT_EQ(shown, c.Shown);
+        EXPECT_EQ(PreviewOf(d.Frame()).size(), c.Shown);
     }
 }
 

@@ -308,31 +308,24 @@ TEST_F(EndToEndCorrections, TheStudioAsksBeforeAnEditedScriptCloses)
                            QTest::keyClick(memo, Qt::Key_End, Qt::ControlModifier);
                            QTest::keyClick(memo, Qt::Key_Return);
                            QTest::keyClicks(memo, line);
-                           {
-                               TModalAnswers question;
-                               question.ExpectMessage(QString::fromLatin1(script::TfrmScriptStudio::SaveChangesText), mbCancel);
-                               PressKeys(QStringLiteral("alt+F4"));
-                               EXPECT_TRUE(question.WaitAllAnswered(20000)) << "Alt+F4 asked nothing";
-                               QTest::qWait(300);
-                               stillOpen = studio->isVisible() && memo->toPlainText().contains(line);
-                               answered << question.Answered;
-                           }
-                           TModalAnswers question;
-                           question.ExpectMessage(QString::fromLatin1(script::TfrmScriptStudio::SaveChangesText), mbYes);
+                           // The questions are answered by the answers of the case (Cancel, then Yes).
+                           PressKeys(QStringLiteral("alt+F4"));
+                           EXPECT_TRUE(WaitFor([&] { return answers.Answered.size() >= 2; }, 20000)) << "Alt+F4 asked nothing";
+                           QTest::qWait(300);
+                           stillOpen = studio->isVisible() && memo->toPlainText().contains(line);
                            // The window manager gives the studio the keyboard again, as a click on it would.
                            Peer(QStringLiteral("xdotool"),
                                 {QStringLiteral("windowactivate"), QStringLiteral("--sync"), QString::number(studio->winId())});
                            EXPECT_TRUE(QTest::qWaitForWindowActive(studio));
                            PressKeys(QStringLiteral("alt+F4"));
-                           EXPECT_TRUE(question.WaitAllAnswered(20000)) << "Alt+F4 asked nothing the second time";
-                           answered << question.Answered;
-                           if (studio->isVisible()) {
-                               TModalAnswers discard;
-                               discard.ExpectMessage(QString::fromLatin1(script::TfrmScriptStudio::SaveChangesText), mbNo);
-                               studio->close();
-                           }
+                           EXPECT_TRUE(WaitFor([&] { return answers.Answered.size() >= 3; }, 20000))
+                               << "Alt+F4 asked nothing the second time";
+                           answered = answers.Answered.mid(1);
+                           if (studio->isVisible()) studio->close();
                        });
                    });
+    answers.ExpectMessage(QString::fromLatin1(script::TfrmScriptStudio::SaveChangesText), mbCancel);
+    answers.ExpectMessage(QString::fromLatin1(script::TfrmScriptStudio::SaveChangesText), mbYes);
     Click(Frame()->ToolBar1->widgetForAction(Window()->actScriptStudio));
     ASSERT_TRUE(answers.WaitAllAnswered()) << answers.Pending().join(", ").toStdString();
     EXPECT_TRUE(WaitFor([] { return QApplication::activeModalWidget() == nullptr; }, 20000));
