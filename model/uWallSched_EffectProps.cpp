@@ -339,50 +339,19 @@ bool AskSaveSettings(TEffectObject& Effect, const TAskContext& Context)
     });
 }
 
-// The picture the caption and watermark editors preview on: the record's, read from its file when the record
-// holds none (the photo picked in the viewer); none without a readable one (the editors take their sample).
-class TEditSample {
-public:
-    explicit TEditSample(const TAskContext& Context)
-    {
-        TImageItem* record = Context.Record;
-        if (!record) return;
-        if (!record->Graphic()->IsEmpty()) {
-            FGraphic = record->Graphic();
-            return;
-        }
-        if (record->FileName.isEmpty() || !QFileInfo(record->FileName).isFile()) return;
-        FLoaded.reset(NewObject<TImageItem>(nullptr));
-        FLoaded->FileName = record->FileName;
-        try {
-            const THourglassScope hourglass;
-            FLoaded->Load(0, 1);
-        } catch (const Exception& e) {
-            qCWarning(lcModel) << "no preview of" << record->FileName << ":" << e.Message();
-            return;
-        }
-        if (!FLoaded->IsLoadPlaceholder() && !FLoaded->Graphic()->IsEmpty()) FGraphic = FLoaded->Graphic();
-    }
-    TDibGraphic* Graphic() const { return FGraphic; }
-
-private:
-    TOwnedPtr<TImageItem> FLoaded;
-    TDibGraphic* FGraphic = nullptr;
-};
-
 bool AskCaptions(TEffectObject& Effect, const TAskContext& Context)
 {
-    const TEditSample sample(Context);
+    TDibGraphic* sample = Context.Record && !Context.Record->Graphic()->IsEmpty() ? Context.Record->Graphic() : nullptr;
     return EditCopy(Effect.EffectFrameDesign()->Captions(), [&](TImageCaptions& c) {
-        return EffectEditors().EditCaptions(c, sample.Graphic(), Context.Place());
+        return EffectEditors().EditCaptions(c, sample, Context.Place());
     });
 }
 
 bool AskWatermarks(TEffectObject& Effect, const TAskContext& Context)
 {
-    const TEditSample sample(Context);
+    TDibGraphic* sample = Context.Record && !Context.Record->Graphic()->IsEmpty() ? Context.Record->Graphic() : nullptr;
     return EditCopy(Effect.EffectFrameDesign()->Watermarks(), [&](TImageWatermarks& w) {
-        return EffectEditors().EditWatermarks(w, sample.Graphic(), Context.Place());
+        return EffectEditors().EditWatermarks(w, sample, Context.Place());
     });
 }
 
@@ -502,8 +471,7 @@ bool AskFrameDesign(TEffectObject& Effect, const TAskContext& Context)
             dialog->RefreshDesigns();
             dialog->SelectDesign(copy->GUID());
         }
-        const TEditSample sample(Context);
-        if (sample.Graphic()) dialog->SetExampleImage(sample.Graphic());
+        if (Context.Record) dialog->SetExampleImage(Context.Record->Graphic());
     }
     if (!damage.isEmpty())
         ShowError(TranslateText(QStringLiteral("The frame library \"%1\" could not be read and will not be saved: %2"))

@@ -195,13 +195,17 @@ void TdlgSelectFolder::SetRoot(const QString& Value)
     Select(!FWanted.isEmpty() && IsWithin(FWanted, RootPath()) ? FWanted : RootPath());
 }
 
-void TdlgSelectFolder::Select(const QString& Path)
+void TdlgSelectFolder::Select(const QString& Path, bool Typed)
 {
     const QModelIndex index = FFilter->mapFromSource(FModel->index(Path));
     if (!index.isValid())
         return;
     tvFolders->setCurrentIndex(index);
     tvFolders->scrollTo(index);
+    // A folder selected by the program shows in the field, also while the field has the focus; a typed one
+    // keeps the text as typed.
+    if (!Typed)
+        dfFolder->setText(QDir::toNativeSeparators(Path));
 }
 
 bool TdlgSelectFolder::AllowCreate() const { return !pnlCreateFolder->isHidden(); }
@@ -215,7 +219,7 @@ void TdlgSelectFolder::FolderEdited(const QString& Text)
         return;
     const QString folder = QDir::cleanPath(QFileInfo(path).absoluteFilePath());
     if (IsWithin(folder, RootPath()))
-        Select(folder);
+        Select(folder, true);
 }
 
 void TdlgSelectFolder::OkClick()

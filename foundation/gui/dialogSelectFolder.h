@@ -61,7 +61,7 @@ private:
     void FolderEdited(const QString& Text);
     // pbOK: confirms with the folder, or says that the field names none and stays open.
     void OkClick();
-    void Select(const QString& Path);
+    void Select(const QString& Path, bool Typed = false);
     QString RootPath() const;
 
     QFileSystemModel* FModel;

@@ -174,6 +174,12 @@ TEST_F(SelectFolderDialog, ThePathFieldShowsTheTreesFolderAndATypedPathChoosesOn
     EXPECT_LT(Dialog->dfFolder->y(), Dialog->tvFolders->y());
     Dialog->SetFolder(Path("Albums/B&W"));
     EXPECT_EQ(Dialog->dfFolder->text(), Path("Albums/B&W")) << "the tree's folder in the field";
+    // Set while the field has the focus (the dialog opens with it there): the field follows too.
+    QApplication::setActiveWindow(Dialog.get());
+    Dialog->dfFolder->setFocus();
+    Dialog->SetFolder(Path("Scans"));
+    EXPECT_EQ(Dialog->dfFolder->text(), Path("Scans"));
+    EXPECT_EQ(Dialog->Folder(), Path("Scans"));
 
     struct Case {
         const char* Case;
