@@ -470,6 +470,8 @@ bool AskFrameDesign(TEffectObject& Effect, const TAskContext& Context)
             TFrameDesign* copy = model->FrameDesigns()->Add();
             copy->Assign(Effect.EffectFrameDesign());
             copy->Category = dialog->DefaultCategory();
+            // Listed first, so that the dialog selects it and shows it in the designer.
+            dialog->RefreshDesigns();
             dialog->SelectDesign(copy->GUID());
         }
         if (Context.Record) dialog->SetExampleImage(Context.Record->Graphic());

@@ -23,7 +23,9 @@
 #include <QAction>
 #include <QApplication>
 #include <QCheckBox>
+#include <functional>
 #include <QDir>
+#include <QScopeGuard>
 #include <QFileInfo>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -72,6 +74,28 @@ void SetUp(TDialogSettings* Settings, const char* Title)
     Settings->DefaultExt = QStringLiteral("vskbatch");
     Settings->Filter = QStringLiteral("Batch Files (*.vskbatch)|*.vskbatch|All files (*.*)|*.*");
     Settings->Title = QString::fromUtf8(Title);
+}
+
+// The folder a batch file dialog starts in: the one of the batch file last saved or opened, else the home
+// folder (never the program's working folder).
+QString BatchFileFolder()
+{
+    const QString last = ReadFromRegistry(BatchSection, QStringLiteral("LastPath"), QString()).ToString();
+    return !last.isEmpty() && QFileInfo(last).isDir() ? last : QDir::homePath();
+}
+
+void RememberBatchFileFolder(const QString& FileName)
+{
+    WriteToRegistry(BatchSection, QStringLiteral("LastPath"), QFileInfo(FileName).absolutePath());
+}
+
+// The folder the error log's save dialog starts in: the one a log was last saved to, else the home folder.
+const QString ErrorLogFolderKey = QStringLiteral("ErrorLogPath");
+
+QString ErrorLogFolder()
+{
+    const QString last = ReadFromRegistry(BatchSection, ErrorLogFolderKey, QString()).ToString();
+    return !last.isEmpty() && QFileInfo(last).isDir() ? last : QDir::homePath();
 }
 
 // The viewer options a batch does without.
@@ -551,32 +575,50 @@ void TfraBatchProcessor::actApplyExecute()
         return;
 
     repaint();
+    // The collection the user looks at is shown again after the run (found again by its GUID).
+    const QString shownGUID =
+        fraCollectionViewer1->CurrentCollection ? fraCollectionViewer1->CurrentCollection->GUID() : QString();
+    const auto showAgain = qScopeGuard([this, shownGUID] {
+        const std::function<TImageCollection*(TImageCollection*)> find = [&](TImageCollection* C) -> TImageCollection* {
+            if (!C) return nullptr;
+            if (C->GUID() == shownGUID) return C;
+            for (int i = 0; i < C->SubFolders()->Count(); ++i)
+                if (TImageCollection* found = find(C->SubFolders()->Items(i))) return found;
+            return nullptr;
+        };
+        TImageCollection* shown = shownGUID.isEmpty() ? nullptr : find(FBatch->Collection());
+        if (shown && shown != fraCollectionViewer1->CurrentCollection) fraCollectionViewer1->SetCollection(shown, false);
+    });
     if (!RunBatch()) return;
     // A batch that could not make its output folder has said so and run nothing.
     if (FStarted) {
-        if (FCanceled)
-            Say(Tr("Batch process canceled."));
-        else
-            Say(Format(Tr("Batch process finished %s."), {FBatch->ErrorLog()->Count() > 0 ? Tr("with errors") : QString()}));
-        OfferErrorLog();
+        OfferErrorLog(FCanceled ? Tr("Batch process canceled.")
+                                : Format(Tr("Batch process finished %s."),
+                                         {FBatch->ErrorLog()->Count() > 0 ? Tr("with errors") : QString()}));
     }
     ResetStatus();
     Initialize();
 }
 
-void TfraBatchProcessor::OfferErrorLog()
+void TfraBatchProcessor::OfferErrorLog(const QString& Outcome)
 {
+    // The outcome with the run's error lines, then the offer to keep them in a file.
     TStringList* log = FBatch->ErrorLog();
-    if (log->Count() == 0) return;
-    if (Ask(Tr("There were errors reported. Would you like to save the error log to file?")) == mrYes) {
-        if (FSaveDialogTxt->Execute()) SaveErrorLog(FSaveDialogTxt->FileName);
+    const QStringList& lines = log->List();
+    if (lines.isEmpty()) {
+        Say(Outcome);
         return;
     }
-    const QStringList& lines = log->List();
+    const QString all = Outcome + QStringLiteral("\n\n") + lines.join(QLatin1Char('\n'));
     if (lines.size() > ShortLogLines)
-        SayDetailed(lines.mid(0, ShortLogLines).join(QLatin1Char('\n')) + QStringLiteral("\n..."), lines.join(QLatin1Char('\n')));
+        SayDetailed(Outcome + QStringLiteral("\n\n") + lines.mid(0, ShortLogLines).join(QLatin1Char('\n')) +
+                        QStringLiteral("\n..."),
+                    lines.join(QLatin1Char('\n')));
     else
-        Say(lines.join(QLatin1Char('\n')));
+        Say(all);
+    if (Ask(Tr("There were errors reported. Would you like to save the error log to file?")) != mrYes) return;
+    FSaveDialogTxt->InitialDir = ErrorLogFolder();
+    if (FSaveDialogTxt->Execute()) SaveErrorLog(FSaveDialogTxt->FileName);
 }
 
 void TfraBatchProcessor::SaveErrorLog(const QString& FileName)
@@ -591,6 +633,7 @@ void TfraBatchProcessor::SaveErrorLog(const QString& FileName)
         MessageDlg(e.Message(), mtError, {mbOK});
         return;
     }
+    WriteToRegistry(BatchSection, ErrorLogFolderKey, QFileInfo(FileName).absolutePath());
     Say(Format(Tr("The error log is saved to %s."), {FileName}));
 }
 
@@ -634,22 +677,26 @@ bool TfraBatchProcessor::actNewBatchExecute() { return !FRunning && FModelEngine
 bool TfraBatchProcessor::actOpenBatchExecute()
 {
     if (FRunning) return false;
-    FModelEngine->OpenDialogSettings()->InitialDir =
-        ReadFromRegistry(BatchSection, QStringLiteral("LastPath"), FModelEngine->OpenDialogSettings()->InitialDir).ToString();
-    return FModelEngine->Open(FBatch.get());
+    FModelEngine->OpenDialogSettings()->InitialDir = BatchFileFolder();
+    if (!FModelEngine->Open(FBatch.get())) return false;
+    RememberBatchFileFolder(FModelEngine->FileName());
+    return true;
 }
 
 bool TfraBatchProcessor::actSaveBatchExecute()
 {
+    FModelEngine->SaveDialogSettings()->InitialDir = BatchFileFolder();
     if (!FModelEngine->Save(FModelEngine->FileName(), FBatch.get())) return false;
-    WriteToRegistry(BatchSection, QStringLiteral("LastPath"), QFileInfo(FModelEngine->FileName()).absolutePath());
+    RememberBatchFileFolder(FModelEngine->FileName());
     Say(Format(Tr("Batch file is saved as %s"), {FModelEngine->FileName()}));
     return true;
 }
 
 bool TfraBatchProcessor::actSaveBatchAsExecute()
 {
+    FModelEngine->SaveDialogSettings()->InitialDir = BatchFileFolder();
     if (!FModelEngine->SaveAs(FBatch.get())) return false;
+    RememberBatchFileFolder(FModelEngine->FileName());
     Say(Format(Tr("Batch file is saved as %s"), {FModelEngine->FileName()}));
     return true;
 }

@@ -173,8 +173,8 @@ private:
     void ModelEngine1BeforeNew(bool& Cancel);
     void ModelEngine1AfterNew();
     void ModelEngine1AfterLoad();
-    // After a run: the error log offered (saved or shown), nothing when it is empty.
-    void OfferErrorLog();
+    // Says how the run ended with its error lines; offers to save the lines to a file.
+    void OfferErrorLog(const QString& Outcome);
     void SaveErrorLog(const QString& FileName);
     void ResetStatus();
 

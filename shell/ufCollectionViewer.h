@@ -636,6 +636,8 @@ private:
     bool ListHasFocus() const;
     bool Editing() const;
     void Inform(const QString& Text);
+    // Says once which files an import left out because their format is not read (More: there were more).
+    void SayLeftOut(const QStringList& Files, bool More = false);
     // Marks the images of the shown collection between the first marked image and the image (both included).
     void MarkImageRange(TImageItem* From, TImageItem* To);
     void CreateInput();

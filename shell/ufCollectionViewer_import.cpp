@@ -35,6 +35,7 @@
 #include <functional>
 #include <optional>
 #include <QHash>
+#include <QSet>
 #include <QFileInfo>
 #include <QProgressBar>
 
@@ -144,10 +145,53 @@ private:
     std::unique_ptr<TdlgProgress> FDialog;
 };
 
+// The files an import leaves out, said once per import: at most this many are named.
+constexpr int LeftOutNamed = 20;
+
+// The files of a folder (and of its sub-folders with Recursive) that a folder import leaves out because the
+// program does not read their format: visible files of no picture format, apart from a picture's side files
+// (a name whose base is that of a picture beside it: photo.xmp, photo.wav of photo.jpg). At most Limit.
+QStringList UnreadableFilesOf(const QString& Folder, bool Recursive, int Limit)
+{
+    QStringList left;
+    QStringList folders{Folder};
+    QSet<QString> seen;
+    while (!folders.isEmpty() && left.size() < Limit) {
+        const QString folder = folders.takeFirst();
+        const QString canonical = QFileInfo(folder).canonicalFilePath();
+        if (canonical.isEmpty() || seen.contains(canonical)) continue;  // gone, or reached again through a link
+        seen.insert(canonical);
+        const QFileInfoList entries =
+            QDir(folder).entryInfoList(QDir::Files | QDir::Dirs | QDir::NoDotAndDotDot, QDir::Name);
+        QSet<QString> pictureBases;
+        for (const QFileInfo& entry : entries)
+            if (!entry.isDir() && IsSupportedImageFile(entry.fileName())) pictureBases.insert(entry.completeBaseName());
+        for (const QFileInfo& entry : entries) {
+            if (entry.isDir()) {
+                if (Recursive) folders << entry.filePath();
+                continue;
+            }
+            if (IsSupportedImageFile(entry.fileName()) || pictureBases.contains(entry.completeBaseName())) continue;
+            left << entry.filePath();
+            if (left.size() >= Limit) break;
+        }
+    }
+    return left;
+}
+
 // Adding files from disk shows its progress once it has taken this long.
 constexpr int SlowAddDelay = 500;
 
 }  // namespace
+
+void TfraCollectionViewer::SayLeftOut(const QStringList& Files, bool More)
+{
+    if (Files.isEmpty()) return;
+    QStringList lines = Files.mid(0, LeftOutNamed);
+    if (More || Files.size() > LeftOutNamed) lines << QStringLiteral("...");
+    Inform(Tr("These files were left out: the program does not read their format.") + QStringLiteral("\n\n") +
+           lines.join(QLatin1Char('\n')));
+}
 
 // ---- One file ---------------------------------------------------------------------------------------------------
 
@@ -412,6 +456,7 @@ void TfraCollectionViewer::AddImagesFromDisk(TImageCollection* Collection)
     if (files.isEmpty() && !OpenPictureDialog1->FileName.isEmpty()) files << OpenPictureDialog1->FileName;
 
     const THourglassScope busy;
+    QStringList leftOut;
     TReadersStopped stopped(this);
     struct TAutoLock {
         TCatalog* Catalog;
@@ -427,7 +472,10 @@ void TfraCollectionViewer::AddImagesFromDisk(TImageCollection* Collection)
         for (int i = 0; i < files.size(); ++i) {
             const QString& file = files[i];
             if (!progress.Step(i, file)) break;
-            if (!IsSupportedImageFile(file)) continue;
+            if (!IsSupportedImageFile(file)) {
+                leftOut << file;
+                continue;
+            }
             try {
                 if (TImageItem* image = AddImageByFileName(file, Collection)) FReaderPool->QueueItem(image, 1, true);
             } catch (const Exception& e) {
@@ -439,6 +487,7 @@ void TfraCollectionViewer::AddImagesFromDisk(TImageCollection* Collection)
     }
     RefreshList(true, false);
     UpdateStatus();
+    SayLeftOut(leftOut);
 }
 
 void TfraCollectionViewer::actAddImagesFromDiskExecute()
@@ -613,6 +662,8 @@ void TfraCollectionViewer::actAddFolderAsSubCollectionExecute()
     SyncSelection();
     ActiveView()->viewport()->update();
     UpdateStatus();
+    const QStringList leftOut = UnreadableFilesOf(folder, subFolders, LeftOutNamed + 1);
+    SayLeftOut(leftOut.mid(0, LeftOutNamed), leftOut.size() > LeftOutNamed);
 }
 
 // ---- Thumbnails renewed -----------------------------------------------------------------------------------------

@@ -89,6 +89,9 @@ TfraOverlayList::TfraOverlayList(const TOverlayListTexts& Texts, QWidget* Parent
                 [this, command] { RunReportingErrors([this, command] { (this->*command)(); }); });
     }
 
+    // Every command shows on the bar, none behind its overflow button: the frame is at least as wide as all
+    // of them (the watermarks' captions are the longest).
+    tbItems->setMinimumWidth(tbItems->sizeHint().width());
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->addWidget(tbItems);
@@ -228,8 +231,9 @@ void TfraOverlayList::RowChanged(QTreeWidgetItem* Row, int Column)
     if (item && item->Enabled != checked) item->Enabled = checked;
 }
 
-// The built-in sample saved as a bitmap file in a folder of its own, drawn on through a record of that file,
-// saved back and shown; the folder goes with everything in it however the drawing ends.
+// The sample (the photo the step is edited for, else the built-in one) saved as a bitmap file in a folder of
+// its own, drawn on through a record of that file, saved back and shown; the folder goes with everything in
+// it however the drawing ends.
 void TfraOverlayList::PreviewClick()
 {
     if (!FList || FList->Count() == 0) return;
@@ -237,7 +241,10 @@ void TfraOverlayList::PreviewClick()
     if (!folder.isValid()) throw EFCreateError(TranslateText(QStringLiteral("Cannot create a temporary folder.")));
     const QString file = folder.filePath(QLatin1String(PreviewFileName));
     TDibGraphic sample;
-    EnumSampleGraphic(&sample);
+    if (SampleImage && !SampleImage->Empty())
+        sample.Assign(SampleImage);
+    else
+        EnumSampleGraphic(&sample);
     TImageFormatTransform trueColor;
     trueColor.Apply(&sample);
     if (!sample.ToQImage().save(file, "BMP"))
@@ -259,7 +266,14 @@ void TfraOverlayList::ShowPreview(const QString& File)
     form.setWindowTitle(TranslateText(QStringLiteral("Captions Example")) + QStringLiteral("..."));
     auto* image = new QLabel(&form);
     image->setObjectName(QStringLiteral("imgExample"));
-    image->setPixmap(QPixmap(File));
+    // A large photo is shown scaled down to fit the screen.
+    QPixmap picture(File);
+    if (const QScreen* screen = form.screen()) {
+        const QSize room = screen->availableGeometry().size() * 9 / 10;
+        if (picture.width() > room.width() || picture.height() > room.height())
+            picture = picture.scaled(room, Qt::KeepAspectRatio, Qt::SmoothTransformation);
+    }
+    image->setPixmap(picture);
     auto* layout = new QVBoxLayout(&form);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->addWidget(image);

@@ -398,7 +398,7 @@ void TfraFrameModel::SetExampleImage(TGraphic* Graphic)
         convert.Apply(FExampleBitmap.get());
     }
     FExampleImage = FExampleBitmap->ToQImage();
-    imgExample->setPixmap(QPixmap::fromImage(FExampleImage));
+    ShowExampleImage();
     SelectionChanged(true);
 }
 
@@ -414,12 +414,22 @@ void TfraFrameModel::FitExampleBitmap()
     FExampleBitmap->Assign(&fitted);
 }
 
+void TfraFrameModel::ShowExampleImage()
+{
+    // A frame that adds to the picture makes the example larger than its place: it is scaled down to fit,
+    // whole, never cut at the place's edges.
+    QImage shown = FExampleImage;
+    if (shown.width() > ExampleSide || shown.height() > ExampleSide)
+        shown = shown.scaled(ExampleSide, ExampleSide, Qt::KeepAspectRatio, Qt::SmoothTransformation);
+    imgExample->setPixmap(QPixmap::fromImage(shown));
+}
+
 void TfraFrameModel::UpdateExample()
 {
     if (!FShowExample) return;
     if (!FExampleImage.isNull() && FExampleImage.width() > 0 && !FExampleBitmap->IsEmpty()) {
         FExampleImage = FExampleBitmap->ToQImage();
-        imgExample->setPixmap(QPixmap::fromImage(FExampleImage));
+        ShowExampleImage();
     }
     TFrameDesign* design = SelectedDesign();
     if (!design) return;
@@ -428,7 +438,7 @@ void TfraFrameModel::UpdateExample()
     TDibGraphic framed;
     design->Frame(FExampleBitmap.get(), &framed, nullptr, nullptr);
     FExampleImage = framed.ToQImage();
-    imgExample->setPixmap(QPixmap::fromImage(FExampleImage));
+    ShowExampleImage();
 }
 
 TLargeExample TfraFrameModel::MakeLargeExample(QSize ScreenSize) const

@@ -66,6 +66,8 @@ public:
     // Selects the design with that GUID on both pages; false when the library holds none.
     bool SelectDesign(const QString& GUID);
     void FitExampleBitmap();
+    // The example picture in its place, scaled down to fit it whole.
+    void ShowExampleImage();
     // The framed example of the selected design as the large preview shows it on a screen of ScreenSize.
     TLargeExample MakeLargeExample(QSize ScreenSize) const;
     void ShowLargeExample();

@@ -21,6 +21,8 @@
 #include <QTest>
 #include <QTreeWidget>
 #include <cmath>
+#include <QToolBar>
+#include <QToolButton>
 #include <gtest/gtest.h>
 #include <limits>
 
@@ -295,6 +297,28 @@ QImage PreviewOf(TfraOverlayList& Frame)
     return shown;
 }
 
+TEST(CaptionList, PreviewDrawsOnThePhotoTheStepIsEditedForElseOnTheBuiltInSample)
+{
+    TPrivateTemp temp;
+    TCaptionsDialog d({"x"});
+    d.SelectRow(0);
+    TDibGraphic photo;
+    photo.NewImage(300, 200, ifTrueColor, nullptr, 96, 96);
+    const struct {
+        const char* Case;
+        TGraphic* Sample;
+        QSize Shown;
+    } cases[] = {
+        {"the step's photo", &photo, QSize(300, 200)},
+        {"no photo: the built-in sample", nullptr, QSize(640, 480)},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Case);
+        d.Frame().SampleImage = c.Sample;
+        EXPECT_EQ(PreviewOf(d.Frame()).size(), c.Shown);
+    }
+}
+
 TEST(CaptionList, PreviewExpandsTheFileNameOfItsPicture)
 {
     TPrivateTemp temp;
@@ -303,6 +327,32 @@ TEST(CaptionList, PreviewExpandsTheFileNameOfItsPicture)
     ASSERT_FALSE(expanded.isNull());
     EXPECT_EQ(expanded, PreviewOf(typed.Frame()));
     EXPECT_NE(expanded, PreviewOf(other.Frame()));
+}
+
+TEST(OverlayLists, EveryCommandShowsOnTheBarOfTheDialogAsItOpens)
+{
+    TdlgImageWatermarks watermarks;
+    TdlgImageCaptions captions;
+    for (QDialog* dialog : {static_cast<QDialog*>(&watermarks), static_cast<QDialog*>(&captions)}) {
+        SCOPED_TRACE(dialog->metaObject()->className());
+        dialog->show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(dialog));
+        auto* bar = dialog->findChild<QToolBar*>("tbItems");
+        ASSERT_NE(bar, nullptr);
+        int commands = 0;
+        for (QAction* action : bar->actions()) {
+            if (action->isSeparator()) continue;
+            ++commands;
+            QWidget* button = bar->widgetForAction(action);
+            ASSERT_NE(button, nullptr) << action->objectName().toStdString();
+            EXPECT_TRUE(button->isVisible()) << action->objectName().toStdString() << " is behind the overflow";
+            EXPECT_TRUE(bar->rect().contains(button->geometry())) << action->objectName().toStdString();
+        }
+        EXPECT_EQ(commands, 6);
+        for (QToolButton* extension : bar->findChildren<QToolButton*>("qt_toolbar_ext_button"))
+            EXPECT_FALSE(extension->isVisible()) << "the overflow button shows";
+        dialog->hide();
+    }
 }
 
 TEST(WatermarkList, PreviewIsCaptionedAsTheCaptionsAndLeavesNothing)

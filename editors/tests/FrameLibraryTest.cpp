@@ -19,6 +19,8 @@
 #include "model/uWallSched_Files.h"
 
 #include <QAction>
+#include <QDir>
+#include <QImage>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QFileInfo>
@@ -205,6 +207,29 @@ TEST_F(FrameLibrary, WithoutAnExampleImageTheDesignIsRenderedOnTheFittedBuiltInS
     design->Framers()->Items(0)->FrameSize = 20;
     f->actExample->trigger();
     EXPECT_EQ(f->ExampleImage(), expected.ToQImage());
+}
+
+TEST_F(FrameLibrary, AFrameThatAddsToThePictureShowsItsExampleWholeScaledToItsPlace)
+{
+    TFrameDesign* design = Design(QStringLiteral("Wide border"), QString(), 1);
+    design->Framers()->Items(0)->FrameSize = 20;  // percent of the picture on every side
+    design->FramingStyle = frAdditive;             // the layers add to the picture's size
+    TDibGraphic picture;
+    picture.NewImage(400, 300, ifTrueColor, nullptr, 0, 0);
+    TdlgFrameModel dialog;
+    dialog.SetFrameModel(Model.get());
+    dialog.SetExampleImage(&picture);
+    dialog.RefreshDesigns();
+    ASSERT_TRUE(dialog.SelectDesign(design->GUID()));
+    TfraFrameModel* f = dialog.fraFrameModel1;
+    f->actExample->trigger();
+    const QImage framed = f->ExampleImage();
+    ASSERT_GT(std::max(framed.width(), framed.height()), 250) << "the frame adds to the fitted 250 x 188";
+    const QImage shown = f->imgExample->pixmap().toImage();
+    EXPECT_EQ(std::max(shown.width(), shown.height()), 250) << shown.width() << "x" << shown.height();
+    // The whole framed picture, scaled: its proportions kept within a pixel.
+    EXPECT_NEAR(double(shown.width()) / shown.height(), double(framed.width()) / framed.height(), 2.0 / shown.height());
+    EXPECT_EQ(shown, framed.scaled(250, 250, Qt::KeepAspectRatio, Qt::SmoothTransformation).convertToFormat(shown.format()));
 }
 
 TEST_F(FrameLibrary, TheLargePreviewIsClampedToTheScreenOnTheLastLayersShadowBackground)
@@ -463,6 +488,9 @@ TEST_F(FrameStepAsk, CancelLeavesTheStepAsItWas)
         // The step's design, not in the library, is listed under the default category text.
         ASSERT_NE(dialog->GetSelectedDesign(), nullptr);
         EXPECT_EQ(dialog->GetSelectedDesign()->FrameName, QStringLiteral("Step's own"));
+        // It opens in the designer, as a design of the library does.
+        EXPECT_TRUE(dialog->fraFrameModel1->fraFrameDesigner1->isVisibleTo(dialog));
+        EXPECT_EQ(dialog->fraFrameModel1->fraFrameDesigner1->Design, dialog->GetSelectedDesign());
         dialog->fraFrameModel1->fraFrameDesigner1->actAddNewFramer->trigger();
         Close(w, false);
     });
@@ -471,6 +499,44 @@ TEST_F(FrameStepAsk, CancelLeavesTheStepAsItWas)
     QFile after(Files.FrameLibrary);
     ASSERT_TRUE(after.open(QIODevice::ReadOnly));
     EXPECT_EQ(after.readAll(), before);
+}
+
+
+// The library the program ships: designs in every standard category, each framing a picture into a larger one,
+// and the textures and masks the layer editor offers, all readable.
+TEST(ShippedFrameLibrary, HoldsDesignsInEveryCategoryThatFrameAPicture)
+{
+    const QDir data(QStringLiteral(BRS_SHIPPED_DATA_DIR));
+    const QString file = data.filePath(QStringLiteral("Frames/frames.inst"));
+    ASSERT_TRUE(QFileInfo(file).isFile()) << file.toStdString();
+    TOwnedPtr<TFrameDesignModel> library(NewObject<TFrameDesignModel>());
+    library->Load(file, true);
+    TDibGraphic picture;
+    picture.NewImage(200, 150, ifTrueColor, nullptr, 0, 0);
+    for (const char* category : StandardFrameCategories) {
+        SCOPED_TRACE(category);
+        int designs = 0;
+        for (int i = 0; i < library->FrameDesigns()->Count(); ++i) {
+            TFrameDesign* design = library->FrameDesigns()->Items(i);
+            if (design->Category != QLatin1String(category)) continue;
+            ++designs;
+            SCOPED_TRACE(design->FrameName.toStdString());
+            EXPECT_FALSE(design->FrameName.isEmpty());
+            EXPECT_GT(design->Framers()->Count(), 0);
+            TDibGraphic framed;
+            design->Frame(&picture, &framed, nullptr, nullptr);
+            EXPECT_GE(framed.Width(), 200);
+            EXPECT_GE(framed.Height(), 150);
+            EXPECT_FALSE(framed.IsEmpty());
+        }
+        EXPECT_GE(designs, 2);
+    }
+    for (const char* folder : {"Textures", "Masks"}) {
+        const QStringList pictures = QDir(data.filePath(QLatin1String(folder))).entryList({QStringLiteral("*.png")}, QDir::Files);
+        EXPECT_GE(pictures.size(), 2) << folder;
+        for (const QString& name : pictures)
+            EXPECT_FALSE(QImage(data.filePath(QLatin1String(folder) + QLatin1Char('/') + name)).isNull()) << name.toStdString();
+    }
 }
 
 }  // namespace

@@ -2,6 +2,7 @@
 
 #include "foundation/helpers/omPublic_Text.h"
 #include "foundation/dialogs/omPublic_filedlg.h"
+#include "foundation/dialogs/omPublic_msgdlg.h"
 #include "foundation/settings/omPublic_translate.h"
 #include "omPublic_translateform.h"
 
@@ -83,6 +84,10 @@ TdlgSelectFolder::TdlgSelectFolder(QWidget* Owner)
     lblQuestion->setTextFormat(Qt::PlainText);
     lblQuestion->setFixedHeight(2 * lblQuestion->fontMetrics().lineSpacing() + 2);
 
+    dfFolder = new QLineEdit(this);
+    dfFolder->setObjectName(QStringLiteral("dfFolder"));
+    connect(dfFolder, &QLineEdit::textEdited, this, &TdlgSelectFolder::FolderEdited);
+
     FModel = new QFileSystemModel(this);
     FModel->setFilter(QDir::AllDirs | QDir::NoDotAndDotDot);
     FModel->setOption(QFileSystemModel::DontWatchForChanges);
@@ -127,7 +132,7 @@ TdlgSelectFolder::TdlgSelectFolder(QWidget* Owner)
     pbOK->setDefault(true);
     CancelBtn = new QPushButton(QStringLiteral("Cancel"), this);
     CancelBtn->setObjectName(QStringLiteral("CancelBtn"));
-    connect(pbOK, &QPushButton::clicked, this, &QDialog::accept);
+    connect(pbOK, &QPushButton::clicked, this, &TdlgSelectFolder::OkClick);
     connect(CancelBtn, &QPushButton::clicked, this, &QDialog::reject);
     auto* buttons = new QHBoxLayout;
     buttons->addStretch();
@@ -137,6 +142,7 @@ TdlgSelectFolder::TdlgSelectFolder(QWidget* Owner)
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(8, 8, 8, 8);
     layout->addWidget(lblQuestion);
+    layout->addWidget(dfFolder);
     layout->addWidget(tvFolders, 1);
     layout->addWidget(pnlCreateFolder);
     layout->addLayout(buttons);
@@ -150,6 +156,14 @@ TdlgSelectFolder::~TdlgSelectFolder() = default;
 
 QString TdlgSelectFolder::Folder() const
 {
+    const QString typed = QDir::fromNativeSeparators(dfFolder->text().trimmed());
+    if (!typed.isEmpty()) {
+        const QFileInfo info(typed);
+        if (!info.isDir())
+            return QString();
+        const QString path = QDir::cleanPath(info.absoluteFilePath());
+        return IsWithin(path, RootPath()) ? path : QString();
+    }
     const QModelIndex current = tvFolders->currentIndex();
     return current.isValid() ? FModel->filePath(FFilter->mapToSource(current)) : QString();
 }
@@ -181,21 +195,49 @@ void TdlgSelectFolder::SetRoot(const QString& Value)
     Select(!FWanted.isEmpty() && IsWithin(FWanted, RootPath()) ? FWanted : RootPath());
 }
 
-void TdlgSelectFolder::Select(const QString& Path)
+void TdlgSelectFolder::Select(const QString& Path, bool Typed)
 {
     const QModelIndex index = FFilter->mapFromSource(FModel->index(Path));
     if (!index.isValid())
         return;
     tvFolders->setCurrentIndex(index);
     tvFolders->scrollTo(index);
+    // A folder selected by the program shows in the field, also while the field has the focus; a typed one
+    // keeps the text as typed.
+    if (!Typed)
+        dfFolder->setText(QDir::toNativeSeparators(Path));
 }
 
 bool TdlgSelectFolder::AllowCreate() const { return !pnlCreateFolder->isHidden(); }
 
 void TdlgSelectFolder::SetAllowCreate(bool Value) { pnlCreateFolder->setVisible(Value); }
 
+void TdlgSelectFolder::FolderEdited(const QString& Text)
+{
+    const QString path = QDir::fromNativeSeparators(Text.trimmed());
+    if (path.isEmpty() || !QFileInfo(path).isDir())
+        return;
+    const QString folder = QDir::cleanPath(QFileInfo(path).absoluteFilePath());
+    if (IsWithin(folder, RootPath()))
+        Select(folder, true);
+}
+
+void TdlgSelectFolder::OkClick()
+{
+    if (Folder().isEmpty()) {
+        MessageDlg(Format(TranslateText(QStringLiteral("\"%s\" is no folder.")), {dfFolder->text()}), mtError, {mbOK});
+        dfFolder->setFocus();
+        return;
+    }
+    accept();
+}
+
 void TdlgSelectFolder::SelectionChanged()
 {
+    // The field shows the folder picked in the tree; while the user types in it, it keeps the typed text.
+    const QModelIndex current = tvFolders->currentIndex();
+    if (current.isValid() && !dfFolder->hasFocus())
+        dfFolder->setText(QDir::toNativeSeparators(FModel->filePath(FFilter->mapToSource(current))));
     QString shown = ShortStringStyle(Folder(), 35, false, QStringLiteral("..."));
     shown.replace(QLatin1Char('&'), QStringLiteral("&&"));
     lblSub->setText(FormatPath(CreateSubText, shown));

@@ -1,5 +1,6 @@
 // TdlgSelectFolder: the folder chooser of SelectFolder (omPublic_filedlg.h): a question, the folders of the
-// file system as a tree (folders only, from a root folder or the whole file system), and, when creating is
+// file system as a tree (folders only, from a root folder or the whole file system) with the path of the
+// selected folder in a field above it (a path typed there selects that folder), and, when creating is
 // allowed, a line for making a sub-folder of the selected folder. While the line has the focus, Enter makes
 // the sub-folder and confirms the dialog with it. The file-dialog service with windows shows it.
 #pragma once
@@ -22,7 +23,8 @@ public:
     explicit TdlgSelectFolder(QWidget* Owner = nullptr);
     ~TdlgSelectFolder() override;
 
-    // The selected folder (empty when none).
+    // The selected folder: the path in the field when it names a folder below the root; empty when the field
+    // holds anything else, and when nothing is selected.
     QString Folder() const;
     // Selects the folder when it exists and lies below the root; remembered for a root set later.
     void SetFolder(const QString& Value);
@@ -40,6 +42,7 @@ public:
     void CreateSubClick();
 
     QLabel* lblQuestion;
+    QLineEdit* dfFolder;
     QTreeView* tvFolders;
     QWidget* pnlCreateFolder;
     QLabel* lblSub;
@@ -55,7 +58,10 @@ protected:
 private:
     class TFolderFilter;
     void SelectionChanged();
-    void Select(const QString& Path);
+    void FolderEdited(const QString& Text);
+    // pbOK: confirms with the folder, or says that the field names none and stays open.
+    void OkClick();
+    void Select(const QString& Path, bool Typed = false);
     QString RootPath() const;
 
     QFileSystemModel* FModel;

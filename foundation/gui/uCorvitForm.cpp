@@ -10,6 +10,7 @@
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QScreen>
+#include <QTimer>
 #include <QTextEdit>
 #include <algorithm>
 #include <climits>
@@ -162,10 +163,11 @@ TPlacementResult PlaceForm(const TFormPlacement& stored, const QRect& current, T
         left = m.left() + m.width() - width;
 
     QRect frame(left, top, width, height);
-    // A stored size larger than the monitor's available area (kept on a larger screen) is cut to that area,
-    // and the form lies inside it: the whole form stays on the screen.
+    // The whole form lies on the monitor's available area: a stored size larger than it (kept on a larger
+    // screen) is cut to it, and a form partly above, below or beside it is moved onto it, so that neither its
+    // title bar nor any edge is out of reach.
     const QRect room = monitor < availableAreas.size() ? availableAreas[monitor] : m;
-    if (!room.isEmpty() && (width > room.width() || height > room.height())) {
+    if (!room.isEmpty()) {
         frame.setSize(frame.size().boundedTo(room.size()));
         frame.moveLeft(std::clamp(frame.left(), room.left(), room.right() - frame.width() + 1));
         frame.moveTop(std::clamp(frame.top(), room.top(), room.bottom() - frame.height() + 1));
@@ -301,6 +303,34 @@ void TCorvitForm::showEvent(QShowEvent* Event)
         FPositioned = true;
         ApplyPositionRule();
     }
+    // The window system's frame (title bar and borders) is known only once the window is up: then the whole
+    // frame is brought onto the screen the form opened on.
+    if (!Event->spontaneous()) {
+        QTimer::singleShot(0, this, [this] { KeepOnScreen(); });
+        QTimer::singleShot(OnScreenCheckDelayMs, this, [this] { KeepOnScreen(); });
+    }
+}
+
+void TCorvitForm::KeepOnScreen()
+{
+    if (!isWindow() || !isVisible() || IsDesigning(this) ||
+        (windowState() & (Qt::WindowMinimized | Qt::WindowMaximized | Qt::WindowFullScreen)))
+        return;
+    const QScreen* monitor = screen();
+    if (!monitor)
+        return;
+    const QRect room = monitor->availableGeometry();
+    const QRect frame = frameGeometry();
+    if (room.isEmpty() || room.contains(frame))
+        return;
+    const QRect client = geometry();
+    const QSize margins(frame.width() - client.width(), frame.height() - client.height());
+    const QSize fits = (room.size() - margins).expandedTo(minimumSize()).boundedTo(maximumSize());
+    if (client.width() > fits.width() || client.height() > fits.height())
+        resize(size().boundedTo(fits));
+    const QSize outer = size() + margins;
+    move(std::clamp(frame.left(), room.left(), std::max(room.left(), room.right() - outer.width() + 1)),
+         std::clamp(frame.top(), room.top(), std::max(room.top(), room.bottom() - outer.height() + 1)));
 }
 
 void TCorvitForm::ApplyPositionRule()

@@ -36,10 +36,10 @@ struct TFormPlacement {
 // Monitor: the stored number, or the current one; a number past the last monitor takes the primary one. The
 // stored offsets are added to that monitor's origin (unset: the form's current top and left), the size is the
 // stored one (unset, not positive or larger than the whole desktop: the current one; larger than the monitor's
-// available area: cut to it, the form moved inside it). A form whose top lies below the monitor's bottom edge
-// (or whose left lies right of its right edge) is pulled back so that its bottom (right) edge lies on the
-// monitor's. A form whose title bar would then lie above, below or beside every available area is moved onto
-// the nearest one, so that it can always be taken with the mouse. A form without a position of its own yet
+// available area: cut to it). A form whose top lies below the monitor's bottom edge (or whose left lies right
+// of its right edge) is pulled back so that its bottom (right) edge lies on the monitor's; then the whole form
+// is moved onto the monitor's available area (also from above or left of it), so that it can always be taken
+// with the mouse. A form without a position of its own yet
 // (CurrentIsPlaced false) and no stored offsets keeps its place unset: the window system places it when shown.
 struct TPlacementResult {
     bool Apply = false;  // false when the monitor number is negative (nothing is applied)
@@ -85,6 +85,11 @@ public:
     // Whether a key press in the focused widget is kept from the shortcuts: any key but Tab typed into a
     // line or text edit, a spin box or an editable combo box.
     static bool KeyBelongsToEditor(const QWidget* Focused, int Key);
+    // A shown form in its normal state whose frame (title bar and borders included) leaves its screen's
+    // available area is made smaller to fit (within its size limits) and moved wholly onto it. Showing a form
+    // runs it once the window system has framed it.
+    void KeepOnScreen();
+    static constexpr int OnScreenCheckDelayMs = 250;
 
 protected:
     bool event(QEvent* Event) override;

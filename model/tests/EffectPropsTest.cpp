@@ -711,7 +711,7 @@ TEST_F(EffectProps, FrameDesignsComeFromTheUserLibrary)
     Fake.Calls.clear();
     Fake.Answers = {eaCancel};
     EXPECT_FALSE(existing->AskEffectProps(nullptr, false));
-    EXPECT_EQ(Fake.Calls[0].Received, "designs 2, Textures, Masks, example 0, refresh, not found, select Own")
+    EXPECT_EQ(Fake.Calls[0].Received, "designs 2, Textures, Masks, example 0, refresh, not found, refresh, select Own")
         << Fake.Calls[0].Received.toStdString();
     EXPECT_EQ(Text(), before);
     EXPECT_EQ(Content(Files.FrameLibrary), library);

@@ -47,6 +47,7 @@ void EditInScriptStudio(TScriptItem& Item)
         return;
     }
     studio.ShowModal();
+    if (studio.Discarded()) return;
     studio.StoreSource();
     studio.Surface()->SaveToScriptItem(&Item);
 }

@@ -349,6 +349,8 @@ void TfrmScriptStudio::SelectionChanged()
 
 void TfrmScriptStudio::ShowModal()
 {
+    FAskOnClose = true;
+    FDiscarded = false;
     setWindowModality(Qt::ApplicationModal);
     showMaximized();
     QEventLoop loop;
@@ -378,6 +380,18 @@ void TfrmScriptStudio::ShowDesign()
     surface->show();
     FSurface->FormDesigner->Update();
     SelectionChanged();
+    if (!FShownDesign) FShownDesign = DesignBytes();
+}
+
+QByteArray TfrmScriptStudio::DesignBytes()
+{
+    if (!FSurface) return {};
+    TOwnedPtr<TScriptItem> scratch(NewObject<TScriptItem>(nullptr));
+    const QStringList kept = FSurface->Scripter ? FSurface->Scripter->SourceCode() : QStringList();
+    StoreSource();
+    FSurface->SaveToScriptItem(scratch.get());
+    if (FSurface->Scripter) FSurface->Scripter->SetSourceCode(kept);
+    return scratch->FormStream + '\0' + scratch->SourceCode()->Text().toUtf8();
 }
 
 void TfrmScriptStudio::StoreSource()
@@ -387,6 +401,14 @@ void TfrmScriptStudio::StoreSource()
 
 void TfrmScriptStudio::closeEvent(QCloseEvent* Event)
 {
+    if (FAskOnClose && FShownDesign && DesignBytes() != *FShownDesign) {
+        const TModalResult answer = MessageDlg(QString::fromLatin1(SaveChangesText), mtConfirmation, {mbYes, mbNo, mbCancel});
+        if (answer != mrYes && answer != mrNo) {
+            Event->ignore();
+            return;
+        }
+        FDiscarded = answer == mrNo;
+    }
     StoreSource();
     QMainWindow::closeEvent(Event);
     if (FLoop) FLoop->quit();

@@ -4,6 +4,8 @@
 // its loop while a Run hides it; closing it copies the editor's lines into the surface's scripter.
 #pragma once
 
+#include <optional>
+
 #include "foundation/objects/TypInfo.h"
 
 #include <QDialog>
@@ -53,8 +55,13 @@ public:
     TScriptDesign* Surface() const { return FSurface; }
     // Loads the item into the surface (the loader fills the editor and the inspector).
     void LoadItem(TScriptItem& Item);
-    // Shows the studio maximised and returns when it is closed (also when a Run hid it in between).
+    // Shows the studio maximised and returns when it is closed (also when a Run hid it in between). Closed
+    // with the design or the source changed, it asks whether to save the changes: Cancel keeps it open, No
+    // closes it with Discarded set.
     void ShowModal();
+    // The user closed the studio refusing to save the changes: the edited item is to stay as it was.
+    bool Discarded() const { return FDiscarded; }
+    static constexpr const char* SaveChangesText = "The script has been changed. Do you want to save the changes?";
     // Copies the editor's lines into the surface's scripter (done on closing and before a Run).
     void StoreSource();
     // Runs the enabling rules of every command.
@@ -116,7 +123,12 @@ private:
     void SelectionChanged();
     void SyntaxChosen(int Index);
     bool Active() const;
+    // The design with the editor's source, as saving would store it.
+    QByteArray DesignBytes();
     TScriptDesign* FSurface = nullptr;
+    bool FAskOnClose = false;
+    bool FDiscarded = false;
+    std::optional<QByteArray> FShownDesign;  // as it was when the studio first showed it
     QEventLoop* FLoop = nullptr;
 };
 

@@ -152,8 +152,9 @@ TEST(ApplicationSetup, NamedResources)
 
     TDibGraphic sample;
     EnumSampleGraphic(&sample);
-    EXPECT_EQ(sample.Width(), 64);
-    EXPECT_EQ(sample.Height(), 48);
+    // Large enough for a caption, a watermark or a frame drawn on it to be read in the editors' previews.
+    EXPECT_EQ(sample.Width(), 640);
+    EXPECT_EQ(sample.Height(), 480);
     EnumSampleGraphic(nullptr);
 }
 

@@ -171,6 +171,15 @@ TEST_F(BatchEffectSelector, EditorsPreviewTheSampleUntilAnImageIsSelected)
     SelectEffect(efResize);
     ASSERT_EQ(Editors.Previews.size(), 2);
     EXPECT_TRUE(Editors.Previews[1].startsWith(image->FileName)) << Editors.Previews[1].toStdString();
+
+    // The caption and watermark lists preview on that photo, read from its file, not on the sample.
+    for (const TEffect effect : {efCaption, efWatermark}) {
+        SCOPED_TRACE(int(effect));
+        Editors.Samples.clear();
+        SelectEffect(effect);
+        ASSERT_EQ(Editors.Samples.size(), 1);
+        EXPECT_EQ(Editors.Samples[0], QSize(40, 30));
+    }
 }
 
 }  // namespace brs::test

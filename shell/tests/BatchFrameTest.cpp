@@ -211,6 +211,42 @@ TEST_F(BatchFrame, SaveBatchRemembersTheFolderOnlyAfterASave)
     EXPECT_EQ(Files.Requests.back().InitialDir, folder);
 }
 
+TEST_F(BatchFrame, BatchFileDialogsStartInTheHomeFolderThenInTheLastOneUsed)
+{
+    Design(false);
+    DeleteFromRegistry(QStringLiteral("Batch"), QStringLiteral("LastPath"));
+    const QString home = QDir::homePath();
+    // Nothing saved or opened yet: each dialog starts in the home folder.
+    Files.Cancel();
+    EXPECT_FALSE(Frame->actSaveBatchAsExecute());
+    Files.Cancel();
+    EXPECT_FALSE(Frame->actSaveBatchExecute());
+    Files.Cancel();
+    EXPECT_FALSE(Frame->actOpenBatchExecute());
+    ASSERT_EQ(Files.Requests.size(), 3u);
+    for (const auto& request : Files.Requests) EXPECT_EQ(request.InitialDir, home) << request.Title.toStdString();
+
+    // Saved with Save Batch As into one folder: the next dialogs start there; opened from another: there.
+    const QString saved = Scratch.filePath(QStringLiteral("saved")), opened = Scratch.filePath(QStringLiteral("opened"));
+    QDir().mkpath(saved);
+    QDir().mkpath(opened);
+    Files.Choose(saved + QStringLiteral("/one"));
+    ASSERT_TRUE(Frame->actSaveBatchAsExecute());
+    ASSERT_TRUE(QFile::copy(saved + QStringLiteral("/one.vskbatch"), opened + QStringLiteral("/two.vskbatch")));
+    Files.Choose(opened + QStringLiteral("/two.vskbatch"));
+    ASSERT_TRUE(Frame->actOpenBatchExecute());
+    EXPECT_EQ(Files.Requests[4].InitialDir, saved) << "the open dialog after Save Batch As";
+    Files.Cancel();
+    EXPECT_FALSE(Frame->actSaveBatchAsExecute());
+    EXPECT_EQ(Files.Requests[5].InitialDir, opened) << "the save dialog after Open Batch";
+
+    // A remembered folder that has gone: the home folder again.
+    WriteToRegistry(QStringLiteral("Batch"), QStringLiteral("LastPath"), Scratch.filePath(QStringLiteral("gone")));
+    Files.Cancel();
+    Frame->actOpenBatchExecute();
+    EXPECT_EQ(Files.Requests.back().InitialDir, home);
+}
+
 TEST_F(BatchFrame, ADamagedBatchFileGivesTheLoadErrorAndTheFrameGoesOn)
 {
     MakeFrame();

@@ -184,7 +184,7 @@ TEST_F(BatchRunFrame, AFolderRunsToHalfSizeWithItsExifAndTheBrokenFileInTheSaved
     Record();
     const QString log = Scratch.filePath(QStringLiteral("errors.txt"));
     Dialogs->Press(mbYes);    // run for all 7 images
-    Dialogs->PressEnter();    // finished with errors
+    Dialogs->PressEnter();    // finished with errors, and the error lines
     Dialogs->Press(mbYes);    // save the log
     Dialogs->PressEnter();    // the log is saved
     Files.Choose(log);
@@ -192,9 +192,19 @@ TEST_F(BatchRunFrame, AFolderRunsToHalfSizeWithItsExifAndTheBrokenFileInTheSaved
 
     ASSERT_EQ(Messages().size(), 4) << Messages().join(QStringLiteral(" | ")).toStdString();
     EXPECT_EQ(Messages()[0], "Are you sure to run this batch for all 7 images?");
-    EXPECT_EQ(Messages()[1], "Batch process finished with errors.");
+    // The end of the run names the failed image with its error line: file name with its folder, ": ", the
+    // message, " (", the help context, ")".
+    const QStringList said = Messages()[1].split(QLatin1Char('\n'));
+    ASSERT_EQ(said.size(), 3) << Messages()[1].toStdString();
+    EXPECT_EQ(said[0], "Batch process finished with errors.");
+    EXPECT_EQ(said[1], "");
+    EXPECT_TRUE(said[2].startsWith(Source + QStringLiteral("/img2.jpg: "))) << said[2].toStdString();
+    EXPECT_TRUE(said[2].endsWith(QStringLiteral(" (0)"))) << said[2].toStdString();
     EXPECT_EQ(Messages()[2], "There were errors reported. Would you like to save the error log to file?");
     EXPECT_EQ(Messages()[3], "The error log is saved to " + log + ".");
+    // The first log's dialog starts in the home folder, not in the photos' or the program's folder.
+    ASSERT_FALSE(Files.Requests.empty());
+    EXPECT_EQ(Files.Requests.back().InitialDir, QDir::homePath());
 
     // Percentages rounded: the third of seven is 43.
     ASSERT_EQ(ProgressTexts.size(), 7);
@@ -240,14 +250,15 @@ TEST_F(BatchRunFrame, AFolderRunsToHalfSizeWithItsExifAndTheBrokenFileInTheSaved
     });
     Dialogs->Requests.clear();
     Dialogs->Press(mbYes);  // run
-    Dialogs->PressEnter();  // canceled
-    Dialogs->Press(mbNo);   // do not save the log: show it
-    Dialogs->PressEnter();  // the log
+    Dialogs->PressEnter();  // canceled, and the error lines
+    Dialogs->Press(mbYes);  // save the log: the dialog is cancelled
+    Files.Cancel();
     Frame->actApply->trigger();
-    ASSERT_EQ(Messages().size(), 4) << Messages().join(QStringLiteral(" | ")).toStdString();
-    EXPECT_EQ(Messages()[1], "Batch process canceled.");
+    ASSERT_EQ(Messages().size(), 3) << Messages().join(QStringLiteral(" | ")).toStdString();
+    EXPECT_TRUE(Messages()[1].startsWith("Batch process canceled.\n\n" + Source + "/img2.jpg: ")) << Messages()[1].toStdString();
     EXPECT_EQ(Messages()[2], "There were errors reported. Would you like to save the error log to file?");
-    EXPECT_TRUE(Messages()[3].contains(QStringLiteral("img2.jpg")));
+    // The next log's dialog starts in the folder the last log went to.
+    EXPECT_EQ(Files.Requests.back().InitialDir, Scratch.path());
     EXPECT_TRUE(CancelAnswered());
     // Image 3 was the last reported (43%); nothing after it.
     EXPECT_EQ(FileTexts.size(), 3);
@@ -293,18 +304,17 @@ TEST_F(BatchRunFrame, InputDuringARunIsRefusedAndTheRunEndsWithItsOwnResults)
     });
     Dialogs->Press(mbYes);    // run for all 7 images
     Dialogs->Press(mbNo);     // do not cancel
-    Dialogs->PressEnter();    // finished with errors
-    Dialogs->Press(mbNo);     // show the log
-    Dialogs->PressEnter();    // the log
+    Dialogs->PressEnter();    // finished with errors, and the error lines
+    Dialogs->Press(mbNo);     // the log is not saved
     Frame->actApply->trigger();
 
     EXPECT_EQ(deleteAsked, 0);
     EXPECT_TRUE(closeRefused);
     EXPECT_TRUE(progressDialogOpen);
     EXPECT_EQ(Messages(), (QStringList{"Are you sure to run this batch for all 7 images?", "Are you sure you want to cancel?",
-                                       "Batch process finished with errors.",
-                                       "There were errors reported. Would you like to save the error log to file?",
-                                       Messages().value(4)}));
+                                       Messages().value(2),
+                                       "There were errors reported. Would you like to save the error log to file?"}));
+    EXPECT_TRUE(Messages().value(2).startsWith("Batch process finished with errors.\n\n")) << Messages().value(2).toStdString();
     EXPECT_EQ(Batch()->Collection()->TotalImages(), 7);
     EXPECT_FALSE(CancelAnswered());
     const QMap<QString, QString> written = Written(output);
@@ -359,12 +369,16 @@ TEST_F(BatchRunFrame, TheListShowsEachImageOnceWhileARunWorksOnIt)
     QList<QStringList> during;
     AfterStep = [&during, &listed] { during << listed(); };
     Dialogs->Press(mbYes);    // run for all 7 images
-    Dialogs->PressEnter();    // finished with errors
-    Dialogs->Press(mbNo);     // show the log
-    Dialogs->PressEnter();    // the log
+    Dialogs->PressEnter();    // finished with errors, and the error lines
+    Dialogs->Press(mbNo);     // the log is not saved
+    TImageCollection* shown = viewer->CurrentCollection;
     Frame->actApply->trigger();
     ASSERT_FALSE(during.isEmpty());
     for (const QStringList& rows : during) EXPECT_EQ(rows.join(QLatin1Char(',')), before.join(QLatin1Char(',')));
+    // After the run the viewer still shows the collection the user looked at, with the same rows: a double
+    // click afterwards opens the photo under the pointer.
+    EXPECT_EQ(viewer->CurrentCollection, shown);
+    EXPECT_EQ(listed().join(QLatin1Char(',')), before.join(QLatin1Char(',')));
 }
 
 // The frame's commands follow each change as it is made, with no event processed in between: Add Folder and
@@ -458,19 +472,19 @@ TEST_F(BatchFrameTest, ALongErrorLogShowsInTheScrollingPartOfTheBox)
     Frame->dfOutputFolder->setText(Scratch.filePath(QStringLiteral("out")));
     Frame->UpdateActions();
     Dialogs->Press(mbYes);  // run
-    Dialogs->PressEnter();  // finished with errors
-    Dialogs->Press(mbNo);   // show the log
-    Dialogs->PressEnter();
+    Dialogs->PressEnter();  // finished with errors, and the error lines
+    Dialogs->Press(mbNo);   // the log is not saved
     Frame->actApply->trigger();
-    ASSERT_EQ(Dialogs->Requests.size(), 4u);
-    const TMessageDialogRequest& shown = Dialogs->Requests[3];
+    ASSERT_EQ(Dialogs->Requests.size(), 3u);
+    const TMessageDialogRequest& shown = Dialogs->Requests[1];
     const QStringList all = shown.DetailedText.split(QLatin1Char('\n'));
     ASSERT_EQ(all.size(), 21);
     EXPECT_TRUE(all[20].contains(QStringLiteral("t21.jpg")));
     const QStringList head = shown.Message.split(QLatin1Char('\n'));
-    EXPECT_EQ(head.size(), 21);  // the first 20 lines and "..."
+    ASSERT_EQ(head.size(), 23);  // the outcome, a blank line, the first 20 lines and "..."
+    EXPECT_EQ(head[0], "Batch process finished with errors.");
     EXPECT_EQ(head.last(), "...");
-    EXPECT_EQ(head.mid(0, 20), all.mid(0, 20));
+    EXPECT_EQ(head.mid(2, 20), all.mid(0, 20));
 }
 
 }  // namespace brs::test

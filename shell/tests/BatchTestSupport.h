@@ -55,6 +55,18 @@ public:
     {
         return Answer("rename", Place, [] {});
     }
+    // The caption and watermark lists: the size of the picture they preview on (empty: their own sample).
+    QList<QSize> Samples;
+    TEditorAnswer EditCaptions(TImageCaptions&, TDibGraphic* Sample, const TEditorPlace& Place) override
+    {
+        Samples << (Sample ? QSize(Sample->Width(), Sample->Height()) : QSize());
+        return Answer("captions", Place, [] {});
+    }
+    TEditorAnswer EditWatermarks(TImageWatermarks&, TDibGraphic* Sample, const TEditorPlace& Place) override
+    {
+        Samples << (Sample ? QSize(Sample->Width(), Sample->Height()) : QSize());
+        return Answer("watermarks", Place, [] {});
+    }
 
 private:
     template <class Edit> TEditorAnswer Answer(const char* Name, const TEditorPlace& Place, Edit Change)

@@ -189,11 +189,15 @@ TEST_F(ViewerImportTest, AddImagesFromDiskGoesIntoTheMarkedSubCollection)
     EXPECT_TRUE(Settle(*Viewer->ReaderPool()));
     EXPECT_EQ(Reads(), QStringList({"a.jpg 1 1", "c.jpg 1 1"}));
     EXPECT_TRUE(album->Items()->Items(0)->HasThumb());
+    // The file of no picture format is named once, after the import.
+    EXPECT_EQ(Messages(), QStringList({"These files were left out: the program does not read their format.\n\n" +
+                                       chooser.Files[1]}));
 
-    // Cancelled: nothing is added.
+    // Cancelled: nothing is added, nothing said.
     chooser.Files.clear();
     Viewer->actAddImagesFromDiskExecute();
     EXPECT_EQ(album->Images(), 2);
+    EXPECT_EQ(Messages().size(), 1);
 }
 
 TEST_F(ViewerImportTest, AddImagesFromDiskAsksAfterAnErrorAndNoStops)
@@ -317,6 +321,58 @@ TEST_F(ViewerImportTest, AddFolderAsNewSubCollection)
         EXPECT_FALSE(next.cbStoreMeta->isChecked());
         EXPECT_EQ(next.cbSubFoldersAlso->isChecked(), subFolders);
     }
+}
+
+TEST_F(ViewerImportTest, AddFolderNamesTheFilesItLeavesOutOnce)
+{
+    const QString source = QFileInfo(NewJpeg(QStringLiteral("trip/a.jpg"))).path();
+    WriteBytes(source + QStringLiteral("/a.xmp"), "<x:xmpmeta/>");  // a side file of a.jpg: not named
+    const QString heic = WriteBytes(source + QStringLiteral("/IMG_0001.HEIC"), "not a picture the program reads");
+    const QString text = WriteBytes(source + QStringLiteral("/notes.txt"), "notes");
+    WriteBytes(source + QStringLiteral("/.hidden.heic"), "hidden");  // hidden files are not looked at
+    NewJpeg(QStringLiteral("trip/deep/c.jpg"));
+    const QString deep = WriteBytes(source + QStringLiteral("/deep/clip.mov"), "movie");
+    const struct {
+        bool SubFolders;
+        QStringList Named;
+    } cases[] = {
+        {false, {heic, text}},
+        {true, {heic, text, deep}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.SubFolders);
+        TImageCollection* gallery = MakeGallery(1, 0);
+        MakeViewer();
+        Viewer->CollectionOfBatchProcessor = [](TImageCollection*) { return true; };
+        Viewer->SetCollection(gallery, false);
+        Viewer->ExecImportFolder = [&](TdlgImportFolder* Dialog) {
+            Dialog->SetFolder(source);
+            Dialog->cbSubFoldersAlso->setChecked(c.SubFolders);
+            return int(QDialog::Accepted);
+        };
+        const int before = int(Messages().size());
+        Viewer->actAddFolderAsSubCollectionExecute();
+        ASSERT_EQ(gallery->SubFolders()->Count(), 1);
+        EXPECT_EQ(gallery->SubFolders()->Items(0)->TotalImages(), c.SubFolders ? 2 : 1);
+        ASSERT_EQ(Messages().size(), before + 1) << Messages().join(" | ").toStdString();
+        EXPECT_EQ(Messages().last(), "These files were left out: the program does not read their format.\n\n" +
+                                         c.Named.join(QLatin1Char('\n')));
+    }
+    // A folder of pictures and their side files only: nothing is said.
+    QFile::remove(heic);
+    QFile::remove(text);
+    TImageCollection* gallery = MakeGallery(1, 0);
+    MakeViewer();
+    Viewer->CollectionOfBatchProcessor = [](TImageCollection*) { return true; };
+    Viewer->SetCollection(gallery, false);
+    Viewer->ExecImportFolder = [&](TdlgImportFolder* Dialog) {
+        Dialog->SetFolder(source);
+        Dialog->cbSubFoldersAlso->setChecked(false);
+        return int(QDialog::Accepted);
+    };
+    const int before = int(Messages().size());
+    Viewer->actAddFolderAsSubCollectionExecute();
+    EXPECT_EQ(Messages().size(), before);
 }
 
 TEST_F(ViewerImportTest, AddFolderAsSubCollectionRefusals)

@@ -352,7 +352,12 @@ void TfraImageViewer::SetAsWallPaper()
         const QSize size = screen()->size();
         done = FImage->SetAsWindowsWallpaper(size.width(), size.height(), true, answer == mrYes);
     }
-    if (done) Say(Tr("The image is set as the active Windows wallpaper."), {mbOK}, mtInformation);
+    if (done)
+        Say(Tr("The image is set as the active Windows wallpaper."), {mbOK}, mtInformation);
+    else
+        Say(Tr("The image could not be set as the desktop wallpaper: this desktop does not take a wallpaper from "
+               "the program."),
+            {mbOK}, mtError);
 }
 
 }  // namespace brs

@@ -7,6 +7,7 @@
 #include "foundation/dialogs/omPublic_msgdlg.h"
 #include "foundation/settings/omPublic_translate.h"
 #include "imaging/core/EnMisc.h"
+#include "imaging/formats/jpeg/EnJpgGr.h"
 #include "imaging/formats/tiff/EnTifGr.h"
 #include "shell/uReader.h"
 #include "viewer/uViewerLog.h"
@@ -140,6 +141,9 @@ void TfraImageViewer::ShowImage(TImageItem* Item, bool OnlyIfNew, bool GoFullScr
         }
         if (Notify) Post(WM_IV_NEWIMAGE, true);
         if (GoFullScreen && !FFullScreen) Post(WM_IV_FULLSCREEN, false);
+        // A JPEG whose data ends early shows what was decoded: the user hears that the rest is missing.
+        if (const auto* jpeg = dynamic_cast<const TJpegGraphic*>(Item->Graphic()); jpeg && jpeg->DataIncomplete())
+            Say(Format(Tr("The data of %s ends early: the picture is incomplete"), {Item->FileName}), {mbOK}, mtWarning);
     }
     if (!QFileInfo::exists(Item->FileName)) {
         ShowImageDelayed(nullptr, false, false, true, false);

@@ -765,6 +765,28 @@ TEST_F(ImageViewerFileCommandsTest, WallpaperCropsOnYesOnly)
     EXPECT_EQ(asked[1], QStringLiteral("The image is set as the active Windows wallpaper."));
 }
 
+TEST_F(ImageViewerFileCommandsTest, AWallpaperTheDesktopDoesNotTakeIsSaidToHaveFailed)
+{
+    const QByteArray formerData = qgetenv("XDG_DATA_HOME");
+    const QByteArray formerDesktop = qgetenv("XDG_CURRENT_DESKTOP");
+    qputenv("XDG_DATA_HOME", QFile::encodeName(Dir.filePath(QStringLiteral("data"))));
+    qputenv("XDG_CURRENT_DESKTOP", "NoSuchDesktop");
+    SetWallpaperSetter(nullptr);  // the desktop's own setter
+    Show(0);
+    Dialogs.Press(mbNo);
+    Dialogs.Press(mbOK);
+    Frame->SetAsWallPaper();
+    for (const auto& [name, value] : {std::pair{"XDG_DATA_HOME", formerData}, std::pair{"XDG_CURRENT_DESKTOP", formerDesktop}})
+        if (value.isNull())
+            qunsetenv(name);
+        else
+            qputenv(name, value);
+    const QStringList asked = Asked();
+    ASSERT_EQ(asked.size(), 2);
+    EXPECT_EQ(asked[1], QStringLiteral("The image could not be set as the desktop wallpaper: this desktop does not take a "
+                                       "wallpaper from the program."));
+}
+
 // ---- View adjustments and the image menu --------------------------------------------------------------------------
 
 TEST_F(ImageViewerFileCommandsTest, ViewAdjustmentsChangeTheScreenOnly)

@@ -337,9 +337,15 @@ TEST_F(ImageViewerFrameTest, TheReadAheadPictureIsTheFileAsADirectOpenGivesIt)
             EXPECT_EQ(Frame->CurrentImage(), nullptr);
             EXPECT_TRUE(next->Graphic()->IsEmpty());
         } else {
+            Dialogs.Requests.clear();
             Show(1);
             ASSERT_EQ(Frame->CurrentImage(), next);
             c.Check(next);
+            // Only the cut file is said to be incomplete, with its name, as the batch's error line says it.
+            const QString incomplete = "The data of " + next->FileName + " ends early: the picture is incomplete";
+            const bool said = std::any_of(Dialogs.Requests.begin(), Dialogs.Requests.end(),
+                                          [&](const TMessageDialogRequest& R) { return R.Message == incomplete; });
+            EXPECT_EQ(said, QByteArray(c.Name) == "cut.jpg");
         }
         QFile after(next->FileName);
         ASSERT_TRUE(after.open(QIODevice::ReadOnly));

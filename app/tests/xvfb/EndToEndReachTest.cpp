@@ -953,6 +953,8 @@ void RunInStudio(QWidget* Command, const std::function<void(script::TfrmScriptSt
                            QTest::keyClick(W, Qt::Key_Escape);
                        });
                    });
+    // The typed source is not kept: closing asks, answered No.
+    answers.ExpectMessage(QStringLiteral("The script has been changed. Do you want to save the changes?"), mbNo);
     ASSERT_NE(Command, nullptr) << "no Script Studio... on the tool bar";
     Click(Command);
     ASSERT_TRUE(answers.WaitAllAnswered()) << answers.Pending().join(", ").toStdString();

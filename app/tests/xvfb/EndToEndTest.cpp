@@ -371,19 +371,19 @@ protected:
     }
 
     // Run Batch over the four images into Output, ending with errors: the lines of the error log the run
-    // shows once its question to save the log is answered No.
+    // shows with its end (its question to save the log answered No).
     static QStringList RunEndingWithErrors(const QString& Output)
     {
         QString log;
         TModalAnswers answers;
         answers.ExpectMessage(QStringLiteral("Are you sure to run this batch for all 4 images?"), mbYes);
-        answers.ExpectMessage(QStringLiteral("Batch process finished with errors."), mbOK);
-        answers.ExpectMessage(QStringLiteral("There were errors reported."), mbNo);
-        answers.Expect(QStringLiteral("the error lines"), [](QWidget* W) { return !TModalAnswers::MessageText(W).isEmpty(); },
+        answers.Expect(QStringLiteral("the end with the error lines"),
+                       [](QWidget* W) { return TModalAnswers::MessageText(W).startsWith(QStringLiteral("Batch process finished with errors.\n\n")); },
                        [&log](QWidget* W) {
-                           log = TModalAnswers::MessageText(W);
+                           log = TModalAnswers::MessageText(W).section(QLatin1Char('\n'), 2);
                            Click(MessageButton(W, mbOK));
                        });
+        answers.ExpectMessage(QStringLiteral("There were errors reported."), mbNo);
         RunBatchInto(Output, answers);
         return log.split(QLatin1Char('\n'), Qt::SkipEmptyParts);
     }
@@ -1380,6 +1380,8 @@ TEST_F(EndToEnd, AScriptWrittenInTheStudioRenamesThePhotosItReadsAndIsThereNextT
                                QTest::keyClick(W, Qt::Key_Escape);
                            });
                        });
+        // Closed with the source changed: the studio asks, and Yes keeps the script.
+        answers.ExpectMessage(QStringLiteral("The script has been changed. Do you want to save the changes?"), mbYes);
         Click(command);
         ASSERT_TRUE(answers.WaitAllAnswered()) << answers.Pending().join(", ").toStdString();
         EXPECT_TRUE(answers.Unexpected().isEmpty()) << answers.Unexpected().join(" | ").toStdString();
@@ -1387,7 +1389,7 @@ TEST_F(EndToEnd, AScriptWrittenInTheStudioRenamesThePhotosItReadsAndIsThereNextT
     const QString file = script::UserStudioScriptFile();
     ASSERT_TRUE(QFileInfo::exists(file));
 
-    // Closed and opened again: the same source.
+    // Closed and opened again: the same source; closed unchanged, nothing is asked.
     {
         TModalAnswers answers;
         InStudio(answers, [&](script::TfrmScriptStudio* studio) { EXPECT_EQ(studio->mmSource->Lines(), source); });

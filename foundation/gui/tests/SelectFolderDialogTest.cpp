@@ -9,6 +9,7 @@
 #include "testing/TestPrinters.h"
 
 #include <QDir>
+#include <QFile>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -163,6 +164,62 @@ TEST_F(SelectFolderDialog, OkIsNotTheDefaultWhileTheSubFolderLineHasTheFocus)
     Dialog->tvFolders->setFocus();
     QApplication::processEvents();
     EXPECT_TRUE(Dialog->pbOK->isDefault());
+}
+
+TEST_F(SelectFolderDialog, ThePathFieldShowsTheTreesFolderAndATypedPathChoosesOne)
+{
+    Dialog->SetRoot(Root);
+    Dialog->show();
+    EXPECT_LT(Dialog->lblQuestion->y(), Dialog->dfFolder->y());
+    EXPECT_LT(Dialog->dfFolder->y(), Dialog->tvFolders->y());
+    Dialog->SetFolder(Path("Albums/B&W"));
+    EXPECT_EQ(Dialog->dfFolder->text(), Path("Albums/B&W")) << "the tree's folder in the field";
+    // Set while the field has the focus (the dialog opens with it there): the field follows too.
+    QApplication::setActiveWindow(Dialog.get());
+    Dialog->dfFolder->setFocus();
+    Dialog->SetFolder(Path("Scans"));
+    EXPECT_EQ(Dialog->dfFolder->text(), Path("Scans"));
+    EXPECT_EQ(Dialog->Folder(), Path("Scans"));
+
+    struct Case {
+        const char* Case;
+        QString Typed;
+        QString Folder;  // empty: none is chosen
+    };
+    const Case cases[] = {
+        {"a folder below the root", Path("Scans"), Path("Scans")},
+        {"with a trailing separator and blanks", "  " + Path("Albums/2023 Summer") + "/ ", Path("Albums/2023 Summer")},
+        {"a folder that does not exist", Path("Albums/none"), QString()},
+        {"a file", Path("Albums/photo.jpg"), QString()},
+        {"a folder outside the root", QDir::rootPath(), QString()},
+    };
+    QFile file(Path("Albums/photo.jpg"));
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.close();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.Case);
+        QApplication::setActiveWindow(Dialog.get());
+        Dialog->dfFolder->setFocus();
+        Dialog->dfFolder->selectAll();
+        QTest::keyClicks(Dialog->dfFolder, c.Typed);
+        EXPECT_EQ(Dialog->Folder(), c.Folder);
+        if (!c.Folder.isEmpty()) {
+            const QModelIndex current = Dialog->tvFolders->currentIndex();
+            EXPECT_EQ(current.data().toString(), QFileInfo(c.Folder).fileName()) << "the typed folder selected in the tree";
+        }
+        const size_t said = Said.Requests.size();
+        Dialog->setResult(0);
+        Dialog->pbOK->click();
+        if (c.Folder.isEmpty()) {
+            ASSERT_EQ(Said.Requests.size(), said + 1) << "OK says that the field names no folder";
+            EXPECT_EQ(Said.Requests.back().Message, "\"" + c.Typed + "\" is no folder.");
+            EXPECT_EQ(Dialog->result(), 0) << "and the dialog stays";
+        } else {
+            EXPECT_EQ(Said.Requests.size(), said);
+            EXPECT_EQ(Dialog->result(), int(QDialog::Accepted));
+            Dialog->show();
+        }
+    }
 }
 
 class SelectFolderWithWindows : public SelectFolderDialog {
