@@ -433,6 +433,8 @@ int FollowMovedFiles(TImageCollection& Collection, const QHash<const TImageItem*
             Free(item);
             continue;
         }
+        // A name that was the file's (as the thumbnail reader sets it) follows the file.
+        if (item->GetImageName() == QFileInfo(name).fileName()) item->SetImageName(QFileInfo(moved).fileName());
         item->FileName = moved;
         item->SetHintText(QString());
         listed.insert(moved);
