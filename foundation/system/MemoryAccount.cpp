@@ -6,10 +6,11 @@ namespace {
 thread_local TMemoryAccount* ThreadAccount = nullptr;
 }  // namespace
 
-void TMemoryAccount::Charge(int64_t Bytes)
+bool TMemoryAccount::Charge(int64_t Bytes) noexcept
 {
-    BeforeCharge(Bytes);
+    if (!Admit(Bytes)) return false;
     FHeld.fetch_add(Bytes, std::memory_order_relaxed);
+    return true;
 }
 
 TMemoryAccount* ThreadMemoryAccount() noexcept { return ThreadAccount; }
@@ -21,25 +22,29 @@ TMemoryAccountScope::TMemoryAccountScope(TMemoryAccount* Account) noexcept : FOu
 
 TMemoryAccountScope::~TMemoryAccountScope() { ThreadAccount = FOuter; }
 
-void TMemoryAccountCharge::Set(int64_t Bytes)
+bool TMemoryAccountCharge::Set(int64_t Bytes)
 {
     if (!FAccount) {
         TMemoryAccount* account = ThreadAccount;
-        if (!account || Bytes <= 0) return;   // nothing is counted without an account
-        account->Charge(Bytes);
+        if (!account || Bytes <= 0) return true;   // nothing is counted without an account
+        if (!account->Charge(Bytes)) return false;
         account->Retain();
         FAccount = account;
         FBytes = Bytes;
-        return;
+        return true;
     }
-    if (Bytes > FBytes) FAccount->Charge(Bytes - FBytes);
-    else FAccount->Refund(FBytes - Bytes);
+    if (Bytes > FBytes) {
+        if (!FAccount->Charge(Bytes - FBytes)) return false;
+    } else {
+        FAccount->Refund(FBytes - Bytes);
+    }
     FBytes = Bytes;
     if (FBytes <= 0) {
         FAccount->Release();
         FAccount = nullptr;
         FBytes = 0;
     }
+    return true;
 }
 
 }  // namespace brs

@@ -19,17 +19,22 @@ public:
     TMemoryAccount& operator=(const TMemoryAccount&) = delete;
 
     int64_t Held() const noexcept { return FHeld.load(std::memory_order_relaxed); }
-    // Called on the charging thread before Bytes more are charged: raising refuses them (the allocation
-    // raises that, nothing is charged and no memory is taken).
-    virtual void BeforeCharge(int64_t Bytes) { (void)Bytes; }
+    // Asked on the charging thread before Bytes more are charged: false refuses them (the allocation fails
+    // as one that found no memory: nothing is charged and no memory is taken). It must not raise: the
+    // allocation may be the program's own work (a paint) that the piece of work let run.
+    virtual bool Admit(int64_t Bytes) noexcept
+    {
+        (void)Bytes;
+        return true;
+    }
 
     void Retain() noexcept { FRefs.fetch_add(1, std::memory_order_relaxed); }
     void Release() noexcept
     {
         if (FRefs.fetch_sub(1, std::memory_order_acq_rel) == 1) delete this;
     }
-    // BeforeCharge, then the bytes counted (the holder of the bytes keeps a reference of its own).
-    void Charge(int64_t Bytes);
+    // Admit, then the bytes counted (the holder of the bytes keeps a reference of its own); false when refused.
+    bool Charge(int64_t Bytes) noexcept;
     void Refund(int64_t Bytes) noexcept { FHeld.fetch_sub(Bytes, std::memory_order_relaxed); }
 
 protected:
@@ -63,8 +68,8 @@ public:
     ~TMemoryAccountCharge() { Set(0); }
     TMemoryAccountCharge(const TMemoryAccountCharge&) = delete;
     TMemoryAccountCharge& operator=(const TMemoryAccountCharge&) = delete;
-    // Counts Bytes in place of what was counted; a refused increase raises and leaves the count as it was.
-    void Set(int64_t Bytes);
+    // Counts Bytes in place of what was counted; false for a refused increase, which leaves the count as it was.
+    bool Set(int64_t Bytes);
 
 private:
     TMemoryAccount* FAccount = nullptr;

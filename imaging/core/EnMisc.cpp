@@ -177,14 +177,16 @@ struct TBlockCharge {
 constexpr size_t CChargeAt = sizeof(size_t);
 static_assert(CChargeAt + sizeof(TBlockCharge) <= CHeader);
 
-// Charges the thread's account for a block about to be made; raises when the account refuses.
-TBlockCharge ChargeBlock(size_t Bytes)
+// Charges the thread's account for a block about to be made; false when the account refuses it.
+bool ChargeBlock(size_t Bytes, TBlockCharge& Charge)
 {
+    Charge = {nullptr, 0};
     TMemoryAccount* account = ThreadMemoryAccount();
-    if (!account) return {nullptr, 0};
-    account->Charge(int64_t(Bytes));
+    if (!account) return true;
+    if (!account->Charge(int64_t(Bytes))) return false;
     account->Retain();
-    return {account, int64_t(Bytes)};
+    Charge = {account, int64_t(Bytes)};
+    return true;
 }
 
 void RefundBlock(const TBlockCharge& Charge) noexcept
@@ -207,7 +209,9 @@ uint8_t* AllocatePixelMemory(size_t Size, bool Zero)
     if (Size > SIZE_MAX / 2)
         return nullptr;
     if (Size + CHeader < CMappedBlock) {
-        const TBlockCharge charge = ChargeBlock(Size + CHeader);
+        TBlockCharge charge;
+        if (!ChargeBlock(Size + CHeader, charge))
+            return nullptr;
         auto* block = static_cast<uint8_t*>(Zero ? std::calloc(Size + CHeader, 1) : std::malloc(Size + CHeader));
         if (!block) {
             RefundBlock(charge);
@@ -218,7 +222,9 @@ uint8_t* AllocatePixelMemory(size_t Size, bool Zero)
         return Charged(block, charge);
     }
     const size_t length = (Size + CHeader + CHugePage - 1) / CHugePage * CHugePage;
-    const TBlockCharge charge = ChargeBlock(length);
+    TBlockCharge charge;
+    if (!ChargeBlock(length, charge))
+        return nullptr;
     if (uint8_t* kept = SpareBlocks().Take(length)) {
         CountMapped(length);
         // A kept block holds its last picture's bytes.

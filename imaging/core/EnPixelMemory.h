@@ -25,7 +25,7 @@ void ReleaseKeptPixelMemory();
 void KeepFreedHeapForPictures();
 
 // Every block AllocatePixelMemory hands out, small or large, is charged to the memory account of the thread
-// that allocates it (TMemoryAccount, when there is one) until the block is freed, on whichever thread; an
-// account that refuses the charge makes the allocation raise what it raises.
+// that allocates it (TMemoryAccount, when there is one) until the block is freed, on whichever thread; a
+// charge the account refuses makes AllocatePixelMemory answer nullptr, as when memory runs out.
 
 }  // namespace brs

@@ -37,26 +37,28 @@ struct TMeter {
     int64_t Held = 0;
     int64_t Limit = INT64_MAX;
     TRunPictures* Pictures = nullptr;   // the account of the pictures the runs going on make
+    bool Exhausted = false;             // a picture was refused: the run's budget is used up
 };
 thread_local TMeter Meter;
 
 // The pictures of a run with a budget: the pixel memory allocated on the run's thread while it runs, which
-// counts against the budget with the texts and arrays. Past the budget the allocation ends the run with
-// "Out of memory", and so does every later charge of the run, also when what raised the first was caught
-// on its way back to the script.
+// counts against the budget with the texts and arrays. Past the budget the allocation fails (the picture is
+// not made) and the budget is used up: every later charge of the run fails, and the run ends with "Out of
+// memory" at its next text, array or breath, or with the error the failed allocation raised, which no
+// except block catches then.
 class TRunPictures final : public TMemoryAccount {
 public:
     explicit TRunPictures(TRunPictures* outer) : FOuter(outer) {}
     // What the pictures of this run and of the runs around it hold.
     int64_t Total() const noexcept { return Held() + (FOuter ? FOuter->Total() : 0); }
-    void BeforeCharge(int64_t bytes) override
+    bool Admit(int64_t bytes) noexcept override
     {
         TMeter& m = Meter;
-        if (!FOpen.load(std::memory_order_relaxed) || m.Pictures != this || bytes <= 0) return;
-        if (m.Held + Total() + bytes > m.Limit) {
-            m.Limit = 0;   // nothing more for the rest of the run
-            throw EScriptError(QStringLiteral("Out of memory"), 0, 0, true);
-        }
+        if (!FOpen.load(std::memory_order_relaxed) || m.Pictures != this || bytes <= 0) return true;
+        if (m.Held + Total() + bytes <= m.Limit) return true;
+        m.Limit = 0;   // nothing more for the rest of the run
+        m.Exhausted = true;
+        return false;
     }
     void Close() noexcept { FOpen.store(false, std::memory_order_relaxed); }
     TRunPictures* Outer() const noexcept { return FOuter; }
@@ -120,7 +122,14 @@ void TScriptMemoryCharge::Set(int64_t bytes)
 
 int64_t TScriptMemory::PictureBytes() noexcept { return Meter.Pictures ? Meter.Pictures->Total() : 0; }
 
-TScriptMemory::TBudget::TBudget(int64_t budget) : FOuter(Meter.Limit)
+bool TScriptMemory::Exhausted() noexcept { return Meter.Exhausted; }
+
+void TScriptMemory::CheckExhausted()
+{
+    if (Meter.Exhausted) throw EScriptError(QStringLiteral("Out of memory"), 0, 0, true);
+}
+
+TScriptMemory::TBudget::TBudget(int64_t budget) : FOuter(Meter.Limit), FOuterExhausted(Meter.Exhausted)
 {
     if (budget <= 0) return;
     TMeter& m = Meter;
@@ -134,6 +143,7 @@ TScriptMemory::TBudget::~TBudget()
 {
     TMeter& m = Meter;
     m.Limit = FOuter;
+    m.Exhausted = FOuterExhausted;
     if (!FPictures) return;
     FScope.reset();
     auto* pictures = static_cast<TRunPictures*>(FPictures);

@@ -259,6 +259,10 @@ public:
     static int64_t Held() noexcept;
     // The pixel memory the pictures of the runs going on with a budget hold.
     static int64_t PictureBytes() noexcept;
+    // Whether a picture of the run going on was refused for its budget; the second form ends the run then
+    // with the fatal script error "Out of memory".
+    static bool Exhausted() noexcept;
+    static void CheckExhausted();
     // For the life of an outermost run: at most budget more bytes than are held now (0 = no limit), the
     // pictures made on the thread meanwhile included; the budget before comes back at the end.
     class TBudget {
@@ -270,6 +274,7 @@ public:
 
     private:
         int64_t FOuter;
+        bool FOuterExhausted;
         TMemoryAccount* FPictures = nullptr;   // the run's pictures, the thread's account while it runs
         std::optional<TMemoryAccountScope> FScope;
     };

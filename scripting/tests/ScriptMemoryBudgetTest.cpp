@@ -88,6 +88,11 @@ TEST(ScriptMemoryBudget, WhatAScriptPilesUpEndsTheRunNearTheBudget)
                         "begin if Input = 'warm-up' then Exit; SetLength(a, 60);\n"
                         "  for i := 0 to High(a) do a[i] := Load('%1'); end.")
              .arg(photo)},
+        {"pictures loaded, each failure caught",
+         QStringLiteral("var a: array of TDibGraphic; i: Integer;\n"
+                        "begin if Input = 'warm-up' then Exit; SetLength(a, 60);\n"
+                        "  for i := 0 to High(a) do try a[i] := Load('%1'); except end; end.")
+             .arg(photo)},
         {"pictures copied",
          QStringLiteral("var a: array of TDibGraphic; i: Integer;\n"
                         "begin if Input = 'warm-up' then Exit; SetLength(a, 60); a[0] := Load('%1');\n"
