@@ -207,6 +207,8 @@ TEST_F(CollectionScriptRunTest, RefreshFollowsARenamedFileAndDropsADeletedOne)
 {
     TImageItems* images = Gallery->Items();
     ImageItemHooks().MediumLoaded = {};
+    // The thumbnail readers are done with the records before their files change.
+    Viewer->ReaderPool()->WaitUntilIdle();
     // The pictures are alike; the renamed one is made a picture of its own, as photos are.
     WriteBytes(images->Items(0)->FileName, JpegBytes(60, 40));
     for (int i = 0; i < images->Count(); ++i) images->Items(i)->UpdateFileInfo(true);
