@@ -4,7 +4,9 @@
 // table.concat and str.join, since appending copies the whole text there every time), the string routines (IntToStr, Copy, Pos, FormatDateTime against Lua's string functions and
 // os.date and Python's str and time.strftime), a bubble sort of 3,000 array elements, member access (a
 // string list's Count and Strings[] against a table's and an object's fields), a default property (L[i]
-// against a table and a list), and a one-line script compiled once and run 100 000 times.
+// against a table and a list), calls of script routines with 0, 1, 3 and 6 arguments, with a var parameter, of a
+// script class's method and down a 200-deep recursion, and a one-line script compiled once and run 100 000
+// times.
 //
 // Each side runs the same program text the same way: compiled once per round (ours: a scripter; Lua: `load`;
 // Python: `compile`), then run `Inner` times in a row within one timed stretch of process CPU time, so that a
@@ -106,6 +108,57 @@ const TWorkload Workloads[] = {
      "l = ['a', 'bb', 'ccc']\ns = 0\n"
      "for i in range(1, 300001):\n    s = (s + len(l[i % 3])) % 1000003\nresult = s",
      40},
+    // Calls of script routines, 1M each: the call itself is the work.
+    {"calls 0 args 1M",
+     "function F: Integer;\nbegin\n  result := 1;\nend;\n"
+     "var i, s: Integer;\nbegin\n  s := 0;\n  for i := 1 to 1000000 do s := s + F;\n  result := s;\nend.",
+     "local function f() return 1 end\nlocal s = 0 for i = 1, 1000000 do s = s + f() end\nreturn s",
+     "def f():\n    return 1\ns = 0\nfor i in range(1, 1000001):\n    s = s + f()\nresult = s",
+     3},
+    {"calls 1 arg 1M",
+     "function F(a: Integer): Integer;\nbegin\n  result := a mod 7;\nend;\n"
+     "var i, s: Integer;\nbegin\n  s := 0;\n  for i := 1 to 1000000 do s := s + F(i);\n  result := s;\nend.",
+     "local function f(a) return a % 7 end\nlocal s = 0 for i = 1, 1000000 do s = s + f(i) end\nreturn s",
+     "def f(a):\n    return a % 7\ns = 0\nfor i in range(1, 1000001):\n    s = s + f(i)\nresult = s",
+     3},
+    {"calls 3 args 1M",
+     "function F(a, b, c: Integer): Integer;\nbegin\n  result := a + b - c;\nend;\n"
+     "var i, s: Integer;\nbegin\n  s := 0;\n  for i := 1 to 1000000 do s := (s + F(i, 3, 1)) mod 1000003;\n  result := s;\nend.",
+     "local function f(a, b, c) return a + b - c end\nlocal s = 0 for i = 1, 1000000 do s = (s + f(i, 3, 1)) % 1000003 end\nreturn s",
+     "def f(a, b, c):\n    return a + b - c\ns = 0\nfor i in range(1, 1000001):\n    s = (s + f(i, 3, 1)) % 1000003\nresult = s",
+     3},
+    {"calls 6 args 1M",
+     "function F(a, b, c, d, e, g: Integer): Integer;\nbegin\n  result := a + b + c + d + e + g;\nend;\n"
+     "var i, s: Integer;\nbegin\n  s := 0;\n  for i := 1 to 1000000 do s := (s + F(i, 1, 2, 3, 4, 5)) mod 1000003;\n  result := s;\nend.",
+     "local function f(a, b, c, d, e, g) return a + b + c + d + e + g end\n"
+     "local s = 0 for i = 1, 1000000 do s = (s + f(i, 1, 2, 3, 4, 5)) % 1000003 end\nreturn s",
+     "def f(a, b, c, d, e, g):\n    return a + b + c + d + e + g\ns = 0\nfor i in range(1, 1000001):\n"
+     "    s = (s + f(i, 1, 2, 3, 4, 5)) % 1000003\nresult = s",
+     3},
+    // Lua and Python have no var parameters: the routine hands the new value back.
+    {"calls by reference 1M",
+     "procedure Add(var x: Integer; d: Integer);\nbegin\n  x := (x + d) mod 1000003;\nend;\n"
+     "var i, s: Integer;\nbegin\n  s := 0;\n  for i := 1 to 1000000 do Add(s, i mod 5);\n  result := s;\nend.",
+     "local function add(x, d) return (x + d) % 1000003 end\nlocal s = 0 for i = 1, 1000000 do s = add(s, i % 5) end\nreturn s",
+     "def add(x, d):\n    return (x + d) % 1000003\ns = 0\nfor i in range(1, 1000001):\n    s = add(s, i % 5)\nresult = s",
+     3},
+    {"method calls 1M",
+     "type\n  TCounter = class\n    N: Integer;\n    procedure Add(d: Integer);\n  end;\n"
+     "procedure TCounter.Add(d: Integer);\nbegin\n  N := (N + d) mod 1000003;\nend;\n"
+     "var c: TCounter; i: Integer;\nbegin\n  c := TCounter.Create;\n  c.N := 0;\n"
+     "  for i := 1 to 1000000 do c.Add(i mod 5);\n  result := c.N;\n  c.Free;\nend.",
+     "local Counter = {} Counter.__index = Counter\nfunction Counter:add(d) self.n = (self.n + d) % 1000003 end\n"
+     "local c = setmetatable({n = 0}, Counter)\nfor i = 1, 1000000 do c:add(i % 5) end\nreturn c.n",
+     "class Counter:\n    def __init__(self):\n        self.n = 0\n    def add(self, d):\n        self.n = (self.n + d) % 1000003\n"
+     "c = Counter()\nfor i in range(1, 1000001):\n    c.add(i % 5)\nresult = c.n",
+     1},
+    {"recursion depth 200 x 5000",
+     "function Depth(n: Integer): Integer;\nbegin\n  if n = 0 then result := 0 else result := Depth(n - 1) + 1;\nend;\n"
+     "var i, s: Integer;\nbegin\n  s := 0;\n  for i := 1 to 5000 do s := s + Depth(200);\n  result := s;\nend.",
+     "local function depth(n) if n == 0 then return 0 end return depth(n - 1) + 1 end\n"
+     "local s = 0 for i = 1, 5000 do s = s + depth(200) end\nreturn s",
+     "def depth(n):\n    return 0 if n == 0 else depth(n - 1) + 1\ns = 0\nfor i in range(1, 5001):\n    s = s + depth(200)\nresult = s",
+     3},
     {"one line x 100000",
      "result := Input * 2 + 1;",
      "local Input = ... return Input * 2 + 1",

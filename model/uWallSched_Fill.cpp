@@ -14,6 +14,7 @@
 #include "uWallSched_Exchange.h"
 #include "uWallSched_Files.h"
 #include "uWallSched_Medium.h"
+#include "uWallSched_Moved.h"
 #include "uWallSched_Settings.h"
 
 #include "foundation/base/SysUtils.h"
@@ -27,6 +28,7 @@
 #include <QFileInfo>
 #include <QLoggingCategory>
 #include <QSet>
+#include <optional>
 #include <cerrno>
 #include <cstring>
 #include <dirent.h>
@@ -349,6 +351,102 @@ void TImageCollection::ReadFolderLevel(TFolderRead& Read, const QString& Folder,
 void TImageCollection::ReadFolder(const QString& Folder, bool Recursive)
 {
     ReadFromFolder(Folder, Recursive, false, -1, -1, 1, true);
+}
+
+// ---- Files that went -----------------------------------------------------------------------------------
+
+TFileTrail TrailOf(const QString& FileName)
+{
+    TFileTrail trail;
+    trail.Facts = ReadFileFacts(FileName);
+    TFileId id;
+    if (trail.Facts.Exists && IdOf(FileName, id)) {
+        trail.Device = uint64_t(id.Device);
+        trail.Inode = uint64_t(id.Inode);
+    }
+    return trail;
+}
+
+int FollowMovedFiles(TImageCollection& Collection, const QHash<const TImageItem*, TFileTrail>& Known)
+{
+    TImageItems* items = Collection.Items();
+    QSet<QString> listed;   // the names the own records hold
+    for (int i = 0; i < items->Count(); ++i) listed.insert(items->Items(i)->FileName);
+    // A record's stamp is the file's local time when a folder read it, its UTC time when it was updated on
+    // its own (UpdateFileInfo): a candidate carries both.
+    struct TCandidate {
+        QString Path;
+        TFileFacts Facts;
+        TFileId Id;
+        TDateTime StampGMT;
+    };
+    // The image files of each folder looked at that no record names, read once; none for a folder that
+    // cannot be read.
+    QHash<QString, std::optional<std::vector<TCandidate>>> folders;
+    const auto unlisted = [&](const QString& Folder) -> std::optional<std::vector<TCandidate>>& {
+        auto it = folders.find(Folder);
+        if (it != folders.end()) return *it;
+        std::optional<std::vector<TCandidate>> found;
+        DIR* dir = ::opendir(QFile::encodeName(Folder).constData());
+        if (dir) {
+            const std::unique_ptr<DIR, int (*)(DIR*)> closer(dir, ::closedir);
+            found.emplace();
+            while (const dirent* entry = ::readdir(dir)) {
+                if (entry->d_name[0] == '.') continue;
+                const QString path = Join(Folder, QFile::decodeName(entry->d_name));
+                if (listed.contains(path) || !IsSupportedImageFile(path)) continue;
+                const TFileFacts facts = ReadFileFacts(path);
+                TFileId id;
+                if (facts.Exists && QFileInfo(path).isFile() && IdOf(path, id)) found->push_back({path, facts, id, FileStampGMT(path)});
+            }
+        }
+        return *folders.insert(Folder, std::move(found));
+    };
+    int changed = 0;
+    for (int i = items->Count() - 1; i >= 0; --i) {
+        TImageItem* item = items->Items(i);
+        const QString name = item->FileName;
+        if (name.isEmpty() || !item->MediumLoaded() || ReadFileFacts(name).Exists) continue;
+        const qsizetype cut = name.lastIndexOf(Separator);
+        if (cut < 0) continue;
+        const QString folder = cut == 0 ? QStringLiteral("/") : name.left(cut);
+        const auto trail = Known.constFind(item);
+        const TFileFacts was = trail != Known.cend() ? trail->Facts : TFileFacts{true, item->FileStamp, item->FileSize};
+        const auto same = [&was](const TFileFacts& Facts, TDateTime StampGMT) {
+            return Facts.Exists && was.Stamp > 0 && (Facts.Stamp == was.Stamp || StampGMT == was.Stamp) &&
+                   TImageItem::FileSizeOf(Facts.FileBytes) == TImageItem::FileSizeOf(was.FileBytes);
+        };
+        QString moved;
+        if (trail != Known.cend() && !trail->NewName.isEmpty() && trail->NewName != name &&
+            !listed.contains(trail->NewName) && QFileInfo(trail->NewName).isFile() && same(ReadFileFacts(trail->NewName), FileStampGMT(trail->NewName)))
+            moved = trail->NewName;
+        std::optional<std::vector<TCandidate>>& candidates = unlisted(folder);
+        if (moved.isEmpty()) {
+            if (!candidates) continue;   // the folder cannot be read: nothing is known of the file
+            const bool identified = trail != Known.cend() && trail->Inode != 0;
+            int matches = 0;
+            for (const TCandidate& c : *candidates)
+                if (identified ? uint64_t(c.Id.Device) == trail->Device && uint64_t(c.Id.Inode) == trail->Inode
+                               : same(c.Facts, c.StampGMT)) {
+                    ++matches;
+                    moved = c.Path;
+                }
+            if (matches > 1) continue;   // which one it became cannot be told
+        }
+        ++changed;
+        if (moved.isEmpty()) {
+            Free(item);
+            continue;
+        }
+        // A name that was the file's (as the thumbnail reader sets it) follows the file.
+        if (item->GetImageName() == QFileInfo(name).fileName()) item->SetImageName(QFileInfo(moved).fileName());
+        item->FileName = moved;
+        item->SetHintText(QString());
+        listed.insert(moved);
+        if (candidates)
+            std::erase_if(*candidates, [&moved](const TCandidate& c) { return c.Path == moved; });
+    }
+    return changed;
 }
 
 // ---- Thumbnails ----------------------------------------------------------------------------------------

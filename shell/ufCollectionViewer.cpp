@@ -15,6 +15,7 @@
 #include "foundation/settings/omPublic_translate.h"
 #include "foundation/system/omPublic_File.h"
 #include "imaging/core/EnMisc.h"
+#include "model/uWallSched_Moved.h"
 
 #include <QAction>
 #include <QApplication>
@@ -762,6 +763,15 @@ void TfraCollectionViewer::Refresh()
             collection->ReadFolder(collection->CollectionSource, false);
         } catch (const Exception& e) {
             qCWarning(lcShell) << "reading the folder again:" << e.Message();
+        }
+    } else if (collection) {
+        // Files renamed or deleted outside the list: the records follow the ones that can be told apart and
+        // let the others go.
+        try {
+            const TReadersStopped stopped(this);   // records may go
+            if (FollowMovedFiles(*collection) > 0) SetModelModified();
+        } catch (const Exception& e) {
+            qCWarning(lcShell) << "looking for the files again:" << e.Message();
         }
     }
     SetCollection(collection, true);

@@ -35,6 +35,7 @@
 #include "model/uWallSched_Files.h"
 #include "model/uWallSched_IPTC.h"
 #include "model/uWallSched_Model.h"
+#include "model/uWallSched_Moved.h"
 #include "model/uWallSched_ScriptObjects.h"
 
 #include <mutex>
@@ -260,10 +261,20 @@ void TfraCollectionViewer::actScriptSelectedExecute()
 {
     TImageCollection* c = CurrentCollection;
     if (!c) return;
-    // The script works on copies of the images it can reach.
+    // The script works on copies of the images it can reach. What their files are before the run tells the
+    // records afterwards what became of files the script renamed or moved.
     TOwnedPtr<TImageItems> selected(NewObject<TImageItems>(QStringLiteral("Selected"), nullptr));
+    struct THanded {
+        TObjectHandle Original, Copy;
+        TFileTrail Trail;
+    };
+    std::vector<THanded> handed;
     for (TImageItem* image : MarkedImages(c))
-        if (image->MediumLoaded()) selected->Add()->Assign(image);
+        if (image->MediumLoaded()) {
+            TImageItem* copy = static_cast<TImageItem*>(selected->Add());
+            copy->Assign(image);
+            handed.push_back({HandleOf(image), HandleOf(copy), TrailOf(image->FileName)});
+        }
     if (selected->Count() == 0) {
         Inform(Tr("No images selected."));
         return;
@@ -286,14 +297,42 @@ void TfraCollectionViewer::actScriptSelectedExecute()
 
     TOwnedPtr<TCustomScriptObjects> objects(NewObject<TCustomScriptObjects>());
     objects->AddCustom(QStringLiteral("Selected"), selected.get());
+    const TObjectHandle collection = HandleOf(c);
+    // Also after an error: the files the script renamed before it are renamed.
+    const auto follow = [&] {
+        auto* shown = static_cast<TImageCollection*>(ResolveHandle(collection));
+        if (!shown) return;
+        const TReadersStopped stopped(this);   // records may go
+        QHash<const TImageItem*, TFileTrail> known;
+        for (const THanded& h : handed) {
+            const auto* original = static_cast<TImageItem*>(ResolveHandle(h.Original));
+            const auto* copy = static_cast<TImageItem*>(ResolveHandle(h.Copy));
+            if (!original) continue;
+            TFileTrail trail = h.Trail;
+            if (copy) trail.NewName = copy->FileName;
+            known.insert(original, trail);
+        }
+        // The marks of the records that stay stay with them through the list's refill.
+        QList<TObjectHandle> marked;
+        for (TImageItem* image : MarkedImages(shown)) marked << HandleOf(image);
+        if (FollowMovedFiles(*shown, known) == 0) return;
+        SetModelModified();
+        if (shown != CurrentCollection) return;
+        RefreshList(true, false);
+        for (const TObjectHandle& h : marked)
+            if (auto* image = static_cast<TImageItem*>(ResolveHandle(h))) image->SetMarked(true);
+        SyncSelection();
+    };
     try {
         const TCollectionScriptRunner runner = Installed(&TBatchSeams::Runner);
         if (!runner) throw Exception(Tr("Scripts cannot be run in this program."));
         runner(lines, syntax, objects.get());
     } catch (const Exception& e) {
+        follow();
         MessageDlg(e.Message(), mtError, {mbOK});
         return;
     }
+    follow();
     Inform(Tr("Script finished."));
 }
 

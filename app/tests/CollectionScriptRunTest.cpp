@@ -154,3 +154,80 @@ TEST_F(CollectionScriptRunTest, StopEndsAnEndlessScriptAndTheViewerAnswers)
 
 }  // namespace
 }  // namespace brs::test
+
+namespace brs::test {
+namespace {
+
+// A script that renames the selected files: the collection lists the new names at once, and the next
+// script gets them; the offline image keeps its record as it was.
+TEST_F(CollectionScriptRunTest, FilesTheScriptRenamesKeepTheirRecordsUnderTheNewNames)
+{
+    TImageItems* images = Gallery->Items();
+    TImageItem* first = images->Items(0);
+    TImageItem* offline = images->Items(1);
+    TImageItem* third = images->Items(2);
+    const QString offlineName = offline->FileName;
+    const struct {
+        const char* How;
+        QStringList Source;
+        QStringList Names;   // of the first and the third record afterwards
+    } cases[] = {
+        {"through the routine of the file library, the copies left as they were",
+         {"var i: Integer;", "begin", "  for i := 0 to Selected.Count - 1 do",
+          "    RenameFile(Selected.Items[i].FileName, ExtractFilePath(Selected.Items[i].FileName) + 'day' + IntToStr(i) + '.jpg');",
+          "end."},
+         {"day0.jpg", "day1.jpg"}},
+        {"through the record's own rename, the copy told the new name",
+         {"var i: Integer; n: String;", "begin", "  for i := 0 to Selected.Count - 1 do begin",
+          "    n := ExtractFilePath(Selected.Items[i].FileName) + 'trip' + IntToStr(i) + '.jpg';",
+          "    if Selected.Items[i].RenameFile(n) then Selected.Items[i].FileName := n;", "  end;",
+          "  raise Exception.Create('done renaming');", "end."},
+         {"trip0.jpg", "trip1.jpg"}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.How);
+        Dialogs->Requests.clear();
+        Source = c.Source;
+        Viewer->actScriptSelectedExecute();
+        EXPECT_EQ(images->Count(), 3);
+        EXPECT_EQ(QFileInfo(first->FileName).fileName(), c.Names[0]);
+        EXPECT_EQ(QFileInfo(third->FileName).fileName(), c.Names[1]);
+        EXPECT_TRUE(QFileInfo::exists(first->FileName));
+        EXPECT_EQ(QString(offline->FileName), offlineName);
+        // The list shows the new names, and the next script is handed them.
+        Dialogs->Requests.clear();
+        Source = QStringList{"var i: Integer;", "begin",
+                             "  for i := 0 to Selected.Count - 1 do Say(ExtractFileName(Selected.Items[i].FileName));", "end."};
+        Viewer->actScriptSelectedExecute();
+        EXPECT_EQ(Messages(), (QStringList{c.Names[0], c.Names[1], "Script finished."}));
+    }
+}
+
+// Refresh finds the record of a file renamed outside the program under its new name and lets the record of
+// a deleted file go.
+TEST_F(CollectionScriptRunTest, RefreshFollowsARenamedFileAndDropsADeletedOne)
+{
+    TImageItems* images = Gallery->Items();
+    ImageItemHooks().MediumLoaded = {};
+    // The thumbnail readers are done with the records before their files change.
+    Viewer->ReaderPool()->WaitUntilIdle();
+    // The pictures are alike; the renamed one is made a picture of its own, as photos are.
+    WriteBytes(images->Items(0)->FileName, JpegBytes(60, 40));
+    for (int i = 0; i < images->Count(); ++i) images->Items(i)->UpdateFileInfo(true);
+    TImageItem* renamed = images->Items(0);
+    TImageItem* kept = images->Items(2);
+    const QString folder = QFileInfo(renamed->FileName).absolutePath();
+    ASSERT_TRUE(QFile::rename(renamed->FileName, folder + QStringLiteral("/holiday.jpg")));
+    ASSERT_TRUE(QFile::remove(images->Items(1)->FileName));
+    Viewer->actRefreshExecute();
+    // The list is shown sorted again: the records are looked for by themselves.
+    ASSERT_EQ(images->Count(), 2);
+    const QList<TImageItem*> left{images->Items(0), images->Items(1)};
+    EXPECT_TRUE(left.contains(renamed));
+    EXPECT_TRUE(left.contains(kept));
+    EXPECT_EQ(QString(renamed->FileName), folder + QStringLiteral("/holiday.jpg"));
+    EXPECT_TRUE(QFileInfo::exists(kept->FileName));
+}
+
+}  // namespace
+}  // namespace brs::test

@@ -167,31 +167,78 @@ TSpareBlocks& SpareBlocks()
 
 }  // namespace
 
+namespace {
+
+// The header's second word: the account the block is charged to (null when none), and its charge.
+struct TBlockCharge {
+    TMemoryAccount* Account;
+    int64_t Bytes;
+};
+constexpr size_t CChargeAt = sizeof(size_t);
+static_assert(CChargeAt + sizeof(TBlockCharge) <= CHeader);
+
+// Charges the thread's account for a block about to be made; false when the account refuses it.
+bool ChargeBlock(size_t Bytes, TBlockCharge& Charge)
+{
+    Charge = {nullptr, 0};
+    TMemoryAccount* account = ThreadMemoryAccount();
+    if (!account) return true;
+    if (!account->Charge(int64_t(Bytes))) return false;
+    account->Retain();
+    Charge = {account, int64_t(Bytes)};
+    return true;
+}
+
+void RefundBlock(const TBlockCharge& Charge) noexcept
+{
+    if (!Charge.Account) return;
+    Charge.Account->Refund(Charge.Bytes);
+    Charge.Account->Release();
+}
+
+uint8_t* Charged(uint8_t* Block, const TBlockCharge& Charge)
+{
+    std::memcpy(Block + CChargeAt, &Charge, sizeof Charge);
+    return Block + CHeader;
+}
+
+}  // namespace
+
 uint8_t* AllocatePixelMemory(size_t Size, bool Zero)
 {
     if (Size > SIZE_MAX / 2)
         return nullptr;
     if (Size + CHeader < CMappedBlock) {
-        auto* block = static_cast<uint8_t*>(Zero ? std::calloc(Size + CHeader, 1) : std::malloc(Size + CHeader));
-        if (!block)
+        TBlockCharge charge;
+        if (!ChargeBlock(Size + CHeader, charge))
             return nullptr;
+        auto* block = static_cast<uint8_t*>(Zero ? std::calloc(Size + CHeader, 1) : std::malloc(Size + CHeader));
+        if (!block) {
+            RefundBlock(charge);
+            return nullptr;
+        }
         const size_t none = 0;
         std::memcpy(block, &none, sizeof none);
-        return block + CHeader;
+        return Charged(block, charge);
     }
     const size_t length = (Size + CHeader + CHugePage - 1) / CHugePage * CHugePage;
+    TBlockCharge charge;
+    if (!ChargeBlock(length, charge))
+        return nullptr;
     if (uint8_t* kept = SpareBlocks().Take(length)) {
         CountMapped(length);
         // A kept block holds its last picture's bytes.
         if (Zero)
             std::memset(kept + CHeader, 0, Size);
-        return kept + CHeader;
+        return Charged(kept, charge);
     }
     // A mapping aligned to 2 MiB: a huge page more is mapped and what lies before and after the aligned
     // stretch is given back. Fresh mappings are zeroed by the system.
     void* mapped = mmap(nullptr, length + CHugePage, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
-    if (mapped == MAP_FAILED)
+    if (mapped == MAP_FAILED) {
+        RefundBlock(charge);
         return nullptr;
+    }
     const uintptr_t start = reinterpret_cast<uintptr_t>(mapped);
     const uintptr_t aligned = (start + CHugePage - 1) / CHugePage * CHugePage;
     if (aligned > start)
@@ -206,7 +253,7 @@ uint8_t* AllocatePixelMemory(size_t Size, bool Zero)
         PopulateInParallel(block, length);
     std::memcpy(block, &length, sizeof length);
     CountMapped(length);
-    return block + CHeader;
+    return Charged(block, charge);
 }
 
 void FreePixelMemory(uint8_t* Block)
@@ -216,6 +263,9 @@ void FreePixelMemory(uint8_t* Block)
     uint8_t* block = Block - CHeader;
     size_t length;
     std::memcpy(&length, block, sizeof length);
+    TBlockCharge charge;
+    std::memcpy(&charge, block + CChargeAt, sizeof charge);
+    RefundBlock(charge);
     if (length == 0) {
         std::free(block);
         return;

@@ -3,6 +3,8 @@
 // counted apart. For benchmarks and diagnostics that ask how many pictures an operation holds at once.
 #pragma once
 
+#include "foundation/system/MemoryAccount.h"
+
 #include <cstddef>
 
 namespace brs {
@@ -21,5 +23,9 @@ void ReleaseKeptPixelMemory();
 // the lossless rotation itself. Called once at start, before threads run; a program that handles one
 // picture after another keeps up to 256 MB of freed heap for reuse.
 void KeepFreedHeapForPictures();
+
+// Every block AllocatePixelMemory hands out, small or large, is charged to the memory account of the thread
+// that allocates it (TMemoryAccount, when there is one) until the block is freed, on whichever thread; a
+// charge the account refuses makes AllocatePixelMemory answer nullptr, as when memory runs out.
 
 }  // namespace brs

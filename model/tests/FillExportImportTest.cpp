@@ -5,11 +5,15 @@
 #include "ModelTestSupport.h"
 
 #include "foundation/system/VolumeInfo.h"
+#include "foundation/system/FileFacts.h"
+#include "model/uWallSched_Moved.h"
 
 #include <QDirIterator>
 #include <QFile>
 #include <QRegularExpression>
+#include <algorithm>
 #include <csignal>
+#include <cstring>
 #include <functional>
 #include <sys/resource.h>
 #include <sys/stat.h>
@@ -429,6 +433,103 @@ TEST_F(Fill, AnImportCopyFailingForSizeLeavesTheTargetAsItWasWithoutATemporaryFi
     EXPECT_EQ(status, 0);
     EXPECT_EQ(Content(target), QByteArray("the original bytes"));
     EXPECT_TRUE(Leftovers(P("own")).isEmpty()) << Leftovers(P("own")).join(' ').toStdString();
+}
+
+}  // namespace brs::test
+
+// ---- Files that went -------------------------------------------------------------------------------------
+
+namespace brs::test {
+
+// Records of a collection after files were renamed, moved and deleted behind its back: each row says what the
+// record of one file is afterwards (its new name, or "" when the record went).
+TEST_F(Fill, FollowMovedFilesRenamesTheRecordsItCanTellAndFreesTheGoneOnes)
+{
+    auto c = NewCollection(false);
+    // Sizes differ by width (a block of 16 pixels more each): no two files have the same facts unless a row
+    // makes them so.
+    const char* const names[] = {"r/kept.jpg", "r/renamed.jpg", "r/deleted.jpg", "r/twin1.jpg", "r/twin2.jpg",
+                                 "r/moved.jpg", "r/watched.jpg", "r/listed.jpg", "r/stick.jpg"};
+    const auto widthOf = [&names](const char* Name) {
+        return 16 * int(std::find_if(std::begin(names), std::end(names), [Name](const char* n) { return std::strcmp(n, Name) == 0; }) -
+                        std::begin(names) + 1);
+    };
+    for (const char* n : names) Jpeg(QString::fromLatin1(n), widthOf(n));
+    QDir().mkpath(P("elsewhere"));
+    // The twins: the same bytes and the same time.
+    Put(P("r/twin2.jpg"), sample::SampleJpeg(widthOf("r/twin1.jpg"), 6));
+    const QDateTime when = QDateTime::currentDateTime().addDays(-3);
+    for (const char* n : {"r/twin1.jpg", "r/twin2.jpg"}) {
+        QFile f(P(QString::fromLatin1(n)));
+        ASSERT_TRUE(f.open(QIODevice::ReadWrite));
+        ASSERT_TRUE(f.setFileTime(when, QFileDevice::FileModificationTime));
+    }
+    c->ReadFolder(P("r"), false);
+    ASSERT_EQ(c->Images(), 9);
+    const auto record = [&](const char* Name) {
+        return c->FindFile(P(QString::fromLatin1(Name)));
+    };
+    TImageItem* stick = record("r/stick.jpg");
+    stick->SetMediumType(mtSwapable);
+    stick->SetMediumName(QStringLiteral("STICK"));
+    ImageItemHooks().MediumLoaded = [](TImageItem& Item) { return Item.MediumName() != QLatin1String("STICK"); };
+    // The watched record's own facts are stale (read before the file last changed): what the caller saw
+    // counts, and so does the new name it was told.
+    TImageItem* watched = record("r/watched.jpg");
+    watched->FileSize = 1;
+    TFileTrail seen = TrailOf(watched->FileName);
+    seen.NewName = P("elsewhere/seen.jpg");
+    const QHash<const TImageItem*, TFileTrail> known{{watched, seen}};
+    std::map<std::string, TImageItem*> records;
+    for (const char* n : names) records[n] = record(n);
+
+    const auto move = [&](const char* From, const QString& To) { ASSERT_TRUE(QFile::rename(P(QString::fromLatin1(From)), To)); };
+    move("r/renamed.jpg", P("r/new name.jpg"));
+    // A listed file is never taken, even with the facts of a gone one: the deleted file's bytes and time.
+    const QDateTime deletedAt = QFileInfo(P("r/deleted.jpg")).lastModified();
+    Put(P("r/listed.jpg"), sample::SampleJpeg(widthOf("r/deleted.jpg"), 6));
+    {
+        QFile f(P("r/listed.jpg"));
+        ASSERT_TRUE(f.open(QIODevice::ReadWrite));
+        ASSERT_TRUE(f.setFileTime(deletedAt, QFileDevice::FileModificationTime));
+    }
+    ASSERT_TRUE(QFile::remove(P("r/deleted.jpg")));
+    move("r/twin1.jpg", P("r/twin-a.jpg"));
+    move("r/twin2.jpg", P("r/twin-b.jpg"));
+    move("r/moved.jpg", P("elsewhere/moved.jpg"));   // out of its folder, and nobody said where
+    move("r/watched.jpg", P("elsewhere/seen.jpg"));
+    move("r/stick.jpg", P("r/stick2.jpg"));           // its medium is absent: the record is not touched
+    const int changed = FollowMovedFiles(*c, known);
+    const struct {
+        const char* Was;
+        QString Now;   // empty: the record went
+    } rows[] = {
+        {"r/kept.jpg", P("r/kept.jpg")},
+        {"r/renamed.jpg", P("r/new name.jpg")},
+        {"r/deleted.jpg", {}},
+        {"r/twin1.jpg", P("r/twin1.jpg")},
+        {"r/twin2.jpg", P("r/twin2.jpg")},
+        {"r/moved.jpg", {}},
+        {"r/watched.jpg", P("elsewhere/seen.jpg")},
+        {"r/listed.jpg", P("r/listed.jpg")},
+        {"r/stick.jpg", P("r/stick.jpg")},
+    };
+    QSet<TImageItem*> left;
+    for (int i = 0; i < c->Items()->Count(); ++i) left.insert(c->Items()->Items(i));
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.Was);
+        TImageItem* item = records[row.Was];
+        if (row.Now.isEmpty()) {
+            EXPECT_FALSE(left.contains(item));
+            continue;
+        }
+        ASSERT_TRUE(left.contains(item));
+        EXPECT_EQ(QString(item->FileName), row.Now);
+    }
+    EXPECT_EQ(c->Images(), 7);
+    EXPECT_EQ(changed, 4);
+    // Nothing more to follow: a second pass changes nothing.
+    EXPECT_EQ(FollowMovedFiles(*c), 0);
 }
 
 }  // namespace brs::test

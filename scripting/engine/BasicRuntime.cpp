@@ -183,12 +183,12 @@ void WriteMember(TatCall& c, const QString& key, const QString& name, TReach rea
     const TBasicClass& cls = *obj.Class;
     if (const auto s = cls.Setters.constFind(key); s != cls.Setters.cend()) {
         CheckReach(obj, s->Private, reach, name);
-        if (!s->Field.isEmpty()) obj.Fields.insert(s->Field, c.Value());
+        if (!s->Field.isEmpty()) obj.SetField(s->Field, c.Value());
         else if (s->Indexes > 0) CallMember(c, obj, *s, 0, c.ArgCount());
         else CallMember(c, obj, *s, c.ArgCount() - 1, 1);
     } else if (cls.Fields.contains(key)) {
         CheckReach(obj, cls.PrivateFields.contains(key), reach, name);
-        obj.Fields.insert(key, c.Value());
+        obj.SetField(key, c.Value());
     } else if (cls.Getters.contains(key)) {
         throw EScriptError(QStringLiteral("Property '%1.%2' cannot be assigned to").arg(cls.Name, name), 0, 0);
     } else {
@@ -216,6 +216,49 @@ bool TBasicClass::HasMember(const QString& key) const
         || key.startsWith(QLatin1Char('$'));
 }
 
+namespace {
+// What a variable's value holds beside the variable itself: a text's characters, an array's elements
+// (nested arrays walked without recursion, however deep).
+int64_t HeldBytes(const Variant& value)
+{
+    int64_t bytes = 0;
+    std::vector<const Variant*> pending{&value};
+    while (!pending.empty()) {
+        const Variant& v = *pending.back();
+        pending.pop_back();
+        if (v.IsStr()) {
+            bytes += static_cast<int64_t>(v.RawString().capacity()) * 2 + 48;
+        } else if (v.IsArray()) {
+            bytes += 32;
+            for (const Variant& item : v.ArrayItems()) {
+                bytes += static_cast<int64_t>(sizeof(Variant));
+                if (item.IsStr() || item.IsArray()) pending.push_back(&item);
+            }
+        }
+    }
+    return bytes;
+}
+// One variable of an object: its entry in the object's table and its value; the table itself (its first
+// span of slots, allocated with the object).
+constexpr int64_t FieldBytes = 64 + static_cast<int64_t>(sizeof(Variant));
+constexpr int64_t TableBytes = 2048;
+}  // namespace
+
+void TBasicObject::SetField(const QString& key, const Variant& value)
+{
+    const auto it = Fields.constFind(key);
+    const int64_t before = it == Fields.cend() ? 0 : FieldBytes + HeldBytes(*it);
+    FieldsCharge.Change(FieldBytes + HeldBytes(value) - before);   // past the budget the variable stays
+    Fields.insert(key, value);
+}
+
+void TBasicObject::CountFields()
+{
+    int64_t bytes = TableBytes;
+    for (const Variant& v : std::as_const(Fields)) bytes += FieldBytes + HeldBytes(v);
+    FieldsCharge.Set(bytes);
+}
+
 bool TBasicClass::Derives(const TBasicClass& other) const
 {
     for (const TBasicClass* c = this; c; c = c->Parent.get())
@@ -231,6 +274,12 @@ TBasicObject* NewPart(const std::shared_ptr<const TBasicClass>& cls)
     auto* obj = new TBasicObject;
     obj->Class = cls;
     obj->Fields = cls->FieldInits;
+    try {
+        obj->CountFields();
+    } catch (...) {
+        delete obj;
+        throw;
+    }
     obj->Serial = ++serial;
     return obj;
 }

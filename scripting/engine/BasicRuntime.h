@@ -4,6 +4,7 @@
 #pragma once
 
 #include "foundation/objects/TypInfo.h"
+#include "ScriptValue.h"
 
 #include <QHash>
 #include <QSet>
@@ -94,7 +95,11 @@ class TBasicObject : public TPersistent {
     BRS_CLASS(TBasicObject, TPersistent)
 public:
     std::shared_ptr<const TBasicClass> Class;
+    // Written through SetField, which counts what the variables hold against the run's memory budget.
     QHash<QString, Variant> Fields;
+    TScriptMemoryCharge FieldsCharge;
+    void SetField(const QString& key, const Variant& value);
+    void CountFields();   // the whole of Fields, in place of what was counted
     bool Terminated = false;   // its Class_Terminate or destructor has run (or is running)
     bool Constructing = false; // its constructor runs (Pascal)
     uint64_t Serial = 0;       // objects made earlier have smaller numbers

@@ -322,9 +322,15 @@ TatPascalScripter::TRunResult<Body> TatPascalScripter::RunCore(Body& body)
         return result;
     } catch (EScriptError& e) {
         if (e.Line == 0) { e.Line = line(); e.Col = col(); }
+        // What a picture refused for the budget raised ends the run as the budget does.
+        if (!outer && !e.Fatal && TScriptMemory::Exhausted()) throw EScriptError(QStringLiteral("Out of memory"), e.Line, e.Col, true);
         if (!outer && !e.Fatal) terminateQuietly();
         throw;
     } catch (const TScriptRaise& r) {
+        if (!outer && TScriptMemory::Exhausted()) {
+            FreeOwned(r.Object);
+            throw EScriptError(QStringLiteral("Out of memory"), r.Line, r.Col, true);
+        }
         if (!outer) terminateQuietly();
         // The error keeps its class and values for a run around this one (a native that called in).
         EScriptError error(r.Object->FMessage, r.Line, r.Col);
@@ -333,6 +339,7 @@ TatPascalScripter::TRunResult<Body> TatPascalScripter::RunCore(Body& body)
         FreeOwned(r.Object);
         throw error;
     } catch (const Exception& e) {
+        if (!outer && TScriptMemory::Exhausted()) throw EScriptError(QStringLiteral("Out of memory"), line(), col(), true);
         throw EScriptError(e.Message(), line(), col());
     } catch (const std::bad_alloc&) {
         throw EScriptError(QStringLiteral("Out of memory"), line(), col(), true);
@@ -344,7 +351,11 @@ TatPascalScripter::TRunResult<Body> TatPascalScripter::RunCore(Body& body)
 void TatPascalScripter::Breathe()
 {
     if (FDeadline.hasExpired()) throw EScriptError(QStringLiteral("Script time limit exceeded"), 0, 0, true);
-    if (OnBreathe) OnBreathe();
+    TScriptMemory::CheckExhausted();
+    if (!OnBreathe) return;
+    // What the host does meanwhile (painting, its own pictures) is not the script's to pay for.
+    const TMemoryAccountScope host(nullptr);
+    OnBreathe();
 }
 
 void TatPascalScripter::ThrowCancelled() const { throw EScriptError(CancelMessage(), 0, 0, true); }

@@ -2602,6 +2602,7 @@ namespace {
 TScriptExceptionObject* Caught(TRunContext& c, std::exception_ptr ex, bool& raised)
 {
     raised = false;
+    if (TScriptMemory::Exhausted()) return nullptr;   // the budget is used up: the run ends
     try {
         std::rethrow_exception(ex);
     } catch (const TScriptRaise& r) {

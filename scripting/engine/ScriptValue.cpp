@@ -2,6 +2,8 @@
 
 #include "ScriptError.h"
 
+#include "foundation/system/MemoryAccount.h"
+
 #include <algorithm>
 #include <new>
 
@@ -29,11 +31,42 @@ struct TBoxPool {
 };
 thread_local TBoxPool BoxPool;
 
+class TRunPictures;
+
 struct TMeter {
     int64_t Held = 0;
     int64_t Limit = INT64_MAX;
+    TRunPictures* Pictures = nullptr;   // the account of the pictures the runs going on make
+    bool Exhausted = false;             // a picture was refused: the run's budget is used up
 };
 thread_local TMeter Meter;
+
+// The pictures of a run with a budget: the pixel memory allocated on the run's thread while it runs, which
+// counts against the budget with the texts and arrays. Past the budget the allocation fails (the picture is
+// not made) and the budget is used up: every later charge of the run fails, and the run ends with "Out of
+// memory" at its next text, array or breath, or with the error the failed allocation raised, which no
+// except block catches then.
+class TRunPictures final : public TMemoryAccount {
+public:
+    explicit TRunPictures(TRunPictures* outer) : FOuter(outer) {}
+    // What the pictures of this run and of the runs around it hold.
+    int64_t Total() const noexcept { return Held() + (FOuter ? FOuter->Total() : 0); }
+    bool Admit(int64_t bytes) noexcept override
+    {
+        TMeter& m = Meter;
+        if (!FOpen.load(std::memory_order_relaxed) || m.Pictures != this || bytes <= 0) return true;
+        if (m.Held + Total() + bytes <= m.Limit) return true;
+        m.Limit = 0;   // nothing more for the rest of the run
+        m.Exhausted = true;
+        return false;
+    }
+    void Close() noexcept { FOpen.store(false, std::memory_order_relaxed); }
+    TRunPictures* Outer() const noexcept { return FOuter; }
+
+private:
+    TRunPictures* FOuter;
+    std::atomic<bool> FOpen{true};
+};
 
 int64_t BoxBytes(const QString& text) { return static_cast<int64_t>(text.capacity()) * 2 + 48; }
 int64_t BoxBytes(const std::vector<TScriptValue>& items)
@@ -69,7 +102,8 @@ void CountBox(Box& box, const int64_t bytes)
 void TScriptMemory::Take(int64_t bytes)
 {
     TMeter& m = Meter;
-    if (bytes > 0 && m.Held + bytes > m.Limit) throw EScriptError(QStringLiteral("Out of memory"), 0, 0, true);
+    if (bytes > 0 && m.Held + bytes > m.Limit - (m.Pictures ? m.Pictures->Total() : 0))
+        throw EScriptError(QStringLiteral("Out of memory"), 0, 0, true);
     m.Held += bytes;
 }
 
@@ -86,12 +120,37 @@ void TScriptMemoryCharge::Set(int64_t bytes)
     FBytes = bytes;
 }
 
-TScriptMemory::TBudget::TBudget(int64_t budget) : FOuter(Meter.Limit)
+int64_t TScriptMemory::PictureBytes() noexcept { return Meter.Pictures ? Meter.Pictures->Total() : 0; }
+
+bool TScriptMemory::Exhausted() noexcept { return Meter.Exhausted; }
+
+void TScriptMemory::CheckExhausted()
 {
-    if (budget > 0) Meter.Limit = std::min(FOuter, Meter.Held + budget);
+    if (Meter.Exhausted) throw EScriptError(QStringLiteral("Out of memory"), 0, 0, true);
 }
 
-TScriptMemory::TBudget::~TBudget() { Meter.Limit = FOuter; }
+TScriptMemory::TBudget::TBudget(int64_t budget) : FOuter(Meter.Limit), FOuterExhausted(Meter.Exhausted)
+{
+    if (budget <= 0) return;
+    TMeter& m = Meter;
+    m.Limit = std::min(FOuter, m.Held + PictureBytes() + budget);
+    m.Pictures = new TRunPictures(m.Pictures);
+    FPictures = m.Pictures;
+    FScope.emplace(m.Pictures);
+}
+
+TScriptMemory::TBudget::~TBudget()
+{
+    TMeter& m = Meter;
+    m.Limit = FOuter;
+    m.Exhausted = FOuterExhausted;
+    if (!FPictures) return;
+    FScope.reset();
+    auto* pictures = static_cast<TRunPictures*>(FPictures);
+    m.Pictures = pictures->Outer();
+    pictures->Close();
+    pictures->Release();   // the pictures still held keep it
+}
 
 template <class Text>
 TScriptValue::TStringBox* TScriptValue::NewStringBox(Text&& text)
@@ -167,6 +226,20 @@ void TScriptValue::SetObject(TPersistent* obj)
 {
     if (obj && obj->ClassType().InheritsFrom(&TatRecordWrapper::StaticClass())) {
         auto* rec = static_cast<TatRecordWrapper*>(obj);
+        if (rec->FRefs == 0) {
+            // Counted as a small object while values hold it: a script that keeps many records (a colour
+            // read for each pixel) meets its budget. Refused, the record goes as its last value would.
+            try {
+                TScriptMemory::Take(RecordBytes);
+            } catch (...) {
+                FKind = TValueKind::Empty;
+                FType = varEmpty;
+                FBits = 0;
+                delete rec;
+                throw;
+            }
+            rec->FCounted = RecordBytes;
+        }
         ++rec->FRefs;
         FBits = reinterpret_cast<uintptr_t>(rec) | RecordBit;
         return;
@@ -178,7 +251,10 @@ void TScriptValue::ReleaseRecord() noexcept
 {
     TatRecordWrapper* rec = Record();
     Forget();
-    if (--rec->FRefs == 0) delete rec;
+    if (--rec->FRefs == 0) {
+        TScriptMemory::Give(std::exchange(rec->FCounted, 0));
+        delete rec;
+    }
 }
 
 void TScriptValue::ReleaseBox() noexcept

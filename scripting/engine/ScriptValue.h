@@ -13,9 +13,11 @@
 
 #include "foundation/base/Variant.h"
 #include "foundation/objects/TypInfo.h"
+#include "foundation/system/MemoryAccount.h"
 
 #include <QString>
 #include <cstdint>
+#include <optional>
 #include <utility>
 #include <vector>
 
@@ -32,6 +34,7 @@ public:
 private:
     friend class TScriptValue;
     int FRefs = 0;
+    int64_t FCounted = 0;   // what the run's memory budget holds for it while values hold it
 };
 
 enum class TValueKind : uint8_t {
@@ -201,6 +204,8 @@ private:
     }
     void ReleaseRecord() noexcept;
     void SetObject(TPersistent* obj);
+    // What a record counts against the run's memory budget: a small object with its allocator's share.
+    static constexpr int64_t RecordBytes = 128;
     // Records are held by address with this bit set (handles never have it).
     static constexpr uint64_t RecordBit = uint64_t(1) << 63;
     TatRecordWrapper* Record() const noexcept
@@ -240,7 +245,8 @@ struct TScriptValue::TArrayBox {
 };
 
 // The memory a thread's script values hold (texts and arrays, by their storage; the slot stacks'
-// chunks), checked against the budget of the run going on on that thread.
+// chunks), checked against the budget of the run going on on that thread together with the pixel memory of
+// the pictures the run makes (charged to the run's memory account where the pixels are allocated).
 class TScriptMemory {
 public:
     // Adds bytes; past the budget, the run ends with the fatal script error "Out of memory" and nothing
@@ -251,8 +257,14 @@ public:
     // Take sees them.
     static void Add(int64_t bytes) noexcept;
     static int64_t Held() noexcept;
-    // For the life of an outermost run: at most budget more bytes than are held now (0 = no limit);
-    // the budget before comes back at the end.
+    // The pixel memory the pictures of the runs going on with a budget hold.
+    static int64_t PictureBytes() noexcept;
+    // Whether a picture of the run going on was refused for its budget; the second form ends the run then
+    // with the fatal script error "Out of memory".
+    static bool Exhausted() noexcept;
+    static void CheckExhausted();
+    // For the life of an outermost run: at most budget more bytes than are held now (0 = no limit), the
+    // pictures made on the thread meanwhile included; the budget before comes back at the end.
     class TBudget {
     public:
         explicit TBudget(int64_t budget);
@@ -262,6 +274,9 @@ public:
 
     private:
         int64_t FOuter;
+        bool FOuterExhausted;
+        TMemoryAccount* FPictures = nullptr;   // the run's pictures, the thread's account while it runs
+        std::optional<TMemoryAccountScope> FScope;
     };
 };
 

@@ -22,6 +22,7 @@
 #include "scripting/studio/SourceMemo.h"
 #include "scripting/studio/formScriptDesigner.h"
 #include "scripting/uScripting.h"
+#include "editors/dialogMemoEdit.h"
 #include "effects/uEffectProcessor_batch.h"
 #include "foundation/gui/dialogAskOnce.h"
 #include "catalog/kvDataModule.h"
@@ -1161,6 +1162,72 @@ TEST_F(EndToEndReach, ABasicScriptRunsOverTheSelectedImages)
     };
     EXPECT_EQ(scriptWith(QStringLiteral("Basic"), true).toStdString(), "Pascal");
     EXPECT_EQ(scriptWith(QStringLiteral("Basic"), false).toStdString(), "Basic") << "the syntax was not kept";
+}
+
+// ---- Scripts and Refresh over the files of a collection ----------------------------------------------------------
+
+// The names of the open collection's photos, in order.
+QStringList PhotoNames(TImageCollection* Collection)
+{
+    QStringList names;
+    for (int i = 0; i < Collection->Items()->Count(); ++i) names << QFileInfo(Collection->Items()->Items(i)->FileName).fileName();
+    return names;
+}
+
+// F9 over the marked photos runs the script typed into its editor, which renames their files: the collection
+// lists them under the new names. A file renamed outside the program and one deleted are noticed by F5.
+TEST_F(EndToEndReach, F9ScriptRenamesAndF5FindTheFilesUnderTheirNewNames)
+{
+    const QString folder = Scratch.filePath(QStringLiteral("renames"));
+    MakePictures(folder, 3);
+    ASSERT_FALSE(HasFailure());
+    AddFolder(folder);
+    ASSERT_FALSE(HasFailure());
+    TImageCollection* shown = Viewer()->CurrentCollection;
+    ASSERT_EQ(PhotoNames(shown), (QStringList{"P1.jpg", "P2.jpg", "P3.jpg"}));
+    QAbstractItemView* view = Viewer()->ActiveView();
+    Window()->activateWindow();
+    ASSERT_TRUE(WaitFor([] { return Window()->isActiveWindow(); }, 10000));
+    view->setFocus(Qt::OtherFocusReason);
+    QTest::keyClick(view, Qt::Key_A, Qt::ControlModifier);
+    ASSERT_TRUE(WaitFor([] { return Viewer()->MarkedCount() == 3; }, 5000)) << Viewer()->MarkedCount() << " marked";
+    {
+        TModalAnswers answers;
+        answers.Expect(QStringLiteral("Script selected items..."), [](QWidget* W) { return qobject_cast<editors::TdlgMemoEdit*>(W); },
+                       [](QWidget* W) {
+                           auto* editor = static_cast<editors::TdlgMemoEdit*>(W);
+                           EXPECT_EQ(editor->windowTitle(), QStringLiteral("Script selected items..."));
+                           TypeInto(editor->mmMemo, QString());
+                           for (const char* line :
+                                {"var i: Integer;", "begin", "  for i := 0 to Selected.Count - 1 do",
+                                 "    RenameFile(Selected.Items[i].FileName, ExtractFilePath(Selected.Items[i].FileName) + 'Shot' + IntToStr(i + 1) + '.jpg');",
+                                 "end."}) {
+                               QTest::keyClicks(editor->mmMemo, QString::fromLatin1(line));
+                               QTest::keyClick(editor->mmMemo, Qt::Key_Return);
+                           }
+                           Click(editor->OKBtn);
+                       });
+        answers.ExpectMessage(QStringLiteral("Script finished."), mbOK);
+        QTest::keyClick(view, Qt::Key_F9);
+        ASSERT_TRUE(answers.WaitAllAnswered()) << answers.Pending().join(", ").toStdString();
+        EXPECT_TRUE(answers.Unexpected().isEmpty()) << answers.Unexpected().join(" | ").toStdString();
+    }
+    EXPECT_EQ(QDir(folder).entryList(QDir::Files, QDir::Name), (QStringList{"Shot1.jpg", "Shot2.jpg", "Shot3.jpg"}));
+    EXPECT_EQ(PhotoNames(shown), (QStringList{"Shot1.jpg", "Shot2.jpg", "Shot3.jpg"}));
+    // The tiles say the new names (the list's first row is the way up).
+    QStringList tiles;
+    for (int row = 1; row < view->model()->rowCount(); ++row) tiles << view->model()->index(row, 0).data().toString();
+    EXPECT_EQ(tiles, (QStringList{"Shot1.jpg", "Shot2.jpg", "Shot3.jpg"}));
+
+    ASSERT_TRUE(QFile::rename(folder + QStringLiteral("/Shot1.jpg"), folder + QStringLiteral("/Beach.jpg")));
+    ASSERT_TRUE(QFile::remove(folder + QStringLiteral("/Shot2.jpg")));
+    view->setFocus(Qt::OtherFocusReason);
+    QTest::keyClick(view, Qt::Key_F5);
+    EXPECT_TRUE(WaitFor([&] {
+        QStringList names = PhotoNames(shown);
+        names.sort();
+        return names == QStringList{"Beach.jpg", "Shot3.jpg"};
+    }, 5000)) << PhotoNames(shown).join(", ").toStdString();
 }
 
 // ---- The catalogue's photos in the collection viewer -----------------------------------------------------------
