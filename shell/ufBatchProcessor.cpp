@@ -26,6 +26,7 @@
 #include <functional>
 #include <QDir>
 #include <QScopeGuard>
+#include <QSet>
 #include <QFileInfo>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -575,10 +576,15 @@ void TfraBatchProcessor::actApplyExecute()
         return;
 
     repaint();
-    // The collection the user looks at is shown again after the run (found again by its GUID).
-    const QString shownGUID =
-        fraCollectionViewer1->CurrentCollection ? fraCollectionViewer1->CurrentCollection->GUID() : QString();
-    const auto showAgain = qScopeGuard([this, shownGUID] {
+    // The collection the user looks at is shown again after the run (found again by its GUID), with the photos
+    // the user had marked in it marked again.
+    TImageCollection* const shownBefore = fraCollectionViewer1->CurrentCollection;
+    const QString shownGUID = shownBefore ? shownBefore->GUID() : QString();
+    QSet<QString> markedBefore;
+    if (shownBefore)
+        for (int i = 0; i < shownBefore->Items()->Count(); ++i)
+            if (TImageItem* image = shownBefore->Items()->Items(i); image->Marked()) markedBefore.insert(image->FileName);
+    const auto showAgain = qScopeGuard([this, shownGUID, markedBefore] {
         const std::function<TImageCollection*(TImageCollection*)> find = [&](TImageCollection* C) -> TImageCollection* {
             if (!C) return nullptr;
             if (C->GUID() == shownGUID) return C;
@@ -587,7 +593,12 @@ void TfraBatchProcessor::actApplyExecute()
             return nullptr;
         };
         TImageCollection* shown = shownGUID.isEmpty() ? nullptr : find(FBatch->Collection());
-        if (shown && shown != fraCollectionViewer1->CurrentCollection) fraCollectionViewer1->SetCollection(shown, false);
+        if (!shown) return;
+        if (shown != fraCollectionViewer1->CurrentCollection) fraCollectionViewer1->SetCollection(shown, false);
+        if (markedBefore.isEmpty()) return;
+        for (int i = 0; i < shown->Items()->Count(); ++i)
+            if (TImageItem* image = shown->Items()->Items(i); markedBefore.contains(image->FileName)) image->Mark();
+        fraCollectionViewer1->SyncSelection();
     });
     if (!RunBatch()) return;
     // A batch that could not make its output folder has said so and run nothing.

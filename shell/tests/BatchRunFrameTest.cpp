@@ -339,13 +339,13 @@ TEST_F(BatchRunFrame, EscInAnotherWindowAsksAndCancelsAfterTheImageInWork)
     });
     Dialogs->Press(mbYes);  // run for all 7 images
     Dialogs->Press(mbYes);  // cancel
-    Dialogs->PressEnter();  // canceled
-    Dialogs->Press(mbNo);   // show the log
-    Dialogs->PressEnter();  // the log
+    Dialogs->PressEnter();  // canceled, and the error lines
+    Dialogs->Press(mbNo);   // do not save the log
     Frame->actApply->trigger();
-    ASSERT_GE(Messages().size(), 3) << Messages().join(QStringLiteral(" | ")).toStdString();
+    ASSERT_EQ(Messages().size(), 4) << Messages().join(QStringLiteral(" | ")).toStdString();
     EXPECT_EQ(Messages()[1], "Are you sure you want to cancel?");
-    EXPECT_EQ(Messages()[2], "Batch process canceled.");
+    EXPECT_TRUE(Messages()[2].startsWith("Batch process canceled.\n\n")) << Messages()[2].toStdString();
+    EXPECT_TRUE(Messages()[2].contains(QStringLiteral("img2.jpg"))) << Messages()[2].toStdString();
     EXPECT_TRUE(CancelAnswered());
     EXPECT_EQ(FileTexts.size(), 3);
     EXPECT_EQ(Written(output).keys(), (QStringList{"img1.jpg", "img3.jpg"}));

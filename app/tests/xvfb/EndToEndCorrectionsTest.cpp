@@ -28,19 +28,7 @@ namespace brs::test::e2e {
 namespace {
 
 // A peer tool run to its end while the program's events go on; the test fails when it is missing or fails.
-QString Peer(const QString& Tool, const QStringList& Arguments)
-{
-    const QString path = QStandardPaths::findExecutable(Tool);
-    EXPECT_FALSE(path.isEmpty()) << Tool.toStdString() << " is not installed";
-    if (path.isEmpty()) return QString();
-    QProcess process;
-    process.start(path, Arguments);
-    EXPECT_TRUE(WaitFor([&] { return process.state() == QProcess::NotRunning; }, 60000)) << Tool.toStdString();
-    EXPECT_EQ(process.exitCode(), 0) << Tool.toStdString() << " " << Arguments.join(' ').toStdString() << ": "
-                                     << process.readAllStandardError().toStdString();
-    QTest::qWait(100);
-    return QString::fromUtf8(process.readAllStandardOutput()).trimmed();
-}
+QString Peer(const QString& Tool, const QStringList& Arguments) { return RunPeerWithEvents(Tool, Arguments); }
 
 // Keys pressed on the keyboard, to the window the window manager made active (xdotool's names).
 void PressKeys(const QString& Keys) { Peer(QStringLiteral("xdotool"), {QStringLiteral("key"), Keys}); }
@@ -84,17 +72,12 @@ void StorePlacement(const QString& Key, int Top, int Left, int Width, int Height
     WriteToRegistry(section, QStringLiteral("WindowState"), Variant::FromByte(0));
 }
 
-class EndToEndCorrections : public ::testing::Test {
+class EndToEndCorrections : public TProgramSuite {
 protected:
-    static void SetUpTestSuite() { Program = new TRunningProgram; }
-    static void TearDownTestSuite()
-    {
-        delete Program;
-        Program = nullptr;
-    }
     void SetUp() override
     {
-        ASSERT_TRUE(Program && Program->Window) << "the program did not start";
+        TProgramSuite::SetUp();
+        if (HasFatalFailure()) return;
         ASSERT_EQ(QGuiApplication::primaryScreen()->size(), QSize(1366, 768)) << "the cases are about a 1366 x 768 screen";
     }
     void TearDown() override
@@ -155,11 +138,9 @@ protected:
         return files;
     }
 
-    static TRunningProgram* Program;
     QTemporaryDir Scratch;
 };
 
-TRunningProgram* EndToEndCorrections::Program = nullptr;
 
 // Add Folder over a folder holding a file the program does not read (a ".HEIC" that is text): one message names
 // it once the folder is in; the pictures are there.

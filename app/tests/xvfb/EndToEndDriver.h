@@ -37,6 +37,8 @@
 #include <QElapsedTimer>
 #include <QPointer>
 #include <QTest>
+#include <QStandardPaths>
+#include <QProcess>
 #include <QTimer>
 #include <QWidget>
 #include <gtest/gtest.h>
@@ -345,6 +347,23 @@ private:
 };
 
 // A suite whose cases share one program run, started before the first case and ended after the last.
+// A peer tool run to its end while the program's events go on (xdotool's input reaches the program only
+// through its event loop), then SettleMs more of them for the input it made to arrive; the test fails when the
+// tool is missing or fails. Its output, trimmed.
+inline QString RunPeerWithEvents(const QString& Tool, const QStringList& Arguments, int SettleMs = 100)
+{
+    const QString path = QStandardPaths::findExecutable(Tool);
+    EXPECT_FALSE(path.isEmpty()) << Tool.toStdString() << " is not installed";
+    if (path.isEmpty()) return QString();
+    QProcess process;
+    process.start(path, Arguments);
+    EXPECT_TRUE(WaitFor([&] { return process.state() == QProcess::NotRunning; }, 60000)) << Tool.toStdString();
+    EXPECT_EQ(process.exitCode(), 0) << Tool.toStdString() << " " << Arguments.join(' ').toStdString() << ": "
+                                     << process.readAllStandardError().toStdString();
+    if (SettleMs > 0) QTest::qWait(SettleMs);
+    return QString::fromUtf8(process.readAllStandardOutput()).trimmed();
+}
+
 class TProgramSuite : public ::testing::Test {
 protected:
     static void SetUpTestSuite() { Program = new TRunningProgram; }

@@ -36,17 +36,12 @@
 namespace brs::test::e2e {
 namespace {
 
-class EndToEndLongWork : public ::testing::Test {
+class EndToEndLongWork : public TProgramSuite {
 protected:
-    static void SetUpTestSuite() { Program = new TRunningProgram; }
-    static void TearDownTestSuite()
-    {
-        delete Program;
-        Program = nullptr;
-    }
     void SetUp() override
     {
-        ASSERT_TRUE(Program && Program->Window) << "the program did not start";
+        TProgramSuite::SetUp();
+        if (HasFatalFailure()) return;
         FSavedCatalogDir = CatalogDir;
         CatalogDir = Scratch.filePath(QStringLiteral("catalog"));
         QDir().mkpath(CatalogDir);
@@ -116,12 +111,10 @@ protected:
         EXPECT_LE(Probe.LongestMs(), 250 * SlowBuildFactor) << "the window froze";
     }
 
-    static TRunningProgram* Program;
     QTemporaryDir Scratch;
     QString FSavedCatalogDir;
 };
 
-TRunningProgram* EndToEndLongWork::Program = nullptr;
 
 class EndToEndLongAddFolder : public EndToEndLongWork {};
 class EndToEndLongCatalogTree : public EndToEndLongWork {};

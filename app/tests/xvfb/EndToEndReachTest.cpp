@@ -75,19 +75,7 @@ namespace {
 
 // A peer tool run to its end while the program's events go on (xdotool's input reaches the program only
 // through its event loop); the test fails when the tool is missing or fails. Its output, trimmed.
-QString Peer(const QString& Tool, const QStringList& Arguments)
-{
-    const QString path = QStandardPaths::findExecutable(Tool);
-    EXPECT_FALSE(path.isEmpty()) << Tool.toStdString() << " is not installed";
-    if (path.isEmpty()) return QString();
-    QProcess process;
-    process.start(path, Arguments);
-    EXPECT_TRUE(WaitFor([&] { return process.state() == QProcess::NotRunning; }, 60000)) << Tool.toStdString();
-    EXPECT_EQ(process.exitCode(), 0) << Tool.toStdString() << " " << Arguments.join(' ').toStdString() << ": "
-                                     << process.readAllStandardError().toStdString();
-    QTest::qWait(100);  // the input it made arrives
-    return QString::fromUtf8(process.readAllStandardOutput()).trimmed();
-}
+QString Peer(const QString& Tool, const QStringList& Arguments) { return RunPeerWithEvents(Tool, Arguments); }
 
 // Keys pressed on the keyboard, to the window that has the focus (xdotool's names: "plus", "ctrl+z").
 void PressKeys(const QString& Keys) { Peer(QStringLiteral("xdotool"), {QStringLiteral("key"), Keys}); }

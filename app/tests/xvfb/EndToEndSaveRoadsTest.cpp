@@ -43,17 +43,11 @@ QByteArray Sha256(const QString& File)
     return in.open(QIODevice::ReadOnly) ? QCryptographicHash::hash(in.readAll(), QCryptographicHash::Sha256) : QByteArray();
 }
 
-class EndToEndSaveRoads : public ::testing::Test {
+class EndToEndSaveRoads : public TProgramSuite {
 protected:
-    static void SetUpTestSuite() { Program = new TRunningProgram; }
-    static void TearDownTestSuite()
-    {
-        delete Program;
-        Program = nullptr;
-    }
     void SetUp() override
     {
-        ASSERT_TRUE(Program && Program->Window) << "the program did not start";
+        TProgramSuite::SetUp();
         ASSERT_TRUE(Folder.isValid());
     }
     void TearDown() override
@@ -132,7 +126,6 @@ protected:
     }
 
     QTemporaryDir Folder;
-    static inline TRunningProgram* Program = nullptr;
 };
 
 // Escape, then No to the question: the batch's record holds no picture, and the next opening shows the file.

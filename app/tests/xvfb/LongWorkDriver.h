@@ -19,17 +19,7 @@ namespace brs::test::e2e {
 
 
 // A peer tool run to its end while the program's events go on; the test fails when it is missing or fails.
-inline QString Peer(const QString& Tool, const QStringList& Arguments)
-{
-    const QString path = QStandardPaths::findExecutable(Tool);
-    EXPECT_FALSE(path.isEmpty()) << Tool.toStdString() << " is not installed";
-    if (path.isEmpty()) return QString();
-    QProcess process;
-    process.start(path, Arguments);
-    EXPECT_TRUE(WaitFor([&] { return process.state() == QProcess::NotRunning; }, 60000)) << Tool.toStdString();
-    EXPECT_EQ(process.exitCode(), 0) << Tool.toStdString() << ": " << process.readAllStandardError().toStdString();
-    return QString::fromUtf8(process.readAllStandardOutput()).trimmed();
-}
+inline QString Peer(const QString& Tool, const QStringList& Arguments) { return RunPeerWithEvents(Tool, Arguments, 0); }
 
 // Count small camera photos PHOTO_00001.JPG ... in Folder: one 160 x 120 JPEG tagged by exiftool, copied.
 inline void MakePhotos(const QString& Folder, int Count)
