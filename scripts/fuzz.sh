@@ -55,7 +55,9 @@ declare -A pids=()
 status=0
 report() {
   local target="$1" code="$2" runs
-  runs="$(grep -o 'Done [0-9]* runs' "$logs/$target.log" | tail -1 | awk '{ print $2 }')"
+  # A target that crashed has no "Done" line: the search finds nothing, which must not end the script (and
+  # with it the other targets' runs, whose scratch folder the exit removes).
+  runs="$(grep -o 'Done [0-9]* runs' "$logs/$target.log" | tail -1 | awk '{ print $2 }' || true)"
   if [[ $code -eq 0 ]]; then
     echo "$target: clean, ${runs:-?} runs in $seconds s ($(date -u +%F))"
   else

@@ -162,7 +162,10 @@ void ExerciseXMPImageInput(QByteArrayView Input)
     try {
         to.seek(0);
         again->LoadFromStream(to, ext, true, false);
-        y.LoadFromTif(again.get(), false);
+        // Read as the first read was: values the packet mirrors from EXIF and IPTC are written back where they
+        // came from, not copied into the packet.
+        y.LoadFromTif(again.get(), true);
+        y.InitializeFromTif(again.get(), true, true, true);
     } catch (const Exception& e) {
         qCritical("the rewritten file does not read: %s", qPrintable(e.Message()));
         abort();

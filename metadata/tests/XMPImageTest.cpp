@@ -611,6 +611,16 @@ TEST_F(XMPImageTest, PhotoDateAndOrientationOfADocument)
     EXPECT_EQ(bad.XMPData()->Count(), 1) << "a packet that does not parse stays as it is";
 }
 
+// A TIFF without a packet whose EXIF gives the tree its values: its rewrite keeps them where they came from,
+// and the file read again as the first read was holds every one (a seed of the fuzz target).
+TEST_F(XMPImageTest, ATiffsImportedValuesAreKeptThroughItsRewrite)
+{
+    sample::ExerciseXMPImageInput(QByteArray::fromBase64(
+        "AU1NACoAAAAIAAQBDwACAAAAAhkAAWIAAgIBAAQAAAABAAAAAAICAAUAAAABAAAABAAAAAAAA4KaAAUAAAABAAAAnqAFAAQAAAABAAAAuJJ8"
+        "AAcAAAASAAAApgAAAACAAAABAAAA+gABAAYAArAAAARFe3t7e3t7e3t7e3t7e3t7e3t7e3t7e3t7e3t7e09TAAAAAAAAAQABAAAAAAAEUjk4"
+        "AAAAAAA="));
+}
+
 // The fuzz body over small files of each kind and damaged copies of them: never a crash or an abort.
 TEST_F(XMPImageTest, DamagedImagesThroughTheImageOperations)
 {
