@@ -1209,6 +1209,9 @@ TEST_F(EndToEndReach, F9ScriptRenamesAndF5FindTheFilesUnderTheirNewNames)
 
     ASSERT_TRUE(QFile::rename(folder + QStringLiteral("/Shot1.jpg"), folder + QStringLiteral("/Beach.jpg")));
     ASSERT_TRUE(QFile::remove(folder + QStringLiteral("/Shot2.jpg")));
+    // The window's keys work once it is active again after the script's questions.
+    Window()->activateWindow();
+    ASSERT_TRUE(WaitFor([] { return Window()->isActiveWindow(); }, 10000));
     view->setFocus(Qt::OtherFocusReason);
     QTest::keyClick(view, Qt::Key_F5);
     EXPECT_TRUE(WaitFor([&] {
