@@ -78,8 +78,10 @@ TEST_F(CollectionScriptRunTest, TheScriptCallsTheDataModelsMembersOnTheSelection
     // The thumbnail readers fill in the dimensions of the records: the copies the script gets are made once
     // they are done, so that the script and the check below see the same record.
     Viewer->ReaderPool()->WaitUntilIdle();
-    Viewer->actScriptSelectedExecute();
     TImageItems* images = Gallery->Items();
+    // What the readers found reaches the records through the event loop.
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !images->Items(0)->ImageDimensions().isEmpty(); }, 10000));
+    Viewer->actScriptSelectedExecute();
     EXPECT_EQ(Messages(), (QStringList{images->Items(0)->GetImageName() + QLatin1Char(',') + images->Items(2)->GetImageName(),
                                        "True", images->Items(0)->ImageDimensions(), "Script finished."}));
 }
