@@ -472,9 +472,11 @@ std::function<bool(int, int, TResizeTransform&)> TBatchEffectProcessor::ResizePl
 {
     if (!ResizeOnLoad || FProcessor->UseUndo || FEffects->Count() == 0 || FEffects->Items(0)->Effect() != efResize) return nullptr;
     // The resize made while decoding runs on one thread. On the GUI thread, with more threads to work
-    // with, the whole picture resized after the load is faster (it holds more memory); readers decode
-    // several pictures at once, one each.
-    if (!OnReader && ImagingThreadLimit() > 1) return nullptr;
+    // with, the whole picture resized after the load is faster (it holds more memory), unless the decode
+    // is made at a reduced scale; readers decode several pictures at once, one each. Both loads take the
+    // reduced scale for the same files, so the run gives the same bytes with and without readers.
+    const bool reducedOnly = !OnReader && ImagingThreadLimit() > 1;
+    if (reducedOnly && !ReducedDecode) return nullptr;
     TResizeSettings* current = FEffects->Items(0)->ResizeSettings();
     // Sides still to be taken from the first image are left to the step.
     if (current->Width < 0 || current->Height < 0) return nullptr;
@@ -482,14 +484,17 @@ std::function<bool(int, int, TResizeTransform&)> TBatchEffectProcessor::ResizePl
     const std::shared_ptr<TResizeSettings> settings(NewObject<TResizeSettings>(nullptr),
                                                     [](TResizeSettings* s) { Free(s); });
     settings->Assign(current);
-    return [settings](int Width, int Height, TResizeTransform& Resize) {
+    TJpegGraphic::TLoadResizePlan plan = [settings, reducedOnly](int Width, int Height, TResizeTransform& Resize) {
         const TResizePlan plan = PlanResize(*settings, Width, Height, ifTrueColor);
         const bool resizes = plan.Result == rrResized || plan.Result == rrResizedInBox;
         if (!resizes || plan.Width > Width || plan.Height > Height || int64_t(plan.Width) * plan.Height >= int64_t(Width) * Height)
             return false;
+        if (reducedOnly && TJpegGraphic::ReducedDenominatorFor(Width, Height, plan.Width, plan.Height) == 1) return false;
         plan.SetUp(Resize);
         return true;
     };
+    if (ReducedDecode) return TJpegGraphic::TReducedPlan{std::move(plan)};
+    return plan;
 }
 
 std::function<bool(int, int, TResizeTransform&)> TBatchEffectProcessor::ResizePlanFor(TImageItem& Item, bool OnReader) const
@@ -564,10 +569,11 @@ TBatchOutcome TBatchEffectProcessor::Apply(TStrings* Results, bool SaveAtEnd)
             // ahead (see TBatchReadAhead for the hold).
             const bool small = ResizePlan(true) != nullptr;
             const int limit = ImagingThreadLimit();
+            // The batch thread runs the steps and the saves, the readers the decodes: on a busy machine
+            // the readers are what the other processors are for.
             const int readers = !small                ? 1
                                 : ReadAheadReaders > 0 ? ReadAheadReaders
-                                : limit == 1           ? 1
-                                                       : std::clamp(limit / 2, 2, 4);
+                                                       : std::max(1, limit - 1);
             run.Ahead = std::make_unique<TBatchReadAhead>(readers, small ? readers + 1 : 2);
         }
         // A save step of the list may not write over another image of the run or another image's result.

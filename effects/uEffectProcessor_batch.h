@@ -115,13 +115,17 @@ public:
     void SetCatalog(TCatalog* Value);
     // Whether reader threads decode the next images while one is processed (the results are the same).
     bool ReadAhead = true;
-    // How many readers decode at once when the list's first resize is made while decoding (0: half the
-    // transforms' threads, 2 to 4; one when they run on one thread). Whole pictures are read one ahead by
-    // one reader.
+    // How many readers decode at once when the list's first resize is made while decoding (0: one for each
+    // processor the run may use but the one of the batch thread, at least one). Whole pictures are read one
+    // ahead by one reader.
     int ReadAheadReaders = 0;
     // Whether a list that starts by shrinking a JPEG makes that resize while the file is decoded, holding
     // only the small picture (the results are the same).
     bool ResizeOnLoad = true;
+    // Whether that resize, when it shrinks a JPEG to a quarter of its sides or less, starts from the codec's
+    // reduced DCT scale (TJpegGraphic::SetLoadResizeReduced): much less to decode, a result close to the
+    // full decode's but not the same bytes. The run with and without read ahead gives the same bytes.
+    bool ReducedDecode = true;
     // How many images of the last run took that resize.
     int ResizedOnLoad() const { return FResizedOnLoad; }
 

@@ -866,6 +866,8 @@ TEST_F(BatchRun, AFirstResizeMadeWhileDecodingGivesTheBytesOfTheWholePicture)
         save->JPGKeepExif = true;
         save->OutputFormat = QStringLiteral(".JPG");
         batch->ResizeOnLoad = onLoad;
+        // The resize from the rows of the decode in full: the reduced decode has a test of its own.
+        batch->ReducedDecode = false;
         batch->ReadAhead = ahead;
         batch->ReadAheadReaders = readers;
         for (const QString& name : names) Add(batch->Collection(), InFile(name));
@@ -946,6 +948,119 @@ TEST_F(BatchRun, AFirstResizeMadeWhileDecodingGivesTheBytesOfTheWholePicture)
         EXPECT_TRUE(changed.Files == changedWhole.Files);
         EXPECT_EQ(changed.Errors, changedWhole.Errors);
         EXPECT_EQ(changed.Events, changedWhole.Events);
+    }
+}
+
+// A list that shrinks JPEGs to a quarter of their sides or less decodes them at a reduced DCT scale, on the
+// batch thread and on the readers alike: the run gives the same bytes, error lines and events with the read
+// ahead off and on, with one reader, several and as many as the machine gives, its transforms on one thread
+// or several. Its pictures stay within 45 dB PSNR of the decode in full; a file shrunk less is the same.
+TEST_F(BatchRun, AReducedDecodeGivesTheSameBytesWhateverTheReadersAndStaysCloseToTheFullDecode)
+{
+    QStringList names;
+    for (int i = 1; i <= 7; ++i) {
+        names << QStringLiteral("%1.jpg").arg(i);
+        Put(InFile(names.back()), JpegBytes(640 + 8 * i, 480 + 4 * i, 92));
+    }
+    names.insert(2, QStringLiteral("less.jpg"));
+    Put(InFile("less.jpg"), JpegBytes(400, 300));
+    names.insert(5, QStringLiteral("cut.jpg"));
+    Put(InFile("cut.jpg"), JpegBytes(800, 600).chopped(2000));
+    struct TOutcome {
+        std::map<QString, QByteArray> Files;
+        QStringList Errors, Events;
+        int Resized = 0;
+    };
+    struct TThreadLimit {
+        const int Before = ImagingThreadLimit();
+        ~TThreadLimit() { SetImagingThreadLimit(Before); }
+    } restore;
+    int runs = 0;
+    const auto run = [&](bool ahead, int readers, int threads, bool reduced, const QString& format) {
+        SetImagingThreadLimit(threads);
+        const QString out = Scratch.filePath(QStringLiteral("out-%1").arg(++runs));
+        auto batch = NewBatch({efResize, efSharpen, efConvertFile}, out);
+        TResizeSettings* size = batch->Effects()->Items(0)->ResizeSettings();
+        size->Width = 160;
+        size->Height = 160;
+        size->Proportional = true;
+        size->MaintainRatio = true;
+        size->Filter = ifLanczos3;
+        size->EnlargeSmallImages = false;
+        batch->Effects()->Items(1)->EffectValue = 10;
+        TSaveSettings* save = batch->Effects()->Items(2)->SaveSettings();
+        save->JPGSaveQuality = 85;
+        save->JPGKeepExif = true;
+        save->OutputFormat = format;
+        batch->ReducedDecode = reduced;
+        batch->ReadAhead = ahead;
+        batch->ReadAheadReaders = readers;
+        for (const QString& name : names) Add(batch->Collection(), InFile(name));
+        TOutcome o;
+        THookHost host;
+        host.Image = [&](TImageItem& s) { o.Events << QFileInfo(s.FileName).fileName(); };
+        host.Step = [&](TEffectObject& step) { o.Events << EffectIdentifier(step.Effect()); };
+        batch->SetHost(&host);
+        batch->Apply(nullptr, true);
+        o.Files = Tree(out);
+        o.Errors = batch->ErrorLog()->List();
+        for (QString& e : o.Errors) e.replace(out, QStringLiteral("OUT"));
+        o.Resized = batch->ResizedOnLoad();
+        return o;
+    };
+    const TOutcome one = run(false, 0, 1, true, QStringLiteral(".JPG"));
+    ASSERT_EQ(one.Files.size(), 8u) << one.Errors.join('\n').toStdString();
+    ASSERT_EQ(one.Errors.size(), 1);
+    EXPECT_TRUE(one.Errors[0].startsWith(InFile("cut.jpg") + ": ")) << one.Errors[0].toStdString();
+    EXPECT_EQ(JpegSize(one.Files.at("1.JPG")), QSize(160, 120));
+    EXPECT_EQ(JpegSize(one.Files.at("less.JPG")), QSize(160, 120));
+    EXPECT_EQ(one.Resized, 8) << "every whole JPEG, on one thread";
+    const struct {
+        bool Ahead;
+        int Readers, Threads, Resized;
+    } cases[] = {
+        {false, 0, 4, 7},  // the batch thread decodes reduced only what shrinks four times
+        {true, 1, 4, 8},   {true, 3, 4, 8}, {true, 0, 4, 8}, {true, 0, 8, 8}, {true, 2, 1, 8}, {true, 0, 1, 8},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(::testing::Message() << "ahead " << c.Ahead << " readers " << c.Readers << " threads " << c.Threads);
+        const TOutcome o = run(c.Ahead, c.Readers, c.Threads, true, QStringLiteral(".JPG"));
+        EXPECT_TRUE(o.Files == one.Files);
+        EXPECT_EQ(o.Errors, one.Errors);
+        EXPECT_EQ(o.Events, one.Events);
+        EXPECT_EQ(o.Resized, c.Resized);
+    }
+    // The pictures themselves, written losslessly.
+    const TOutcome full = run(true, 0, 4, false, QStringLiteral(".PNG"));
+    const TOutcome reduced = run(true, 0, 4, true, QStringLiteral(".PNG"));
+    ASSERT_EQ(full.Files.size(), 8u);
+    ASSERT_EQ(reduced.Files.size(), 8u);
+    for (const auto& [name, bytes] : full.Files) {
+        SCOPED_TRACE(name.toStdString());
+        const QString a = Scratch.filePath(QStringLiteral("a.png")), b = Scratch.filePath(QStringLiteral("b.png"));
+        Put(a, bytes);
+        Put(b, reduced.Files.at(name));
+        std::unique_ptr<TDibGraphic> fullPicture = NewDibGraphic(a), reducedPicture = NewDibGraphic(b);
+        fullPicture->LoadFromFile(a);
+        reducedPicture->LoadFromFile(b);
+        ASSERT_EQ(fullPicture->Width(), 160);
+        ASSERT_EQ(reducedPicture->Width(), 160);
+        ASSERT_EQ(fullPicture->Height(), reducedPicture->Height());
+        ASSERT_EQ(fullPicture->ImageFormat(), ifTrueColor);
+        ASSERT_EQ(reducedPicture->ImageFormat(), ifTrueColor);
+        double sum = 0;
+        for (int y = 0; y < fullPicture->Height(); ++y)
+            for (int i = 0; i < 160 * 3; ++i) {
+                const double d = double(fullPicture->ScanLine(y)[i]) - reducedPicture->ScanLine(y)[i];
+                sum += d * d;
+            }
+        const double mse = sum / (160.0 * fullPicture->Height() * 3);
+        if (name.startsWith(QStringLiteral("less"))) {
+            EXPECT_EQ(mse, 0.0);
+        } else {
+            EXPECT_GT(mse, 0.0) << "decoded at a reduced scale";
+            EXPECT_GE(10 * std::log10(255.0 * 255.0 / mse), 45.0);
+        }
     }
 }
 

@@ -33,13 +33,17 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         QBuffer in(&bytes);
         in.open(QIODevice::ReadOnly);
         TJpegGraphic g;
-        g.SetLoadResize([filter = size ? data[0] % (CResampleFilterCount + 1) : 0](int w, int h, TResizeTransform& t) {
+        TJpegGraphic::TLoadResizePlan plan = [filter = size ? data[0] % (CResampleFilterCount + 1) : 0](
+                                                 int w, int h, TResizeTransform& t) {
             t.TargetWidth = std::max(2, w / 4);
             t.TargetHeight = std::max(2, h / 4);
             t.Resample = filter < CResampleFilterCount;
             t.FilterIndex = uint8_t(filter % CResampleFilterCount);
             return true;
-        });
+        };
+        // Half of the inputs take the reduced DCT scale the resize allows.
+        if (size > 1 && (data[1] & 1) != 0) plan = TJpegGraphic::TReducedPlan{plan};
+        g.SetLoadResize(plan);
         g.LoadFromStream(in);
     } catch (const Exception&) {
     }

@@ -582,5 +582,173 @@ TEST(JpegGraphic, ResizedLoadFallsBackToTheWholeLoad)
     }
 }
 
+// The DCT scale a reduced load resize decodes at: the smaller of 1/4 and 1/2 whose sides (rounded up, as the
+// codec rounds them) are still at least twice the target's; never 1/8, which keeps only each block's mean.
+TEST(JpegGraphic, ReducedLoadResizeTakesTheSmallestScaleOfTwiceTheTarget)
+{
+    const struct {
+        int Width, Height, TargetWidth, TargetHeight, Denominator;
+    } cases[] = {
+        {4000, 3000, 1000, 750, 2},  // 2000 x 1500 is twice the target exactly
+        {4000, 3000, 501, 375, 2},   // at a quarter 1000 falls short of 1002
+        {4000, 3000, 1001, 750, 1},  // 2000 falls one short of twice 1001
+        {4000, 3000, 500, 375, 4},   // 1000 x 750
+        {4000, 3000, 250, 188, 4},
+        {4000, 3000, 125, 94, 4},    // an eighth would do, a quarter is the least
+        {4001, 3001, 1000, 750, 2},  // 2001 x 1501, rounded up
+        {4001, 3001, 1001, 751, 1},  // 2001 falls one short of 2002
+        {1203, 905, 120, 90, 4},     // 301 x 227
+        {1001, 1001, 251, 250, 1},   // 501 rows (rounded up), one short of 502
+        {1001, 1001, 250, 250, 2},
+        {640, 480, 400, 300, 1},     // less than a halving
+        {300, 2000, 150, 10, 1},     // the narrow side decides
+        {100, 100, 0, 0, 1},         // no target
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(::testing::Message() << c.Width << "x" << c.Height << " -> " << c.TargetWidth << "x" << c.TargetHeight);
+        EXPECT_EQ(TJpegGraphic::ReducedDenominatorFor(c.Width, c.Height, c.TargetWidth, c.TargetHeight), c.Denominator);
+    }
+}
+
+namespace {
+
+// What a photograph has: detail at every scale from 512 pixels down to 4, fainter the finer (as a lens
+// and a scene give it), each channel its own, and a disc with a soft edge; Channels 3 or 4 samples a pixel.
+class TPhotoLike {
+public:
+    TPhotoLike(int Width, int Height, int Channels) : FChannels(Channels)
+    {
+        for (int c = 0; c < Channels; ++c)
+            for (int octave = 0; octave < COctaves; ++octave) {
+                const double period = 512.0 / (1 << octave), phase = 1.7 * octave + 2.3 * c;
+                auto& xs = FX[size_t(c * COctaves + octave)];
+                auto& ys = FY[size_t(c * COctaves + octave)];
+                for (int x = 0; x < Width; ++x) xs.push_back(48 * std::pow(0.55, octave) * std::sin(2 * M_PI * x / period + phase));
+                for (int y = 0; y < Height; ++y) ys.push_back(std::cos(2 * M_PI * y / (1.3 * period) + 0.5 * c + phase));
+            }
+    }
+    uint8_t Sample(int x, int y, int c) const
+    {
+        double v = 128;
+        for (int k = c * COctaves; k < (c + 1) * COctaves; ++k) v += FX[size_t(k)][size_t(x)] * FY[size_t(k)][size_t(y)];
+        const double r = std::hypot(x - 400.0, y - 400.0) - 220;
+        v += 40 / (1 + std::exp(r / 1.5)) * (c == 1 ? -1 : 1);
+        return uint8_t(std::lround(std::clamp(v, 0.0, 255.0)));
+    }
+    TPixels Picture(int Width, int Height) const
+    {
+        TPixels p{Width, Height, 3, std::vector<uint8_t>(size_t(Width) * Height * 3)};
+        for (int y = 0; y < Height; ++y)
+            for (int x = 0; x < Width; ++x)
+                for (int c = 0; c < 3; ++c) p.Row(y)[size_t(x) * 3 + c] = Sample(x, y, c);
+        return p;
+    }
+    QByteArray CmykFile(int Width, int Height) const
+    {
+        TJpegCompressSetup s;
+        s.Width = Width;
+        s.Height = Height;
+        s.InputComponents = 4;
+        s.InputColorSpace = JCS_CMYK;
+        s.Quality = 90;
+        std::vector<uint8_t> row(size_t(Width) * 4);
+        return EncodeRows(s, [&](int y) {
+            for (int x = 0; x < Width; ++x)
+                for (int c = 0; c < 4; ++c) row[size_t(x) * 4 + c] = Sample(x, y, c);
+            return row.data();
+        });
+    }
+
+private:
+    static constexpr int COctaves = 8;
+    int FChannels;
+    std::vector<double> FX[4 * COctaves], FY[4 * COctaves];
+};
+
+// The peak signal-to-noise ratio of B against A in dB over every sample (infinite when they are the same).
+double Psnr(const TDibGraphic& A, const TDibGraphic& B)
+{
+    double sum = 0;
+    for (int y = 0; y < A.Height(); ++y)
+        for (int i = 0; i < A.Width() * 3; ++i) {
+            const double d = double(A.ScanLine(y)[i]) - double(B.ScanLine(y)[i]);
+            sum += d * d;
+        }
+    const double mse = sum / (double(A.Width()) * A.Height() * 3);
+    return mse == 0 ? INFINITY : 10 * std::log10(255.0 * 255.0 / mse);
+}
+
+}  // namespace
+
+// A reduced load resize decodes at a smaller DCT scale and resizes that: the result has the target's size
+// and resolution and stays within 45 dB PSNR of the load in full followed by the resize. A plan that is not
+// marked reduced still gives the bytes of the full path.
+TEST(JpegGraphic, ReducedLoadResizeStaysWithin45DbOfTheFullPath)
+{
+    const struct {
+        const char* Name;
+        int Width, Height, TargetWidth, TargetHeight;
+        bool Resample;
+        int Filter;
+        int Kind;  // 0 YCbCr 4:2:0, 1 YCbCr 4:4:4, 2 progressive, 3 CMYK
+        int Denominator;
+    } cases[] = {
+        {"Lanczos3Quarter", 1200, 900, 300, 225, true, 4, 0, 2},
+        {"Lanczos3Eighth", 1200, 900, 150, 112, true, 4, 0, 4},
+        {"Lanczos3Sixteenth", 1600, 1200, 100, 75, true, 4, 1, 4},
+        {"MitchellOddSizes", 1203, 905, 120, 90, true, 5, 0, 4},
+        {"TriangleProgressive", 1001, 757, 250, 189, true, 0, 2, 2},
+        {"AreaStretch", 1200, 900, 225, 168, false, 0, 0, 2},
+        {"CmykLanczos3", 804, 600, 100, 75, true, 4, 3, 4},
+        {"LessThanFourTimes", 1000, 750, 300, 225, true, 4, 0, 1},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Name);
+        QByteArray file;
+        if (c.Kind == 3) {
+            file = TPhotoLike(c.Width, c.Height, 4).CmykFile(c.Width, c.Height);
+        } else {
+            TPixels p = TPhotoLike(c.Width, c.Height, 3).Picture(c.Width, c.Height);
+            TEncodeOptions o;
+            o.HSamp = o.VSamp = c.Kind == 1 ? 1 : 2;
+            o.Progressive = c.Kind == 2;
+            file = Encode(p, o);
+        }
+        const TJpegGraphic::TLoadResizePlan setUp = [&](int, int, TResizeTransform& t) {
+            t.TargetWidth = c.TargetWidth;
+            t.TargetHeight = c.TargetHeight;
+            t.Resample = c.Resample;
+            t.FilterIndex = uint8_t(c.Filter);
+            return true;
+        };
+        TJpegGraphic whole, full, reduced;
+        LoadFromBytes(whole, file);
+        TResizeTransform resize;
+        setUp(c.Width, c.Height, resize);
+        resize.Apply(&whole);
+        full.SetLoadResize(setUp);
+        EXPECT_FALSE(full.LoadResizeReduced());
+        LoadFromBytes(full, file);
+        reduced.SetLoadResize(TJpegGraphic::TReducedPlan{setUp});
+        EXPECT_TRUE(reduced.LoadResizeReduced());
+        LoadFromBytes(reduced, file);
+        ASSERT_NE(reduced.LoadedResize(), nullptr);
+        EXPECT_EQ(reduced.FileWidth(), c.Width);
+        EXPECT_EQ(reduced.FileHeight(), c.Height);
+        ASSERT_EQ(reduced.Width(), c.TargetWidth);
+        ASSERT_EQ(reduced.Height(), c.TargetHeight);
+        EXPECT_EQ(reduced.XDotsPerInch(), whole.XDotsPerInch());
+        EXPECT_EQ(reduced.YDotsPerInch(), whole.YDotsPerInch());
+        ASSERT_EQ(full.Width(), c.TargetWidth);
+        for (int y = 0; y < c.TargetHeight; ++y)
+            ASSERT_EQ(std::memcmp(full.ScanLine(y), whole.ScanLine(y), size_t(c.TargetWidth) * 3), 0) << "row " << y;
+        const double psnr = Psnr(whole, reduced);
+        EXPECT_GE(psnr, 45.0);
+        // Where no smaller scale keeps twice the target, the reduced plan is the full path, byte for byte.
+        EXPECT_EQ(std::isinf(psnr), c.Denominator == 1) << psnr;
+        EXPECT_EQ(TJpegGraphic::ReducedDenominatorFor(c.Width, c.Height, c.TargetWidth, c.TargetHeight), c.Denominator);
+    }
+}
+
 }  // namespace
 }  // namespace brs

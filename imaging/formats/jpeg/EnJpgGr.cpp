@@ -68,6 +68,19 @@ int TJpegGraphic::ScaleDenominatorFor(int LongerSide, int Box)
     return 1;
 }
 
+int TJpegGraphic::ReducedDenominatorFor(int Width, int Height, int TargetWidth, int TargetHeight)
+{
+    if (TargetWidth <= 0 || TargetHeight <= 0) return 1;
+    // The codec rounds a scaled side up. Twice the target on each side leaves the resize's filter its
+    // detail: what the scaled decode averages away lies above what the target can show. An eighth keeps
+    // only each block's mean, too coarse to resize from.
+    for (int denominator : {4, 2})
+        if ((int64_t(Width) + denominator - 1) / denominator >= 2 * int64_t(TargetWidth) &&
+            (int64_t(Height) + denominator - 1) / denominator >= 2 * int64_t(TargetHeight))
+            return denominator;
+    return 1;
+}
+
 bool TJpegGraphic::LoadResizedFromStream(QIODevice& Stream)
 {
     TJpegDecompress d;
@@ -81,19 +94,25 @@ bool TJpegGraphic::LoadResizedFromStream(QIODevice& Stream)
     auto resize = std::make_shared<TResizeTransform>();
     if (!FLoadResize(width, height, *resize) || !resize->ResizesFromRows(width, height))
         return false;
+    const int denominator =
+        FLoadResizeReduced ? ReducedDenominatorFor(width, height, resize->TargetWidth, resize->TargetHeight) : 1;
+    const int rowsWidth = int((int64_t(width) + denominator - 1) / denominator);
+    const int rowsHeight = int((int64_t(height) + denominator - 1) / denominator);
+    if (!resize->ResizesFromRows(rowsWidth, rowsHeight))
+        return false;
     d.Info()->scale_num = 1;
-    d.Info()->scale_denom = 1;
+    d.Info()->scale_denom = unsigned(denominator);
     d.StartDecompress();
     const TJpegHeaderInfo h = d.GetHeaderInfo();
-    if (h.Components != SamplesOf(kind) || h.Width != width || h.Height != height)
+    if (h.Components != SamplesOf(kind) || h.Width != rowsWidth || h.Height != rowsHeight)
         return false;
-    std::vector<uint8_t> cmyk(kind == TJpegRowKind::Cmyk ? size_t(width) * 4 : 0);
-    const TBgrRowStream rows{width, height, [&](uint8_t* Row) {
+    std::vector<uint8_t> cmyk(kind == TJpegRowKind::Cmyk ? size_t(rowsWidth) * 4 : 0);
+    const TBgrRowStream rows{rowsWidth, rowsHeight, [&](uint8_t* Row) {
                                  JSAMPROW target = cmyk.empty() ? Row : cmyk.data();
                                  if (d.ReadScanlines(&target, 1) != 1)
                                      throw EJpegError("The JPEG data ended early");
                                  if (!cmyk.empty())
-                                     CmykToBgr(cmyk.data(), Row, width);
+                                     CmykToBgr(cmyk.data(), Row, rowsWidth);
                              }};
     TDibGraphic resized;
     resize->ApplyFromRows(rows, JpegDensityToDpi(h.DensityUnit, h.XDensity), JpegDensityToDpi(h.DensityUnit, h.YDensity),

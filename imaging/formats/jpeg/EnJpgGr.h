@@ -45,7 +45,23 @@ public:
     // on or whose data ends early are loaded in full as without the option: the same bitmap and the same
     // errors. The option stays set for later loads.
     using TLoadResizePlan = std::function<bool(int Width, int Height, TResizeTransform& Resize)>;
-    void SetLoadResize(TLoadResizePlan Plan) { FLoadResize = std::move(Plan); }
+    void SetLoadResize(TLoadResizePlan Plan)
+    {
+        FLoadResizeReduced = Plan && Plan.target<TReducedPlan>() != nullptr;
+        FLoadResize = std::move(Plan);
+    }
+    // A plan that lets the resized load decode at the codec's DCT scale 1/2 or 1/4, the smaller whose
+    // sides are still at least twice the resize's target, and resize that smaller picture: the result close
+    // to the full decode's, not the same bytes. The plan passes through std::function copies (an image
+    // record's load resize) as it is.
+    struct TReducedPlan {
+        TLoadResizePlan Plan;
+        bool operator()(int Width, int Height, TResizeTransform& Resize) const { return Plan(Width, Height, Resize); }
+    };
+    bool LoadResizeReduced() const { return FLoadResizeReduced; }
+    // The denominator (1, 2 or 4) a reduced load resize of a Width x Height file to TargetWidth x
+    // TargetHeight decodes at.
+    static int ReducedDenominatorFor(int Width, int Height, int TargetWidth, int TargetHeight);
     // After a load: the resize the plan set up was made (the bitmap is TargetWidth x TargetHeight of a
     // FileWidth x FileHeight picture), or nullptr for a load in full.
     const TResizeTransform* LoadedResize() const { return FLoadedResize.get(); }
@@ -75,6 +91,7 @@ private:
     int FFileWidth = 0;
     int FFileHeight = 0;
     TLoadResizePlan FLoadResize;
+    bool FLoadResizeReduced = false;
     std::shared_ptr<TResizeTransform> FLoadedResize;
 };
 
