@@ -569,11 +569,11 @@ TBatchOutcome TBatchEffectProcessor::Apply(TStrings* Results, bool SaveAtEnd)
             // ahead (see TBatchReadAhead for the hold).
             const bool small = ResizePlan(true) != nullptr;
             const int limit = ImagingThreadLimit();
-            // The batch thread runs the steps and the saves, the readers the decodes: on a busy machine
-            // the readers are what the other processors are for.
-            const int readers = !small                ? 1
-                                : ReadAheadReaders > 0 ? ReadAheadReaders
-                                                       : std::max(1, limit - 1);
+            // One reader for each processor the run may use: the decodes are most of the work (about 80 %
+            // of the processor time of a list that shrinks camera JPEGs to a quarter, the steps and the save
+            // on the batch thread the rest), so the batch thread, waiting for the next picture most of the
+            // time, takes no processor of its own from them.
+            const int readers = !small ? 1 : ReadAheadReaders > 0 ? ReadAheadReaders : limit;
             run.Ahead = std::make_unique<TBatchReadAhead>(readers, small ? readers + 1 : 2);
         }
         // A save step of the list may not write over another image of the run or another image's result.

@@ -116,8 +116,7 @@ public:
     // Whether reader threads decode the next images while one is processed (the results are the same).
     bool ReadAhead = true;
     // How many readers decode at once when the list's first resize is made while decoding (0: one for each
-    // processor the run may use but the one of the batch thread, at least one). Whole pictures are read one
-    // ahead by one reader.
+    // processor the run may use). Whole pictures are read one ahead by one reader.
     int ReadAheadReaders = 0;
     // Whether a list that starts by shrinking a JPEG makes that resize while the file is decoded, holding
     // only the small picture (the results are the same).
