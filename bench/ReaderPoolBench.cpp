@@ -22,6 +22,7 @@
 #include <QFile>
 #include <QListWidget>
 #include <QPixmap>
+#include <QScopeGuard>
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTimer>
@@ -73,6 +74,8 @@ struct TPoolRun {
     double QuickMs = 0;  // two-pass: to the last quick delivery
     double LongestGapMs = 0;
     int Delivered = 0;
+    int GapAfter = 0;            // deliveries made when the longest gap ended
+    double LongestCallbackMs = 0;  // the longest single delivery callback (the list's icon and repaint request)
 };
 
 // One pool run on the GUI thread; with a list, every delivery sets its item's icon and the list repaints.
@@ -92,6 +95,9 @@ TPoolRun RunPool(const std::vector<TOwnedPtr<TImageItem>>& Images, int Readers, 
             ++full;
         }
         ++run.Delivered;
+        QElapsedTimer callback;
+        callback.start();
+        const auto timed = qScopeGuard([&] { run.LongestCallbackMs = std::max(run.LongestCallbackMs, callback.nsecsElapsed() / 1e6); });
         if (List) {
             QPixmap icon;
             icon.loadFromData(Image->ThumbStream, "JPG");
@@ -105,7 +111,10 @@ TPoolRun RunPool(const std::vector<TOwnedPtr<TImageItem>>& Images, int Readers, 
     QTimer heartbeat;
     heartbeat.setTimerType(Qt::PreciseTimer);
     QObject::connect(&heartbeat, &QTimer::timeout, [&] {
-        run.LongestGapMs = std::max(run.LongestGapMs, beat.nsecsElapsed() / 1e6);
+        if (const double gap = beat.nsecsElapsed() / 1e6; gap > run.LongestGapMs) {
+            run.LongestGapMs = gap;
+            run.GapAfter = run.Delivered;
+        }
         beat.restart();
     });
     clock.start();
@@ -294,7 +303,8 @@ int main(int argc, char** argv)
                     n, hot.AllMs, hot.Delivered, qPrintable(swept.join(QStringLiteral(", "))), best, xargs, n, single,
                     hot.AllMs / faster);
         const TPoolRun twoPass = RunPool(images, n, false, nullptr);
-        std::printf("N=%d two-pass: all quick %.0f ms, all full %.0f ms\n", n, twoPass.QuickMs, twoPass.AllMs);
+        std::printf("N=%d two-pass: all quick %.0f ms, all full %.0f ms, longest GUI gap %.1f ms without a view\n", n,
+                    twoPass.QuickMs, twoPass.AllMs, twoPass.LongestGapMs);
     }
 
     {
@@ -308,8 +318,17 @@ int main(int argc, char** argv)
         RunPool(images, cores, false, &view);
         const TPoolRun painted = RunPool(images, cores, false, &view);
         std::printf("N=%d two-pass with a list view repainting each delivered item: %.0f ms, longest GUI gap %.1f ms "
-                    "(target 50 ms)\n",
-                    cores, painted.AllMs, painted.LongestGapMs);
+                    "(target 50 ms), ended after %d of %d deliveries; the longest delivery callback %.1f ms\n",
+                    cores, painted.AllMs, painted.LongestGapMs, painted.GapAfter, painted.Delivered,
+                    painted.LongestCallbackMs);
+        // The same with every item of one size: the view then lays out no item again when an icon arrives.
+        view.setUniformItemSizes(true);
+        RunPool(images, cores, false, &view);
+        const TPoolRun uniform = RunPool(images, cores, false, &view);
+        std::printf("N=%d the same, items of one size: %.0f ms, longest GUI gap %.1f ms, ended after %d of %d "
+                    "deliveries; the longest delivery callback %.1f ms\n",
+                    cores, uniform.AllMs, uniform.LongestGapMs, uniform.GapAfter, uniform.Delivered,
+                    uniform.LongestCallbackMs);
     }
 
     if (WalkTree(folder, walk) != 0) return 1;

@@ -122,7 +122,7 @@ public:
     // only the small picture (the results are the same).
     bool ResizeOnLoad = true;
     // Whether that resize, when it shrinks a JPEG to a quarter of its sides or less, starts from the codec's
-    // reduced DCT scale (TJpegGraphic::SetLoadResizeReduced): much less to decode, a result close to the
+    // reduced DCT scale (TJpegGraphic::TReducedPlan): much less to decode, a result close to the
     // full decode's but not the same bytes. The run with and without read ahead gives the same bytes.
     bool ReducedDecode = true;
     // How many images of the last run took that resize.
