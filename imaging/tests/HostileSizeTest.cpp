@@ -479,6 +479,63 @@ TEST(HostileSizes, ChunksClaimingGigabytesCostNoMoreThanTheirBytes)
     }
 }
 
+// An EMF of 100 x 100 pixels whose one record stretches a 1-bit bitmap of Side x Side pixels over it.
+QByteArray EmfWithOneBitmap(int Side)
+{
+    QTemporaryDir dir;
+    const QByteArray name = dir.filePath("b.emf").toLocal8Bit();
+    EMFTRACK* et = nullptr;
+    EMFHANDLES* eht = nullptr;
+    emf_start(name.constData(), 1 << 20, 1 << 20, &et);
+    emf_htable_create(32, 32, &eht);
+    const auto add = [&](char* record) { emf_append(reinterpret_cast<U_ENHMETARECORD*>(record), et, 1); };
+    // A reference device of 96 dpi; the frame (0.01 mm) is 100 x 100 pixels.
+    const U_RECTL bounds = rectl_set(pointl_set(0, 0), pointl_set(99, 99));
+    const U_RECTL frame = rectl_set(pointl_set(0, 0), pointl_set(2646, 2646));
+    add(U_EMRHEADER_set(bounds, frame, nullptr, 0, nullptr, sizel_set(960, 960), sizel_set(254, 254), 0));
+    const int rowBytes = (Side + 31) / 32 * 4;
+    const U_BITMAPINFOHEADER header =
+        bitmapinfoheader_set(Side, Side, 1, 1, U_BI_RGB, uint32_t(rowBytes * Side), 3780, 3780, 2, 0);
+    U_RGBQUAD colours[2] = {rgbquad_set(0, 0, 0, 0), rgbquad_set(255, 255, 255, 0)};
+    PU_BITMAPINFO info = bitmapinfo_set(header, colours);
+    QByteArray pixels(rowBytes * Side, '\x55');
+    add(U_EMRSTRETCHDIBITS_set(bounds, pointl_set(0, 0), pointl_set(100, 100), pointl_set(0, 0),
+                               pointl_set(Side, Side), U_DIB_RGB_COLORS, U_SRCCOPY, info, uint32_t(pixels.size()),
+                               pixels.data()));
+    std::free(info);
+    add(U_EMREOF_set(0, nullptr, et));
+    emf_finish(et, eht);
+    emf_free(&et);
+    emf_htable_free(&eht);
+    return testing::ReadFile(dir.filePath("b.emf"));
+}
+
+// The renderer decodes every bitmap of an EMF into a picture of its own beside the drawing: a 100 x 100
+// drawing of one 4096 x 4096 bitmap (2 MB of 1-bit rows) needs 64 MB for it, which the load's budget counts
+// before anything is drawn. Under a budget of 32 MB it is refused with little memory taken; under the
+// default budget it loads.
+TEST(HostileSizes, AnEmfsBitmapsCountAgainstTheLoadBudget)
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath("bitmap.emf");
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write(EmfWithOneBitmap(4096));
+    file.close();
+    int64_t peakLimitKb = CPeakLimitKb;
+#if defined(__SANITIZE_ADDRESS__)
+    peakLimitKb += 200 * 1024;  // the sanitizer's own memory
+#endif
+    const TProbeResult refused = Probe("TMetaFileGraphic", path, int64_t(32) << 20);
+    EXPECT_EQ(refused.ExitCode, 1) << refused.Output.constData();
+    EXPECT_EQ(refused.Output, QByteArray("format error: Image too large: the load needs more than 32 MB"));
+    EXPECT_LT(refused.PeakKb, peakLimitKb);
+    const TProbeResult loaded = Probe("TMetaFileGraphic", path);
+    EXPECT_EQ(loaded.ExitCode, 0) << loaded.Output.constData();
+    EXPECT_EQ(loaded.Output, QByteArray("loaded 100 x 100"));
+    EXPECT_GT(loaded.PeakKb, 64 * 1024) << "the bitmap was not decoded";
+}
+
 // Loads the bytes into g through LoadFromStream.
 void LoadInto(TDibGraphic& g, QByteArray bytes)
 {
