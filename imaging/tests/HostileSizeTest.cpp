@@ -536,6 +536,93 @@ TEST(HostileSizes, AnEmfsBitmapsCountAgainstTheLoadBudget)
     EXPECT_GT(loaded.PeakKb, 64 * 1024) << "the bitmap was not decoded";
 }
 
+// A DOS EPS of the given PostScript and previews (an empty one: none).
+QByteArray Eps(const QByteArray& PostScript, const QByteArray& Wmf, const QByteArray& Tiff)
+{
+    QByteArray e = QByteArray::fromHex("C5D0D3C6");
+    const uint32_t ps = 30, wmf = ps + uint32_t(PostScript.size()), tiff = wmf + uint32_t(Wmf.size());
+    LE32(e, ps);
+    LE32(e, uint32_t(PostScript.size()));
+    LE32(e, Wmf.isEmpty() ? 0 : wmf);
+    LE32(e, uint32_t(Wmf.size()));
+    LE32(e, Tiff.isEmpty() ? 0 : tiff);
+    LE32(e, uint32_t(Tiff.size()));
+    LE16(e, 0xFFFF);
+    return e + PostScript + Wmf + Tiff;
+}
+
+// A placeable WMF with no drawing records whose box is Units x Units at UnitsPerInch.
+QByteArray PlaceableWmf(uint16_t Units, uint16_t UnitsPerInch)
+{
+    QByteArray w = HugeWmf();
+    qToLittleEndian<uint16_t>(Units, w.data() + 10);
+    qToLittleEndian<uint16_t>(Units, w.data() + 12);
+    qToLittleEndian<uint16_t>(UnitsPerInch, w.data() + 14);
+    uint16_t sum = 0;
+    for (int i = 0; i < 10; ++i) sum ^= qFromLittleEndian<uint16_t>(w.constData() + 2 * i);
+    qToLittleEndian<uint16_t>(sum, w.data() + 20);
+    return w;
+}
+
+// Sizes a file declares beyond its pictures' own headers, through the PDF, EPS and metafile roads, each
+// loaded in a probe: page and bounding boxes far over any picture only set a resolution or are not read,
+// and metafile frames of about 100000 x 100000 pixels, alone or as an EPS preview, are refused by the size
+// they declare. None takes more than a little memory.
+TEST(HostileSizes, BoxesAndFramesDeclaringHugeSizesCostLittle)
+{
+    TTiffGraphic two;
+    two.NewImage(2, 2, ifTrueColor, nullptr, 72, 72);
+    const QByteArray smallTiff = testing::SaveToBytes(two);
+    const QByteArray hugeBox = "%!PS-Adobe-3.0 EPSF-3.0\n%%BoundingBox: 0 0 2000000000 2000000000\n";
+    // An EMF whose frame (0.01 mm) is 2540000 wide and high: 96000 x 96000 pixels at 96 dpi.
+    QByteArray hugeEmf = testing::UemfEmf();
+    qToLittleEndian<int32_t>(0, hugeEmf.data() + 24);
+    qToLittleEndian<int32_t>(0, hugeEmf.data() + 28);
+    qToLittleEndian<int32_t>(2540000, hugeEmf.data() + 32);
+    qToLittleEndian<int32_t>(2540000, hugeEmf.data() + 36);
+    const int64_t emfSide = (2540000 * int64_t(DefaultImageXDpi()) + 1270) / 2540;  // 96000 at 96 dpi
+    // A placeable box of 32000 units at 30 units an inch: 102400 pixels at 96 dpi.
+    const int64_t wmfSide = (32000 * int64_t(DefaultImageXDpi()) + 15) / 30;
+    const struct {
+        const char* Name;
+        const char* GraphicClass;
+        QByteArray Bytes;
+        QByteArray Output;
+    } cases[] = {
+        {"pdf.pdf", "TPdfGraphic",
+         testing::OneImagePdf("/Width 2 /Height 2 /BitsPerComponent 8 /ColorSpace /DeviceGray", QByteArray(4, '\x40'),
+                              "/MediaBox [0 0 2000000000 2000000000]"),
+         "loaded 2 x 2"},
+        {"box.eps", "TEPSGraphic", Eps(hugeBox, {}, smallTiff), "loaded 2 x 2"},
+        {"wmf-preview.eps", "TEPSGraphic", Eps(hugeBox, PlaceableWmf(32000, 30), {}),
+         "format error: Metafile is not valid (a picture of " + QByteArray::number(wmfSide) + " x " +
+             QByteArray::number(wmfSide) + " pixels)"},
+        {"frame.wmf", "TMetaFileGraphic", PlaceableWmf(32000, 30),
+         "format error: Metafile is not valid (a picture of " + QByteArray::number(wmfSide) + " x " +
+             QByteArray::number(wmfSide) + " pixels)"},
+        {"frame.emf", "TMetaFileGraphic", hugeEmf,
+         "format error: Metafile is not valid (a picture of " + QByteArray::number(emfSide) + " x " +
+             QByteArray::number(emfSide) + " pixels)"},
+    };
+    int64_t peakLimitKb = CPeakLimitKb;
+#if defined(__SANITIZE_ADDRESS__)
+    peakLimitKb += 200 * 1024;  // the sanitizer's own memory
+#endif
+    QTemporaryDir dir;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Name);
+        const QString path = dir.filePath(QString::fromLatin1(c.Name));
+        QFile file(path);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(c.Bytes);
+        file.close();
+        const TProbeResult r = Probe(c.GraphicClass, path);
+        EXPECT_EQ(r.Output, c.Output);
+        EXPECT_EQ(r.ExitCode, c.Output.startsWith("loaded") ? 0 : 1);
+        EXPECT_LT(r.PeakKb, peakLimitKb);
+    }
+}
+
 // Loads the bytes into g through LoadFromStream.
 void LoadInto(TDibGraphic& g, QByteArray bytes)
 {
