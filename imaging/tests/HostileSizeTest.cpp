@@ -2,6 +2,7 @@
 // before it takes memory for the claim. Each is loaded by a small program of its own, whose peak memory
 // the test reads when it ends. Also the load budget, and a PCX cut short within what its runs can hold.
 #include "imaging/formats/bmp/EnPcxGr.h"
+#include "imaging/formats/metafile/EnWmfGr.h"
 #include "imaging/formats/jpeg/EnJpgGr.h"
 #include "imaging/formats/png/EnPngGr.h"
 #include "imaging/formats/tiff/EnTifGr.h"
@@ -47,11 +48,11 @@ QByteArray PngChunk(const char* Type, const QByteArray& Data)
     return c;
 }
 
-QByteArray HugePng()
+QByteArray HugePng(uint32_t Side = CHuge)
 {
     QByteArray ihdr;
-    BE32(ihdr, CHuge);
-    BE32(ihdr, CHuge);
+    BE32(ihdr, Side);
+    BE32(ihdr, Side);
     ihdr += QByteArray::fromHex("0802000000");  // 8 bits, RGB, deflate, no filter, no interlace
     return QByteArray("\x89PNG\r\n\x1a\n", 8) + PngChunk("IHDR", ihdr) +
            PngChunk("IDAT", testing::Zlib(QByteArray(4, '\0'))) + PngChunk("IEND", {});
@@ -284,7 +285,7 @@ std::vector<THostileFile> HostileFiles()
         {"pgm", "TPpmGraphic", [] { return QByteArray("P5 20000 20000 65535\n") + CFewBytes; }},
         {"pbm", "TPpmGraphic", [] { return QByteArray("P4 20000 20000\n") + CFewBytes; }},
         {"plain ppm", "TPpmGraphic", [] { return QByteArray("P3 20000 20000 255\n1 2 3 4 5 6\n"); }},
-        {"png", "TPngGraphic", HugePng},
+        {"png", "TPngGraphic", [] { return HugePng(); }},
         {"pcx", "TPcxGraphic", HugePcx},
         {"dcx", "TDcxGraphic", HugeDcx},
         {"jpeg", "TJpegGraphic", HugeJpeg},
@@ -480,7 +481,7 @@ TEST(HostileSizes, ChunksClaimingGigabytesCostNoMoreThanTheirBytes)
 }
 
 // An EMF of 100 x 100 pixels whose one record stretches a 1-bit bitmap of Side x Side pixels over it.
-QByteArray EmfWithOneBitmap(int Side)
+QByteArray EmfWithOneBitmap(int Side, uint32_t Compression = U_BI_RGB, QByteArray Bits = {}, int DeclaredSide = 0)
 {
     QTemporaryDir dir;
     const QByteArray name = dir.filePath("b.emf").toLocal8Bit();
@@ -494,11 +495,13 @@ QByteArray EmfWithOneBitmap(int Side)
     const U_RECTL frame = rectl_set(pointl_set(0, 0), pointl_set(2646, 2646));
     add(U_EMRHEADER_set(bounds, frame, nullptr, 0, nullptr, sizel_set(960, 960), sizel_set(254, 254), 0));
     const int rowBytes = (Side + 31) / 32 * 4;
-    const U_BITMAPINFOHEADER header =
-        bitmapinfoheader_set(Side, Side, 1, 1, U_BI_RGB, uint32_t(rowBytes * Side), 3780, 3780, 2, 0);
+    QByteArray pixels = Compression == U_BI_RGB ? QByteArray(rowBytes * Side, '\x55') : Bits;
+    const int declared = DeclaredSide ? DeclaredSide : Side;
+    const U_BITMAPINFOHEADER header = bitmapinfoheader_set(declared, declared, 1, Compression == U_BI_RGB ? 1 : 0,
+                                                           Compression, uint32_t(pixels.size()), 3780, 3780,
+                                                           Compression == U_BI_RGB ? 2 : 0, 0);
     U_RGBQUAD colours[2] = {rgbquad_set(0, 0, 0, 0), rgbquad_set(255, 255, 255, 0)};
-    PU_BITMAPINFO info = bitmapinfo_set(header, colours);
-    QByteArray pixels(rowBytes * Side, '\x55');
+    PU_BITMAPINFO info = bitmapinfo_set(header, Compression == U_BI_RGB ? colours : nullptr);
     add(U_EMRSTRETCHDIBITS_set(bounds, pointl_set(0, 0), pointl_set(100, 100), pointl_set(0, 0),
                                pointl_set(Side, Side), U_DIB_RGB_COLORS, U_SRCCOPY, info, uint32_t(pixels.size()),
                                pixels.data()));
@@ -685,6 +688,32 @@ TEST(HostileSizes, APcxCutShortLoadsFilledAndSaysSo)
     EXPECT_EQ(partial.GetRGB(5, 0), MakeRgb(15, 0, 5));
     EXPECT_EQ(partial.GetRGB(0, 39), MakeRgb(255, 255, 255));
     EXPECT_EQ(partial.GetRGB(63, 39), MakeRgb(255, 255, 255));
+}
+
+// An EMF bitmap stored as PNG is held to the read limits by the larger of the sizes its bitmap header and
+// its PNG header declare, before the renderer or Qt's PNG reader sees it.
+TEST(HostileSizes, AnEmfsPngBitmapIsHeldToTheReadLimitsByWhatItsHeadersDeclare)
+{
+    const QByteArray png = HugePng(30000);
+    const struct {
+        const char* Name;
+        QByteArray Emf;
+    } cases[] = {
+        {"PNG header", EmfWithOneBitmap(1, U_BI_PNG, png, 1)},
+        {"bitmap header", EmfWithOneBitmap(1, U_BI_PNG, HugePng().left(33), 30000)},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Name);
+        TMetaFileGraphic g;
+        g.NewImage(3, 2, ifTrueColor, nullptr, 72, 72);
+        try {
+            LoadInto(g, c.Emf);
+            ADD_FAILURE() << "loaded";
+        } catch (const EImageFormatError& e) {
+            EXPECT_EQ(e.Message(), QStringLiteral("Metafile is not valid (a bitmap of 30000 x 30000 pixels)"));
+        }
+        EXPECT_EQ(g.Width(), 3);
+    }
 }
 
 }  // namespace

@@ -515,6 +515,7 @@ int64_t EmfBitmapPixels(const TReader& Record, uint32_t Type)
                 height = declared.height();
             }
         }
+        if (width == 0 || height == 0) continue;  // nothing to decode
         if (!WithinImageReadLimits(width, height))
             Invalid(QStringLiteral("a bitmap of %1 x %2 pixels").arg(width).arg(height));
         pixels += width * height;
