@@ -42,12 +42,15 @@ struct TMemoryWave {
     sf_count_t Length() const { return Head.size() + Body(); }
 };
 sf_count_t MemLength(void* user) { return static_cast<TMemoryWave*>(user)->Length(); }
+// Seeks as a file does: a position past the end is taken and reads there give nothing. (libsndfile seeks
+// past the pad byte of odd sound data at the end; had that seek failed, it would read on from the sound
+// data's start as if it were chunks, and some bytes there keep it going round for ever.)
 sf_count_t MemSeek(sf_count_t offset, int whence, void* user)
 {
     auto* m = static_cast<TMemoryWave*>(user);
     const sf_count_t base = whence == SEEK_CUR ? m->Position : whence == SEEK_END ? m->Length() : 0;
     const sf_count_t to = base + offset;
-    if (to < 0 || to > m->Length()) return -1;
+    if (to < 0) return -1;
     return m->Position = to;
 }
 sf_count_t MemRead(void* ptr, sf_count_t count, void* user)

@@ -266,6 +266,12 @@ QByteArray AdpcmFormat(uint16_t Tag, uint16_t Channels, uint16_t BlockAlign, uin
 // one and takes its play time grows by little.
 TEST(WaveDecoding, WhatAWaveDeclaresIsCheckedBeforeMemoryIsTaken)
 {
+    // A data chunk whose size field reads "fmt " (more than the file holds: its 85 bytes to the end are the
+    // sound data), holding what looks like a LIST chunk, a format and another data chunk.
+    const QByteArray OddDataBeforeChunks = QByteArray::fromHex(
+        "524946468000000057415645666d7420100000000100020022560000885801000400100064617461666d74204c495354"
+        "1c000000494e464f4953bab3f7ffffffbd8e02002256000088580104ffff380000050046502957004272697376616c00"
+        "646174613f0000697376610000000000000000006c006461103c6074613f000074");
     QByteArray eightBitFrames = CanonicalWave(QByteArray("\x80\x90\xa0\xb0", 4), 1, 8000, 8);
     qToLittleEndian<uint32_t>(0x80000000u, eightBitFrames.data() + 40);  // the data chunk's size: 2^31 frames
     struct TCase {
@@ -282,6 +288,12 @@ TEST(WaveDecoding, WhatAWaveDeclaresIsCheckedBeforeMemoryIsTaken)
          Riff(Chunk("fmt ", AdpcmFormat(0x11, 64, 65535, 65535)) + Chunk("data", QByteArray(256, '\x11'))), false, {}},
         {"PCM of 65 channels", CanonicalWave(QByteArray(130, '\x80'), 65, 8000, 8), false, {}},
         {"a data chunk of 2^31 frames holding 4", eightBitFrames, true, QByteArray::fromHex("0000 0010 0020 0030")},
+        // Sound data of an odd size ending the file without its pad byte: three 8-bit frames.
+        {"odd sound data without its pad byte", CanonicalWave(QByteArray("\x80\x90\xa0", 3), 1, 8000, 8).chopped(1), true,
+         QByteArray::fromHex("0000 0010 0020")},
+        // The same when the sound data's bytes look like chunks (a fuzzer's find, which kept the sound library
+        // reading them for ever): 85 bytes of 16-bit stereo give 21 whole frames of those bytes.
+        {"chunks as odd sound data without its pad byte", OddDataBeforeChunks, true, OddDataBeforeChunks.mid(44, 84)},
     };
     for (const TCase& c : cases) {
         SCOPED_TRACE(c.Name);
