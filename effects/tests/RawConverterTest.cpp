@@ -240,8 +240,8 @@ TEST_F(RealConverter, ThePixelLimitOfTheOtherReadersBoundsTheDevelopment)
 
 // A raw plane within the limits that the file's bytes cannot hold is refused before LibRaw takes memory for
 // it: uncompressed samples must all be there, coded ones at no more than deflate's 1032 samples a byte. A
-// DNG of 278 bytes claiming 8000 x 6000 samples of 16 bits (96 MB unpacked, 864 MB with the developed
-// picture) gives result 3, stored as it is and marked lossless JPEG; the same file whole develops.
+// DNG of 278 bytes claiming 8000 x 6000 samples of 16 bits (a raw plane of 96 MB, and 384 MB more for the
+// developed picture) gives result 3, stored as it is and marked lossless JPEG; a whole file develops.
 TEST_F(RealConverter, ARawPlaneTheFileCannotHoldIsRefusedBeforeItIsUnpacked)
 {
     WriteDng(File("claim.dng"), {.Preview = TDngFixture::pvNone, .ClaimWidth = 8000, .ClaimHeight = 6000});
