@@ -325,7 +325,12 @@ void TRawGraphic::ConvertRaw(const QString& RawFile, const QString& PpmFile, TRa
                 Settings.AutoWB ? 1 : 0, Settings.CustomWB ? 1 : 0, Settings.QuickInterpolation ? 1 : 0,
                 Settings.Gamma, Settings.Brightness, Settings.RedScale, Settings.GreenScale, Settings.BlueScale);
     if (result != 0) {
-        qCWarning(lcEffects) << "the RAW converter failed on" << RawFile << "with" << result;
+        // 3: the sizes the file declares are over the read limits or more than its bytes can hold.
+        if (result == 3)
+            qCWarning(lcEffects) << "the RAW file" << RawFile
+                                 << "is not developed: it declares a picture larger than the read limits or its bytes allow";
+        else
+            qCWarning(lcEffects) << "the RAW converter failed on" << RawFile << "with" << result;
         throw EImageFormatError(TranslateText(QString::fromLatin1(RawConversionMessage)));
     }
 }

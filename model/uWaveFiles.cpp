@@ -42,12 +42,15 @@ struct TMemoryWave {
     sf_count_t Length() const { return Head.size() + Body(); }
 };
 sf_count_t MemLength(void* user) { return static_cast<TMemoryWave*>(user)->Length(); }
+// Seeks as a file does: a position past the end is taken and reads there give nothing. (libsndfile seeks
+// past the pad byte of odd sound data at the end; had that seek failed, it would read on from the sound
+// data's start as if it were chunks, and some bytes there keep it going round for ever.)
 sf_count_t MemSeek(sf_count_t offset, int whence, void* user)
 {
     auto* m = static_cast<TMemoryWave*>(user);
     const sf_count_t base = whence == SEEK_CUR ? m->Position : whence == SEEK_END ? m->Length() : 0;
     const sf_count_t to = base + offset;
-    if (to < 0 || to > m->Length()) return -1;
+    if (to < 0) return -1;
     return m->Position = to;
 }
 sf_count_t MemRead(void* ptr, sf_count_t count, void* user)
@@ -162,6 +165,28 @@ TWaveLayout WalkWaveFile(QIODevice& File)
     return WalkWaveChunks(head, size);
 }
 
+// What the format chunk of a wave declares, checked before libsndfile takes memory by it (its ADPCM
+// decoders take channels x samples a block, times three, whatever the block holds): channels 1 to
+// MaxSoundChannels, and an ADPCM block's samples no more than its bytes hold at 4 bits a sample beside
+// the header of each channel. Empty when the format may be read, else the reason.
+static QString FormatRefusal(const TWaveLayout& Layout, const QByteArray& Format)
+{
+    if (Layout.Channels < 1 || Layout.Channels > MaxSoundChannels)
+        return QStringLiteral("it declares %1 channels (at most %2 are read)").arg(Layout.Channels).arg(MaxSoundChannels);
+    constexpr uint16_t MsAdpcm = 0x0002, ImaAdpcm = 0x0011;
+    if (Layout.FormatTag != MsAdpcm && Layout.FormatTag != ImaAdpcm) return QString();
+    // The extension after the 16 bytes: its size, then the samples of one block.
+    const int64_t samplesPerBlock = Format.size() >= 20 ? Le16(Format.constData() + 18) : 0;
+    const int64_t headerBytes = (Layout.FormatTag == MsAdpcm ? 7 : 4) * int64_t(Layout.Channels);
+    const int64_t headerSamples = Layout.FormatTag == MsAdpcm ? 2 : 1;
+    const int64_t most = Layout.BlockAlign > headerBytes
+                             ? (Layout.BlockAlign - headerBytes) * 2 / Layout.Channels + headerSamples
+                             : 0;
+    if (samplesPerBlock > most)
+        return QStringLiteral("a block of %1 bytes declares %2 samples a channel").arg(Layout.BlockAlign).arg(samplesPerBlock);
+    return QString();
+}
+
 // RIFF WAVE data reaches libsndfile as a header of our own, made from our chunk walk (the format chunk and
 // the data chunk's header), followed by the sound bytes: the other chunks of a damaged file (LIST, INFO, ...)
 // never reach its parser, which loops forever on some of them. False, logged, for WAVE data whose chunks do not
@@ -174,6 +199,10 @@ static bool PrepareSoundData(TMemoryWave& Wave, const QByteArray& Head, int64_t 
     const int64_t formatSize = layout.Valid ? Le32(Head.constData() + layout.FormatOffset - 4) : 0;
     if (!layout.Valid || layout.FormatOffset + formatSize > Head.size()) {
         qCWarning(lcModel) << What << "is damaged: its chunks hold no format and sound data";
+        return false;
+    }
+    if (const QString refusal = FormatRefusal(layout, Head.mid(layout.FormatOffset, formatSize)); !refusal.isEmpty()) {
+        qCWarning(lcModel).noquote() << What << "is not read:" << refusal;
         return false;
     }
     QByteArray head = QByteArrayLiteral("RIFF\0\0\0\0WAVEfmt \0\0\0\0");
@@ -243,7 +272,7 @@ bool DecodeSoundData(const QByteArray& Data, TPcmSound& Sound)
     SNDFILE* file = OpenSoundData(memory, info);
     if (!file) return false;
     constexpr int64_t MaxBytes = MaxSoundDataBytes;
-    const bool sane = info.channels > 0 && info.channels <= 64 && info.samplerate > 0 && info.frames >= 0 &&
+    const bool sane = info.channels > 0 && info.channels <= MaxSoundChannels && info.samplerate > 0 && info.frames >= 0 &&
                       info.frames <= MaxBytes / (2 * info.channels);
     if (!sane) {
         qCWarning(lcModel) << "sound data not decoded:" << info.channels << "channels," << info.samplerate << "Hz,"

@@ -63,6 +63,8 @@ struct TPcmSound {
 };
 // The most bytes of decoded samples a sound may give, and the largest sound file read into memory.
 inline constexpr int64_t MaxSoundDataBytes = int64_t(1) << 30;
+// The most channels a sound may have to be decoded; a wave declaring more is not opened at all.
+inline constexpr int MaxSoundChannels = 64;
 // Decodes a sound file in memory (any format libsndfile reads: PCM, float and compressed waves, MP3 ...).
 // False, logged, when it cannot be read, has no channels or rate, or would decode to more than
 // MaxSoundDataBytes.

@@ -2,7 +2,8 @@
 # Builds the libFuzzer targets with clang, ASan and UBSan in build-fuzz/ and runs them on their seeds.
 # Usage: scripts/fuzz.sh [seconds=60] [target...|all]   (default target: brs_stream_fuzzer)
 # The targets, their seeds, max_len and malloc limits are listed in scripts/fuzz-targets.txt. Several
-# targets run side by side, BRS_FUZZ_PARALLEL at once (default 4); each one's log is kept in
+# targets run side by side, BRS_FUZZ_PARALLEL at once (default 4); an input that keeps a target busy for
+# BRS_FUZZ_TIMEOUT seconds (default 30) is a finding like a crash; each one's log is kept in
 # build-fuzz/fuzz-logs/<target>.log and a line per target says how it ended and how many runs it made.
 # New inputs go to a scratch folder per target; the committed seed corpus is only read.
 set -euo pipefail
@@ -47,7 +48,7 @@ run_one() {
   [[ $dict != - ]] && extra+=(-dict="$here/$dict")
   mkdir -p "$work/$target"
   "$build/$folder/$target" "$work/$target" "${seeds[@]}" -max_total_time="$seconds" -max_len="$max_len" \
-    -rss_limit_mb=2048 "${extra[@]}" >"$logs/$target.log" 2>&1
+    -rss_limit_mb=2048 -timeout="${BRS_FUZZ_TIMEOUT:-30}" "${extra[@]}" >"$logs/$target.log" 2>&1
 }
 
 parallel="${BRS_FUZZ_PARALLEL:-4}"

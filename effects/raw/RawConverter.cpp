@@ -3,6 +3,9 @@
 // by name; every failure is a non-zero result, never an exception across the boundary.
 #include <libraw/libraw.h>
 
+#include <sys/stat.h>
+
+#include <algorithm>
 #include <atomic>
 #include <cmath>
 #include <cstdint>
@@ -20,7 +23,7 @@ enum TResult : int {
     rrOk = 0,
     rrArguments = 1,   // a missing name or a value the decoder cannot take
     rrOpen = 2,        // not a RAW file LibRaw reads, or not readable
-    rrTooLarge = 3,    // the claimed size is over the limits
+    rrTooLarge = 3,    // the claimed size is over the limits or more than the file's bytes can hold
     rrUnpack = 4,
     rrProcess = 5,
     rrWrite = 6,
@@ -42,6 +45,46 @@ bool SizesAllowed(const libraw_image_sizes_t& Sizes)
 }
 
 bool Finite(float Value) { return std::isfinite(Value); }
+
+// The most samples any RAW coding LibRaw reads unpacks from one byte of the file (deflate's ratio, which
+// no lossless or lossy camera coding exceeds); uncompressed data must be there in full.
+constexpr int64_t MostSamplesPerByte = 1032;
+
+// LibRaw with what it found in the header about where the data lie, which it keeps to itself.
+class TCheckedRaw : public LibRaw {
+public:
+    TCheckedRaw() : LibRaw(0) {}
+    int64_t DataOffset() const { return libraw_internal_data.unpacker_data.data_offset; }
+    int64_t ThumbnailOffset() const { return libraw_internal_data.internal_data.toffset; }
+    bool Uncompressed() const
+    {
+        const auto& u = libraw_internal_data.unpacker_data;
+        return imgdata.idata.dng_version != 0 && u.tiff_compress == 1 && u.tiff_bps > 0;
+    }
+    int64_t UncompressedBytes() const
+    {
+        const auto& u = libraw_internal_data.unpacker_data;
+        const int64_t samples = int64_t(imgdata.sizes.raw_width) * imgdata.sizes.raw_height * std::max(1u, u.tiff_samples);
+        return (samples * u.tiff_bps + 7) / 8;
+    }
+};
+
+// The size of the file at Name; -1 when it cannot be read.
+int64_t FileSize(const char* Name)
+{
+    struct stat st {};
+    return ::stat(Name, &st) == 0 ? int64_t(st.st_size) : -1;
+}
+
+// The raw plane the header declares against the bytes of the file after the data's start.
+bool DataPresent(const TCheckedRaw& Raw, int64_t FileBytes)
+{
+    const int64_t offset = Raw.DataOffset();
+    const int64_t bytes = offset > 0 && offset < FileBytes ? FileBytes - offset : FileBytes;
+    if (Raw.Uncompressed()) return Raw.UncompressedBytes() <= bytes;
+    const int64_t samples = int64_t(Raw.imgdata.sizes.raw_width) * Raw.imgdata.sizes.raw_height;
+    return samples <= bytes * MostSamplesPerByte;
+}
 
 }  // namespace
 
@@ -70,7 +113,9 @@ __attribute__((visibility("default"))) int read_raw(const char* In, const char* 
           BlueScale >= 0))
         return rrArguments;
     try {
-        auto raw = std::make_unique<LibRaw>(0);
+        const int64_t fileBytes = FileSize(In);
+        if (fileBytes < 0) return rrOpen;
+        auto raw = std::make_unique<TCheckedRaw>();
         libraw_output_params_t& p = raw->imgdata.params;
         p.user_qual = Ahd ? 3 : Quick ? 0 : 2;
         p.half_size = Half ? 1 : 0;
@@ -91,7 +136,7 @@ __attribute__((visibility("default"))) int read_raw(const char* In, const char* 
         // LibRaw alone turns a SuperCCD picture (fuji_width set) upright; other sensors are left as they are.
         p.use_fuji_rotate = 1;
         if (raw->open_file(In) != LIBRAW_SUCCESS) return rrOpen;
-        if (!SizesAllowed(raw->imgdata.sizes)) return rrTooLarge;
+        if (!SizesAllowed(raw->imgdata.sizes) || !DataPresent(*raw, fileBytes)) return rrTooLarge;
         if (raw->unpack() != LIBRAW_SUCCESS) return rrUnpack;
         if (raw->dcraw_process() != LIBRAW_SUCCESS) return rrProcess;
         if (raw->dcraw_ppm_tiff_writer(Out) != LIBRAW_SUCCESS) return rrWrite;
@@ -107,12 +152,16 @@ __attribute__((visibility("default"))) int unpack_thumb(const char* In, const ch
 {
     if (!In || !Out || !*In || !*Out) return rrArguments;
     try {
-        auto raw = std::make_unique<LibRaw>(0);
+        const int64_t fileBytes = FileSize(In);
+        if (fileBytes < 0) return rrOpen;
+        auto raw = std::make_unique<TCheckedRaw>();
         if (raw->open_file(In) != LIBRAW_SUCCESS) return rrOpen;
         const libraw_thumbnail_t& thumb = raw->imgdata.thumbnail;
         if (thumb.tformat == LIBRAW_THUMBNAIL_UNKNOWN || thumb.tlength == 0) return rrNoThumbnail;
         const int64_t pixels = int64_t(thumb.twidth) * thumb.theight;
         if (!Within(pixels, MaxPixels) || !Within(int64_t(thumb.tlength) + pixels * 3, MaxBytes)) return rrTooLarge;
+        // LibRaw takes memory for the thumbnail's declared length before it reads it.
+        if (raw->ThumbnailOffset() < 0 || raw->ThumbnailOffset() + int64_t(thumb.tlength) > fileBytes) return rrTooLarge;
         if (raw->unpack_thumb() != LIBRAW_SUCCESS) return rrNoThumbnail;
         if (raw->dcraw_thumb_writer(Out) != LIBRAW_SUCCESS) return rrWrite;
         return rrOk;

@@ -238,6 +238,48 @@ TEST_F(RealConverter, ThePixelLimitOfTheOtherReadersBoundsTheDevelopment)
     }
 }
 
+// A raw plane within the limits that the file's bytes cannot hold is refused before LibRaw takes memory for
+// it: uncompressed samples must all be there, coded ones at no more than deflate's 1032 samples a byte. A
+// DNG of 278 bytes claiming 8000 x 6000 samples of 16 bits (a raw plane of 96 MB, and 384 MB more for the
+// developed picture) gives result 3, stored as it is and marked lossless JPEG; a whole file develops.
+TEST_F(RealConverter, ARawPlaneTheFileCannotHoldIsRefusedBeforeItIsUnpacked)
+{
+    WriteDng(File("claim.dng"), {.Preview = TDngFixture::pvNone, .ClaimWidth = 8000, .ClaimHeight = 6000});
+    const QByteArray claim = Content(File("claim.dng"));
+    ASSERT_LT(claim.size(), 1024);
+    // The compression entry (259, SHORT, 1, none) made lossless JPEG (7).
+    QByteArray jpegClaim = claim;
+    const QByteArray none = QByteArray::fromHex("0301030001000000" "0100");
+    const qsizetype at = jpegClaim.indexOf(none);
+    ASSERT_GT(at, 0);
+    jpegClaim[at + 8] = 7;
+    WriteDng(File("whole.dng"), {.Width = 64, .Height = 48, .Preview = TDngFixture::pvNone});
+    const struct {
+        const char* Name;
+        QString File;
+        int Result;
+    } cases[] = {
+        {"uncompressed claim", File("claim.dng"), 3},
+        {"lossless JPEG claim", Put(File("jpeg-claim.dng"), jpegClaim), 3},
+        {"whole file", File("whole.dng"), 0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Name);
+        EXPECT_EQ(ReadRaw(c.File, File("out.ppm"), DefaultArguments), c.Result);
+        QFile::remove(File("out.ppm"));
+        auto g = GraphicWith(swNone);
+        try {
+            g->LoadFromFile(c.File);
+            EXPECT_EQ(c.Result, 0) << "a claim was developed";
+            EXPECT_EQ(QSize(g->Width(), g->Height()), QSize(64, 48));
+        } catch (const Exception& e) {
+            EXPECT_EQ(e.Message(), QLatin1String(RawConversionMessage));
+            EXPECT_NE(c.Result, 0);
+        }
+        EXPECT_TRUE(TempEmpty());
+    }
+}
+
 // Damaged, cut and oversized files under every RAW extension and switch set: a clean error or a picture,
 // never a PPM left behind.
 TEST_F(RealConverter, HostileFiles)

@@ -2,6 +2,7 @@
 // before it takes memory for the claim. Each is loaded by a small program of its own, whose peak memory
 // the test reads when it ends. Also the load budget, and a PCX cut short within what its runs can hold.
 #include "imaging/formats/bmp/EnPcxGr.h"
+#include "imaging/formats/metafile/EnWmfGr.h"
 #include "imaging/formats/jpeg/EnJpgGr.h"
 #include "imaging/formats/png/EnPngGr.h"
 #include "imaging/formats/tiff/EnTifGr.h"
@@ -47,11 +48,11 @@ QByteArray PngChunk(const char* Type, const QByteArray& Data)
     return c;
 }
 
-QByteArray HugePng()
+QByteArray HugePng(uint32_t Side = CHuge)
 {
     QByteArray ihdr;
-    BE32(ihdr, CHuge);
-    BE32(ihdr, CHuge);
+    BE32(ihdr, Side);
+    BE32(ihdr, Side);
     ihdr += QByteArray::fromHex("0802000000");  // 8 bits, RGB, deflate, no filter, no interlace
     return QByteArray("\x89PNG\r\n\x1a\n", 8) + PngChunk("IHDR", ihdr) +
            PngChunk("IDAT", testing::Zlib(QByteArray(4, '\0'))) + PngChunk("IEND", {});
@@ -284,7 +285,7 @@ std::vector<THostileFile> HostileFiles()
         {"pgm", "TPpmGraphic", [] { return QByteArray("P5 20000 20000 65535\n") + CFewBytes; }},
         {"pbm", "TPpmGraphic", [] { return QByteArray("P4 20000 20000\n") + CFewBytes; }},
         {"plain ppm", "TPpmGraphic", [] { return QByteArray("P3 20000 20000 255\n1 2 3 4 5 6\n"); }},
-        {"png", "TPngGraphic", HugePng},
+        {"png", "TPngGraphic", [] { return HugePng(); }},
         {"pcx", "TPcxGraphic", HugePcx},
         {"dcx", "TDcxGraphic", HugeDcx},
         {"jpeg", "TJpegGraphic", HugeJpeg},
@@ -479,6 +480,152 @@ TEST(HostileSizes, ChunksClaimingGigabytesCostNoMoreThanTheirBytes)
     }
 }
 
+// An EMF of 100 x 100 pixels whose one record stretches a 1-bit bitmap of Side x Side pixels over it.
+QByteArray EmfWithOneBitmap(int Side, uint32_t Compression = U_BI_RGB, QByteArray Bits = {}, int DeclaredSide = 0)
+{
+    QTemporaryDir dir;
+    const QByteArray name = dir.filePath("b.emf").toLocal8Bit();
+    EMFTRACK* et = nullptr;
+    EMFHANDLES* eht = nullptr;
+    emf_start(name.constData(), 1 << 20, 1 << 20, &et);
+    emf_htable_create(32, 32, &eht);
+    const auto add = [&](char* record) { emf_append(reinterpret_cast<U_ENHMETARECORD*>(record), et, 1); };
+    // A reference device of 96 dpi; the frame (0.01 mm) is 100 x 100 pixels.
+    const U_RECTL bounds = rectl_set(pointl_set(0, 0), pointl_set(99, 99));
+    const U_RECTL frame = rectl_set(pointl_set(0, 0), pointl_set(2646, 2646));
+    add(U_EMRHEADER_set(bounds, frame, nullptr, 0, nullptr, sizel_set(960, 960), sizel_set(254, 254), 0));
+    const int rowBytes = (Side + 31) / 32 * 4;
+    QByteArray pixels = Compression == U_BI_RGB ? QByteArray(rowBytes * Side, '\x55') : Bits;
+    const int declared = DeclaredSide ? DeclaredSide : Side;
+    const U_BITMAPINFOHEADER header = bitmapinfoheader_set(declared, declared, 1, Compression == U_BI_RGB ? 1 : 0,
+                                                           Compression, uint32_t(pixels.size()), 3780, 3780,
+                                                           Compression == U_BI_RGB ? 2 : 0, 0);
+    U_RGBQUAD colours[2] = {rgbquad_set(0, 0, 0, 0), rgbquad_set(255, 255, 255, 0)};
+    PU_BITMAPINFO info = bitmapinfo_set(header, Compression == U_BI_RGB ? colours : nullptr);
+    add(U_EMRSTRETCHDIBITS_set(bounds, pointl_set(0, 0), pointl_set(100, 100), pointl_set(0, 0),
+                               pointl_set(Side, Side), U_DIB_RGB_COLORS, U_SRCCOPY, info, uint32_t(pixels.size()),
+                               pixels.data()));
+    std::free(info);
+    add(U_EMREOF_set(0, nullptr, et));
+    emf_finish(et, eht);
+    emf_free(&et);
+    emf_htable_free(&eht);
+    return testing::ReadFile(dir.filePath("b.emf"));
+}
+
+// The renderer decodes every bitmap of an EMF into a picture of its own beside the drawing: a 100 x 100
+// drawing of one 4096 x 4096 bitmap (2 MB of 1-bit rows) needs 64 MB for it, which the load's budget counts
+// before anything is drawn. Under a budget of 32 MB it is refused with little memory taken; under the
+// default budget it loads.
+TEST(HostileSizes, AnEmfsBitmapsCountAgainstTheLoadBudget)
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath("bitmap.emf");
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write(EmfWithOneBitmap(4096));
+    file.close();
+    int64_t peakLimitKb = CPeakLimitKb;
+#if defined(__SANITIZE_ADDRESS__)
+    peakLimitKb += 200 * 1024;  // the sanitizer's own memory
+#endif
+    const TProbeResult refused = Probe("TMetaFileGraphic", path, int64_t(32) << 20);
+    EXPECT_EQ(refused.ExitCode, 1) << refused.Output.constData();
+    EXPECT_EQ(refused.Output, QByteArray("format error: Image too large: the load needs more than 32 MB"));
+    EXPECT_LT(refused.PeakKb, peakLimitKb);
+    const TProbeResult loaded = Probe("TMetaFileGraphic", path);
+    EXPECT_EQ(loaded.ExitCode, 0) << loaded.Output.constData();
+    EXPECT_EQ(loaded.Output, QByteArray("loaded 100 x 100"));
+    EXPECT_GT(loaded.PeakKb, 64 * 1024) << "the bitmap was not decoded";
+}
+
+// A DOS EPS of the given PostScript and previews (an empty one: none).
+QByteArray Eps(const QByteArray& PostScript, const QByteArray& Wmf, const QByteArray& Tiff)
+{
+    QByteArray e = QByteArray::fromHex("C5D0D3C6");
+    const uint32_t ps = 30, wmf = ps + uint32_t(PostScript.size()), tiff = wmf + uint32_t(Wmf.size());
+    LE32(e, ps);
+    LE32(e, uint32_t(PostScript.size()));
+    LE32(e, Wmf.isEmpty() ? 0 : wmf);
+    LE32(e, uint32_t(Wmf.size()));
+    LE32(e, Tiff.isEmpty() ? 0 : tiff);
+    LE32(e, uint32_t(Tiff.size()));
+    LE16(e, 0xFFFF);
+    return e + PostScript + Wmf + Tiff;
+}
+
+// A placeable WMF with no drawing records whose box is Units x Units at UnitsPerInch.
+QByteArray PlaceableWmf(uint16_t Units, uint16_t UnitsPerInch)
+{
+    QByteArray w = HugeWmf();
+    qToLittleEndian<uint16_t>(Units, w.data() + 10);
+    qToLittleEndian<uint16_t>(Units, w.data() + 12);
+    qToLittleEndian<uint16_t>(UnitsPerInch, w.data() + 14);
+    uint16_t sum = 0;
+    for (int i = 0; i < 10; ++i) sum ^= qFromLittleEndian<uint16_t>(w.constData() + 2 * i);
+    qToLittleEndian<uint16_t>(sum, w.data() + 20);
+    return w;
+}
+
+// Sizes a file declares beyond its pictures' own headers, through the PDF, EPS and metafile roads, each
+// loaded in a probe: page and bounding boxes far over any picture only set a resolution or are not read,
+// and metafile frames of about 100000 x 100000 pixels, alone or as an EPS preview, are refused by the size
+// they declare. None takes more than a little memory.
+TEST(HostileSizes, BoxesAndFramesDeclaringHugeSizesCostLittle)
+{
+    TTiffGraphic two;
+    two.NewImage(2, 2, ifTrueColor, nullptr, 72, 72);
+    const QByteArray smallTiff = testing::SaveToBytes(two);
+    const QByteArray hugeBox = "%!PS-Adobe-3.0 EPSF-3.0\n%%BoundingBox: 0 0 2000000000 2000000000\n";
+    // An EMF whose frame (0.01 mm) is 2540000 wide and high: 96000 x 96000 pixels at 96 dpi.
+    QByteArray hugeEmf = testing::UemfEmf();
+    qToLittleEndian<int32_t>(0, hugeEmf.data() + 24);
+    qToLittleEndian<int32_t>(0, hugeEmf.data() + 28);
+    qToLittleEndian<int32_t>(2540000, hugeEmf.data() + 32);
+    qToLittleEndian<int32_t>(2540000, hugeEmf.data() + 36);
+    const int64_t emfSide = (2540000 * int64_t(DefaultImageXDpi()) + 1270) / 2540;  // 96000 at 96 dpi
+    // A placeable box of 32000 units at 30 units an inch: 102400 pixels at 96 dpi.
+    const int64_t wmfSide = (32000 * int64_t(DefaultImageXDpi()) + 15) / 30;
+    const struct {
+        const char* Name;
+        const char* GraphicClass;
+        QByteArray Bytes;
+        QByteArray Output;
+    } cases[] = {
+        {"pdf.pdf", "TPdfGraphic",
+         testing::OneImagePdf("/Width 2 /Height 2 /BitsPerComponent 8 /ColorSpace /DeviceGray", QByteArray(4, '\x40'),
+                              "/MediaBox [0 0 2000000000 2000000000]"),
+         "loaded 2 x 2"},
+        {"box.eps", "TEPSGraphic", Eps(hugeBox, {}, smallTiff), "loaded 2 x 2"},
+        {"wmf-preview.eps", "TEPSGraphic", Eps(hugeBox, PlaceableWmf(32000, 30), {}),
+         "format error: Metafile is not valid (a picture of " + QByteArray::number(wmfSide) + " x " +
+             QByteArray::number(wmfSide) + " pixels)"},
+        {"frame.wmf", "TMetaFileGraphic", PlaceableWmf(32000, 30),
+         "format error: Metafile is not valid (a picture of " + QByteArray::number(wmfSide) + " x " +
+             QByteArray::number(wmfSide) + " pixels)"},
+        {"frame.emf", "TMetaFileGraphic", hugeEmf,
+         "format error: Metafile is not valid (a picture of " + QByteArray::number(emfSide) + " x " +
+             QByteArray::number(emfSide) + " pixels)"},
+    };
+    int64_t peakLimitKb = CPeakLimitKb;
+#if defined(__SANITIZE_ADDRESS__)
+    peakLimitKb += 200 * 1024;  // the sanitizer's own memory
+#endif
+    QTemporaryDir dir;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Name);
+        const QString path = dir.filePath(QString::fromLatin1(c.Name));
+        QFile file(path);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(c.Bytes);
+        file.close();
+        const TProbeResult r = Probe(c.GraphicClass, path);
+        EXPECT_EQ(r.Output, c.Output);
+        EXPECT_EQ(r.ExitCode, c.Output.startsWith("loaded") ? 0 : 1);
+        EXPECT_LT(r.PeakKb, peakLimitKb);
+    }
+}
+
 // Loads the bytes into g through LoadFromStream.
 void LoadInto(TDibGraphic& g, QByteArray bytes)
 {
@@ -541,6 +688,32 @@ TEST(HostileSizes, APcxCutShortLoadsFilledAndSaysSo)
     EXPECT_EQ(partial.GetRGB(5, 0), MakeRgb(15, 0, 5));
     EXPECT_EQ(partial.GetRGB(0, 39), MakeRgb(255, 255, 255));
     EXPECT_EQ(partial.GetRGB(63, 39), MakeRgb(255, 255, 255));
+}
+
+// An EMF bitmap stored as PNG is held to the read limits by the larger of the sizes its bitmap header and
+// its PNG header declare, before the renderer or Qt's PNG reader sees it.
+TEST(HostileSizes, AnEmfsPngBitmapIsHeldToTheReadLimitsByWhatItsHeadersDeclare)
+{
+    const QByteArray png = HugePng(30000);
+    const struct {
+        const char* Name;
+        QByteArray Emf;
+    } cases[] = {
+        {"PNG header", EmfWithOneBitmap(1, U_BI_PNG, png, 1)},
+        {"bitmap header", EmfWithOneBitmap(1, U_BI_PNG, HugePng().left(33), 30000)},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Name);
+        TMetaFileGraphic g;
+        g.NewImage(3, 2, ifTrueColor, nullptr, 72, 72);
+        try {
+            LoadInto(g, c.Emf);
+            ADD_FAILURE() << "loaded";
+        } catch (const EImageFormatError& e) {
+            EXPECT_EQ(e.Message(), QStringLiteral("Metafile is not valid (a bitmap of 30000 x 30000 pixels)"));
+        }
+        EXPECT_EQ(g.Width(), 3);
+    }
 }
 
 }  // namespace

@@ -5,6 +5,13 @@
 
 #include "model/uWaveFiles.h"
 
+#include <QtEndian>
+#include <cstdio>
+#include <cstring>
+#include <functional>
+#include <sys/wait.h>
+#include <unistd.h>
+
 namespace brs::test {
 namespace {
 
@@ -199,6 +206,118 @@ TEST(WaveDecoding, AnySoundBecomesSixteenBitSamplesOrIsRefused)
         out.close();
         EXPECT_EQ(SoundFilePlayTime(file), 0u);
     }
+}
+
+// The process's peak of address space in kB (VmPeak).
+int64_t AddressSpacePeakKb()
+{
+    FILE* status = std::fopen("/proc/self/status", "r");
+    if (!status) return -1;
+    char line[256];
+    int64_t kb = -1;
+    while (std::fgets(line, sizeof line, status))
+        if (std::strncmp(line, "VmPeak:", 7) == 0) kb = std::atoll(line + 7);
+    std::fclose(status);
+    return kb;
+}
+
+// How far Work raises the peak of address space, in kB: it runs in a child process, whose peak starts at
+// its size when it is made, so that the test's own history does not hide what Work asks for.
+int64_t PeakGrowthKb(const std::function<void()>& Work)
+{
+    int fds[2];
+    if (::pipe(fds) != 0) return -1;
+    const pid_t pid = ::fork();
+    if (pid == 0) {
+        ::close(fds[0]);
+        const int64_t before = AddressSpacePeakKb();
+        Work();
+        const int64_t growth = AddressSpacePeakKb() - before;
+        const bool written = ::write(fds[1], &growth, sizeof growth) == sizeof growth;
+        ::_exit(written ? 0 : 1);
+    }
+    ::close(fds[1]);
+    int64_t growth = -1;
+    if (pid < 0 || ::read(fds[0], &growth, sizeof growth) != sizeof growth) growth = -1;
+    ::close(fds[0]);
+    int status = 0;
+    if (pid > 0) ::waitpid(pid, &status, 0);
+    return WIFEXITED(status) && WEXITSTATUS(status) == 0 ? growth : -1;
+}
+
+// An ADPCM format block (tag 2 Microsoft, 0x11 IMA) with its extension: the samples of one block.
+QByteArray AdpcmFormat(uint16_t Tag, uint16_t Channels, uint16_t BlockAlign, uint16_t SamplesPerBlock)
+{
+    QByteArray f;
+    AppendLe(f, Tag, 2);
+    AppendLe(f, Channels, 2);
+    AppendLe(f, 8000, 4);
+    AppendLe(f, 8000u * BlockAlign / std::max<uint16_t>(SamplesPerBlock, 1), 4);
+    AppendLe(f, BlockAlign, 2);
+    AppendLe(f, 4, 2);
+    AppendLe(f, 2, 2);  // the extension's size
+    AppendLe(f, SamplesPerBlock, 2);
+    return f;
+}
+
+// Waves of a few hundred bytes that declare more than they hold: more channels than a sound is read with,
+// more samples a block than the block's bytes hold, a data chunk of 2^31 frames. Each is refused before
+// the sound library opens it, or read as far as its bytes go; the address space of a child that decodes
+// one and takes its play time grows by little.
+TEST(WaveDecoding, WhatAWaveDeclaresIsCheckedBeforeMemoryIsTaken)
+{
+    // A data chunk whose size field reads "fmt " (more than the file holds: its 85 bytes to the end are the
+    // sound data), holding what looks like a LIST chunk, a format and another data chunk.
+    const QByteArray OddDataBeforeChunks = QByteArray::fromHex(
+        "524946468000000057415645666d7420100000000100020022560000885801000400100064617461666d74204c495354"
+        "1c000000494e464f4953bab3f7ffffffbd8e02002256000088580104ffff380000050046502957004272697376616c00"
+        "646174613f0000697376610000000000000000006c006461103c6074613f000074");
+    QByteArray eightBitFrames = CanonicalWave(QByteArray("\x80\x90\xa0\xb0", 4), 1, 8000, 8);
+    qToLittleEndian<uint32_t>(0x80000000u, eightBitFrames.data() + 40);  // the data chunk's size: 2^31 frames
+    struct TCase {
+        const char* Name;
+        QByteArray Wave;
+        bool Decoded;
+        QByteArray Samples;  // 16-bit little-endian
+    } cases[] = {
+        {"IMA ADPCM of 1024 channels and 65535 samples a block",
+         Riff(Chunk("fmt ", AdpcmFormat(0x11, 1024, 65535, 65535)) + Chunk("data", QByteArray(256, '\x11'))), false, {}},
+        {"Microsoft ADPCM of 64 channels, 65535 samples in a block of 512 bytes",
+         Riff(Chunk("fmt ", AdpcmFormat(2, 64, 512, 65535)) + Chunk("data", QByteArray(512, '\x11'))), false, {}},
+        {"IMA ADPCM of 64 channels, 65535 samples in a block of 65535 bytes",
+         Riff(Chunk("fmt ", AdpcmFormat(0x11, 64, 65535, 65535)) + Chunk("data", QByteArray(256, '\x11'))), false, {}},
+        {"PCM of 65 channels", CanonicalWave(QByteArray(130, '\x80'), 65, 8000, 8), false, {}},
+        {"a data chunk of 2^31 frames holding 4", eightBitFrames, true, QByteArray::fromHex("0000 0010 0020 0030")},
+        // Sound data of an odd size ending the file without its pad byte: three 8-bit frames.
+        {"odd sound data without its pad byte", CanonicalWave(QByteArray("\x80\x90\xa0", 3), 1, 8000, 8).chopped(1), true,
+         QByteArray::fromHex("0000 0010 0020")},
+        // The same when the sound data's bytes look like chunks (a fuzzer's find, which kept the sound library
+        // reading them for ever): 85 bytes of 16-bit stereo give 21 whole frames of those bytes.
+        {"chunks as odd sound data without its pad byte", OddDataBeforeChunks, true, OddDataBeforeChunks.mid(44, 84)},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.Name);
+        ASSERT_LT(c.Wave.size(), 1024);
+        TPcmSound sound;
+        EXPECT_EQ(DecodeSoundData(c.Wave, sound), c.Decoded);
+        EXPECT_EQ(sound.Samples.toHex(' '), c.Samples.toHex(' '));
+        EXPECT_EQ(SoundDataPlayTime(c.Wave), 0u);
+        const int64_t growthKb = PeakGrowthKb([&] {
+            TPcmSound decoded;
+            (void)DecodeSoundData(c.Wave, decoded);
+            (void)SoundDataPlayTime(c.Wave);
+        });
+        EXPECT_GE(growthKb, 0) << "the child did not report";
+        EXPECT_LT(growthKb, 16 * 1024);
+    }
+    // A sound a block may hold is read: the IMA ADPCM block of a mono wave holds 4 header bytes and two
+    // samples a byte after them.
+    const QByteArray sound = Riff(Chunk("fmt ", AdpcmFormat(0x11, 1, 256, 505)) + Chunk("data", QByteArray(256, '\0')));
+    TPcmSound decoded;
+    EXPECT_TRUE(DecodeSoundData(sound, decoded));
+    EXPECT_EQ(decoded.Channels, 1);
+    EXPECT_EQ(decoded.Samples.size(), 2 * 505);
+    EXPECT_EQ(SoundDataPlayTime(sound), 63u);  // 505 frames at 8000 Hz
 }
 
 }  // namespace

@@ -47,8 +47,9 @@ void TMetaFileGraphic::SingleLoadFromStream(QIODevice& Stream, int)
     auto loaded = std::make_shared<metafile::TMetafile>(metafile::ReadMetafile(Stream, DefaultImageXDpi()));
     Report(95);
     // The pictures the renderer makes count against the load's budget before they are made: the drawing,
-    // and for WMF libwmf's own picture beside it.
-    ChargeImageLoad(int64_t(loaded->Width) * loaded->Height * (loaded->Kind == metafile::TKind::Emf ? 4 : 8));
+    // for WMF libwmf's own picture beside it, for EMF every bitmap of it, which Qt SVG decodes at 32 bits.
+    const bool emf = loaded->Kind == metafile::TKind::Emf;
+    ChargeImageLoad(int64_t(loaded->Width) * loaded->Height * (emf ? 4 : 8) + (emf ? loaded->BitmapPixels * 4 : 0));
     // Drawn before the image is replaced, so that a metafile the renderer refuses changes nothing.
     const QImage drawn = metafile::Render(*loaded, qRgb(FBackgroundColor.Red, FBackgroundColor.Green,
                                                          FBackgroundColor.Blue));

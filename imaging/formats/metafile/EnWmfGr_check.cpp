@@ -3,9 +3,12 @@
 // U_emf_record_safe.
 #include "EnWmfGr_metafile.h"
 
+#include <QBuffer>
+#include <QImageReader>
 #include <QtEndian>
 #include <algorithm>
 #include <cmath>
+#include <cstddef>
 #include <cstring>
 #include <vector>
 
@@ -450,6 +453,76 @@ void KeepDescriptionInHeader(QByteArray& Data, uint32_t HeaderSize)
     qToLittleEndian<uint32_t>(0, Data.data() + 64);
 }
 
+// Where the records that carry bitmaps keep each bitmap's header and bits (offset and size fields, both
+// counted from the record's start; a size of 0: no bitmap).
+struct TEmfBitmapField {
+    uint32_t Type;
+    size_t OffBmi, CbBmi, OffBits, CbBits;
+};
+#define BRS_EMF_BITMAP(type, record, prefix, suffix)                                                     \
+    TEmfBitmapField                                                                                       \
+    {                                                                                                     \
+        type, offsetof(record, prefix##Bmi##suffix), offsetof(record, cb##Bmi##suffix),                   \
+            offsetof(record, prefix##Bits##suffix), offsetof(record, cb##Bits##suffix)                    \
+    }
+const TEmfBitmapField CEmfBitmapFields[] = {
+    BRS_EMF_BITMAP(U_EMR_BITBLT, U_EMRBITBLT, off, Src),
+    BRS_EMF_BITMAP(U_EMR_STRETCHBLT, U_EMRSTRETCHBLT, off, Src),
+    BRS_EMF_BITMAP(U_EMR_MASKBLT, U_EMRMASKBLT, off, Src),
+    BRS_EMF_BITMAP(U_EMR_MASKBLT, U_EMRMASKBLT, off, Mask),
+    BRS_EMF_BITMAP(U_EMR_PLGBLT, U_EMRPLGBLT, off, Src),
+    BRS_EMF_BITMAP(U_EMR_PLGBLT, U_EMRPLGBLT, off, Mask),
+    BRS_EMF_BITMAP(U_EMR_SETDIBITSTODEVICE, U_EMRSETDIBITSTODEVICE, off, Src),
+    BRS_EMF_BITMAP(U_EMR_STRETCHDIBITS, U_EMRSTRETCHDIBITS, off, Src),
+    BRS_EMF_BITMAP(U_EMR_CREATEMONOBRUSH, U_EMRCREATEMONOBRUSH, off, ),
+    BRS_EMF_BITMAP(U_EMR_CREATEDIBPATTERNBRUSHPT, U_EMRCREATEDIBPATTERNBRUSHPT, off, ),
+    BRS_EMF_BITMAP(U_EMR_ALPHABLEND, U_EMRALPHABLEND, off, Src),
+    BRS_EMF_BITMAP(U_EMR_TRANSPARENTBLT, U_EMRTRANSPARENTBLT, off, Src),
+};
+#undef BRS_EMF_BITMAP
+
+// The pixels of the bitmaps one record holds, each within the read limits: the renderer decodes every one
+// of them into a picture of its own beside the drawing. A JPEG or PNG bitmap counts by the size its own
+// header declares when that is the larger.
+int64_t EmfBitmapPixels(const TReader& Record, uint32_t Type)
+{
+    int64_t pixels = 0;
+    for (const TEmfBitmapField& f : CEmfBitmapFields) {
+        if (f.Type != Type) continue;
+        const uint32_t offBmi = Record.U32(int64_t(f.OffBmi)), cbBmi = Record.U32(int64_t(f.CbBmi));
+        if (cbBmi == 0) continue;
+        if (cbBmi < 12 || int64_t(offBmi) + 12 > Record.Size()) Invalid(QStringLiteral("a bitmap header past its record"));
+        const uint32_t headerSize = Record.U32(offBmi);
+        int64_t width = 0, height = 0;
+        uint32_t compression = 0;
+        if (headerSize == 12) {
+            width = Record.U16(offBmi + 4);
+            height = Record.U16(offBmi + 6);
+        } else {
+            width = std::abs(int64_t(Record.I32(offBmi + 4)));
+            height = std::abs(int64_t(Record.I32(offBmi + 8)));
+            compression = Record.U32(offBmi + 16);
+        }
+        if (compression == U_BI_JPEG || compression == U_BI_PNG) {
+            const uint32_t offBits = Record.U32(int64_t(f.OffBits)), cbBits = Record.U32(int64_t(f.CbBits));
+            if (int64_t(offBits) + cbBits > Record.Size()) Invalid(QStringLiteral("bitmap bits past their record"));
+            QByteArray bits = QByteArray::fromRawData(Record.Bytes(offBits), qsizetype(cbBits));
+            QBuffer in(&bits);
+            in.open(QIODevice::ReadOnly);
+            const QSize declared = QImageReader(&in, compression == U_BI_PNG ? "png" : "jpeg").size();
+            if (declared.isValid() && int64_t(declared.width()) * declared.height() > width * height) {
+                width = declared.width();
+                height = declared.height();
+            }
+        }
+        if (width == 0 || height == 0) continue;  // nothing to decode
+        if (!WithinImageReadLimits(width, height))
+            Invalid(QStringLiteral("a bitmap of %1 x %2 pixels").arg(width).arg(height));
+        pixels += width * height;
+    }
+    return pixels;
+}
+
 TMetafile ReadEmf(QIODevice& Stream, int Dpi)
 {
     TMetafile m;
@@ -476,6 +549,7 @@ TMetafile ReadEmf(QIODevice& Stream, int Dpi)
             KeepDescriptionInHeader(data, size);
         }
         CheckEmfObject(TReader(data, start, size), type, handles);
+        m.BitmapPixels += EmfBitmapPixels(TReader(data, start, size), type);
         DropGlyphIndexText(data, start, type, size);
         if (type == CEmrEof) break;
     }

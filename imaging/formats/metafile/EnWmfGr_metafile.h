@@ -27,6 +27,8 @@ struct TMetafile {
     QByteArray Data;
     int Width = 0, Height = 0;
     QRectF Frame;
+    // An EMF's bitmaps: their pixels together (each decoded into a picture of its own as it is drawn).
+    int64_t BitmapPixels = 0;
 };
 
 // The first bytes of an EMF (the value 1, " EMF" at offset 40) or of a placeable WMF (its key).
@@ -34,7 +36,8 @@ bool IsMetafileSignature(const QByteArray& First100);
 
 // Reads the metafile at the stream's position (a header and the records up to the end record) and checks
 // every record: sizes inside the data and at least a record header, counts and object indices in range,
-// embedded bitmaps inside their records, EMF records through libuemf's U_emf_record_safe. The size is
+// embedded bitmaps inside their records (an EMF's also within the read limits, and counted), EMF records
+// through libuemf's U_emf_record_safe. The size is
 // taken at Dpi dots per inch: an EMF's frame (0.01 mm), a placeable WMF's box and units per inch, else the
 // bounds libwmf scans. EImageFormatError "Metafile is not valid (...)" saying what is wrong.
 TMetafile ReadMetafile(QIODevice& Stream, int Dpi);
