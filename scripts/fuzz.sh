@@ -5,7 +5,9 @@
 # targets run side by side, BRS_FUZZ_PARALLEL at once (default 4); an input that keeps a target busy for
 # BRS_FUZZ_TIMEOUT seconds (default 30) is a finding like a crash; each one's log is kept in
 # build-fuzz/fuzz-logs/<target>.log and a line per target says how it ended and how many runs it made.
-# New inputs go to a scratch folder per target; the committed seed corpus is only read.
+# New inputs go to a scratch folder per target; the committed seed corpus is only read, unless
+# BRS_FUZZ_MERGE=1: then after a clean run the inputs that reach code the seeds do not are merged,
+# minimised (libFuzzer's -merge=1), into the subfolder found/ of the target's first seed folder.
 set -euo pipefail
 here="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 seconds="${1:-60}"
@@ -48,7 +50,20 @@ run_one() {
   [[ $dict != - ]] && extra+=(-dict="$here/$dict")
   mkdir -p "$work/$target"
   "$build/$folder/$target" "$work/$target" "${seeds[@]}" -max_total_time="$seconds" -max_len="$max_len" \
-    -rss_limit_mb=2048 -timeout="${BRS_FUZZ_TIMEOUT:-30}" "${extra[@]}" >"$logs/$target.log" 2>&1
+    -rss_limit_mb=2048 -timeout="${BRS_FUZZ_TIMEOUT:-30}" "${extra[@]}" >"$logs/$target.log" 2>&1 || return
+  if [[ ${BRS_FUZZ_MERGE:-0} == 1 ]]; then
+    # The merge starts from a copy of the seeds, so that only inputs reaching code they do not are kept; those
+    # go into found/ below the first seed folder (the fuzzer reads seed folders with their subfolders, the unit
+    # tests that replay the hand-made seeds only the top level).
+    local into="$work/$target.merge"
+    mkdir -p "$into" "${seeds[0]}/found"
+    find "${seeds[@]}" -type f -exec cp -t "$into" {} +
+    find "$into" -type f -printf '%f\n' | sort >"$work/$target.before"
+    "$build/$folder/$target" -merge=1 -max_len="$max_len" -rss_limit_mb=2048 "${extra[@]}" "$into" \
+      "$work/$target" >"$logs/$target.merge.log" 2>&1 || return
+    find "$into" -type f -printf '%f\n' | sort | comm -13 "$work/$target.before" - |
+      while read -r name; do mv "$into/$name" "${seeds[0]}/found/"; done
+  fi
 }
 
 parallel="${BRS_FUZZ_PARALLEL:-4}"
@@ -61,6 +76,8 @@ report() {
   runs="$(grep -o 'Done [0-9]* runs' "$logs/$target.log" | tail -1 | awk '{ print $2 }' || true)"
   if [[ $code -eq 0 ]]; then
     echo "$target: clean, ${runs:-?} runs in $seconds s ($(date -u +%F))"
+    # One line per clean run, for the README's table of last clean runs.
+    echo "$target $seconds ${runs:-?} $(date -u +%F)" >>"$logs/clean-runs.txt"
   else
     echo "$target: FAILED (exit $code), see $logs/$target.log" >&2
     status=1
