@@ -58,12 +58,12 @@ TInputGate::TInputGate(std::initializer_list<QWidget*> Open)
     for (QWidget* window : Open)
         if (window) FOpen.emplace_back(window);
     GatesUp().push_back(this);
-    qApp->installEventFilter(this);
+    QCoreApplication::instance()->installEventFilter(this);
 }
 
 TInputGate::~TInputGate()
 {
-    qApp->removeEventFilter(this);
+    QCoreApplication::instance()->removeEventFilter(this);
     std::erase(GatesUp(), this);
 }
 

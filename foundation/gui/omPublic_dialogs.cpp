@@ -202,7 +202,8 @@ private:
 
 void OnGuiThread(const std::function<void()>& Work)
 {
-    if (!qApp || QThread::currentThread() == qApp->thread()) {
+    const QCoreApplication* app = QCoreApplication::instance();
+    if (!app || QThread::currentThread() == app->thread()) {
         Work();
         return;
     }
