@@ -3,8 +3,9 @@
 // identify and the files' SHA-256. A road that writes over its source refuses (the source unchanged) where
 // the target cannot hold what the file holds; beside the source it writes with a warning line; every
 // property the road does not mean to change reads back as it was. Roads that edit a file's metadata in place
-// (the classify manager's Exif window, the image properties' Apply) run the record's calls their commands
-// make and change only what they name. Adding a road or a kind is one row.
+// (the classify manager's Exif window, a Redate step, the image properties' Apply) or copy it (a batch without
+// pixel steps) run the record's calls their commands make and change only what they name; a copy that changes
+// nothing is the file's bytes. Adding a road or a kind is one row.
 #include "EffectTestSupport.h"
 #include "testing/PeerTool.h"
 
@@ -394,6 +395,8 @@ void SaveMatrix::RunEdit(const TRoad& Road, const QString& Source, const QJsonOb
         EXPECT_EQ(Sha256(Source), original) << "the source was changed";
         EXPECT_FALSE(recorded.isEmpty());
         EXPECT_EQ(recorded.filter(target).size(), recorded.size()) << recorded.join('\n').toStdString();
+        // A copy that changes nothing is the file's bytes.
+        if (changes.isEmpty()) EXPECT_EQ(Sha256(target), original) << "the copy differs from its file";
     } else {
         EXPECT_EQ(recorded, QStringList{Source});
     }
@@ -511,7 +514,7 @@ TEST_F(SaveMatrix, EveryRoadAgainstEveryKindOfFile)
             SCOPED_TRACE(::testing::Message() << road.Name << " x " << kind.Name);
             RunCell(road, kind, Path(QStringLiteral("cell%1").arg(++cell)));
         }
-    // The edits wrote where the file has what they edit: the turn where it has an orientation, the date where it
+    // The edits wrote where the file has what they edit: the turn where it has an orientation, the dates where it
     // has a date, the title into every JPEG and TIFF.
     const QStringList edited = {
         "the classify manager's quarter turn (Exif window, Orientation row) x turned6.jpg",
@@ -520,6 +523,10 @@ TEST_F(SaveMatrix, EveryRoadAgainstEveryKindOfFile)
         "the classify manager's quarter turn (Exif window, Orientation row) x deep.tif",
         "the classify manager's date (Exif window, date rows) x camera.jpg",
         "the classify manager's date (Exif window, date rows) x pages.tif",
+        "a Redate step in place (the collection viewer's Redate) x camera.jpg",
+        "a Redate step in place (the collection viewer's Redate) x pages.tif",
+        "the batch copying with a Redate step x camera.jpg",
+        "the batch copying with a Redate step x pages.tif",
     };
     for (const QString& written : edited) EXPECT_TRUE(FEdited.contains(written)) << written.toStdString();
     EXPECT_EQ(FEdited.filter(QStringLiteral("Apply")).size(), 8) << FEdited.join('\n').toStdString();
