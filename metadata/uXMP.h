@@ -102,7 +102,8 @@ bool IsReadOnlyImageFile(const QString& FileName);
 // gives one. Never raises; safe on any thread.
 TDateTime XMPPhotoDate(const TTif& Tif);
 // Sets "tiff:Orientation" in the packet of a document's XMP lines and stores the packet back; nothing for
-// a document without XMP. Never raises (a failure is logged); safe on any thread.
+// a document without XMP or a packet without that property (none is added). Never raises (a failure is
+// logged); safe on any thread.
 void SetXMPOrientation(TTif& Tif, int Orientation);
 // The language (xml:lang qualifier) of an element of a language alternative; empty without one.
 QString XMPElementLanguage(const TMacroParam& Element);

@@ -339,10 +339,9 @@ void SetXMPOrientation(TTif& Tif, int Orientation)
         // A packet that does not parse or was not read whole stays as it is.
         if (!xmp.HasXMP() || !xmp.LastError.isEmpty()) return;
         TMacroParam* param = xmp.FindDesignProperty(TiffNS, QStringLiteral("tiff:Orientation"));
-        if (param && !IsArrayType(param->ParamType))
-            param->ParamContent = Orientation;
-        else if (!xmp.QuickSetProperty(TiffNS, QStringLiteral("tiff:Orientation"), Orientation))
-            return;
+        // Only a packet that states an orientation is given the new one: none is added to a packet without.
+        if (!param || IsArrayType(param->ParamType)) return;
+        param->ParamContent = Orientation;
         xmp.StorePacket(&Tif);
     } catch (const Exception& e) {
         qCWarning(lcMetadata) << "The XMP orientation of" << Tif.FileName << "is not set:" << e.Message();

@@ -348,6 +348,14 @@ TSaveLossQuestion WindowSaveLossQuestion()
     return WindowQuestion();
 }
 
+TWindowSaveLossAsked::TWindowSaveLossAsked()
+{
+    if (TSaveLossQuestion question = WindowSaveLossQuestion())
+        FAsk = std::make_unique<TAskBeforeSaveLoss>(std::move(question));
+}
+
+TWindowSaveLossAsked::~TWindowSaveLossAsked() = default;
+
 bool CheckSaveLoss(const QString& SourceFileName, const QString& TargetFileName, QStringList& Warnings)
 {
     if (SourceFileName.isEmpty() || !QFileInfo(SourceFileName).isFile()) return true;

@@ -37,6 +37,7 @@
 #include <QString>
 #include <QStringList>
 #include <functional>
+#include <memory>
 
 namespace brs {
 
@@ -131,11 +132,25 @@ private:
     TAskBeforeSaveLoss* FOuter;
 };
 
-// The question the windows' saves (the viewer's Save Changes and Save Changes As) put around their save in a
-// TAskBeforeSaveLoss; none by default, when such a save is refused as the batch's is. The program installs one
-// that asks the user. Returns the one it replaces.
+// The question the windows' saves (the viewer's Save Changes and Save Changes As, the image properties' Apply)
+// put around their save through a TWindowSaveLossAsked; none by default, when such a save is refused as the
+// batch's is. The program installs one that asks the user. Returns the one it replaces.
 TSaveLossQuestion SetWindowSaveLossQuestion(TSaveLossQuestion Question);
 TSaveLossQuestion WindowSaveLossQuestion();
+
+// While it lives, a save on this thread over its own source that would lose something asks the windows'
+// question (WindowSaveLossQuestion, as installed when the scope began) instead of refusing; with none
+// installed it is refused. Every window road that writes over a user's file holds one around its writes.
+class TWindowSaveLossAsked {
+public:
+    TWindowSaveLossAsked();
+    ~TWindowSaveLossAsked();
+    TWindowSaveLossAsked(const TWindowSaveLossAsked&) = delete;
+    TWindowSaveLossAsked& operator=(const TWindowSaveLossAsked&) = delete;
+
+private:
+    std::unique_ptr<TAskBeforeSaveLoss> FAsk;
+};
 
 // The save-loss rule of the path, before a picture from SourceFileName is written to TargetFileName: true
 // to write. Nothing lost: true. Over another file: a warning line in Warnings, true. Over the source itself:

@@ -543,6 +543,8 @@ bool TfraImageProps::Apply()
             {mbOK}, mtError);
         return false;
     }
+    // What Apply and its handlers write over the user's files takes the windows' save-loss question.
+    const TWindowSaveLossAsked asked;
     if (OnBeforeApply) OnBeforeApply(FImageItem);
     QStringList problems;
     bool written = true;

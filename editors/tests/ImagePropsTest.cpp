@@ -31,6 +31,7 @@
 #include "model/uWallSched_Users.h"
 #include "setup/uPublic.h"
 #include "ImagePropsTestSupport.h"
+#include "viewer/tests/AnnotatedTiff.h"
 #include "ModalAnswer.h"
 
 #include <QAction>
@@ -315,6 +316,65 @@ TEST_F(ImageProps, ApplyWritesTheImageThroughTheSavePath)
         EXPECT_EQ(recorded, changed ? QStringList{file} : QStringList{});
     }
     SetImageWriteRecorder(old);
+}
+
+// Apply over a file that holds more than one 8-bit picture (pages, 16-bit samples, annotation marks) writes the
+// title into it and keeps all of that: a rewrite of the metadata loses nothing, so the windows' save-loss
+// question is not put. A picture saved over its file while Apply runs (its handlers) takes that question
+// instead of being refused, as the viewer's saves do; outside Apply such a save is refused.
+TEST_F(ImageProps, ApplyKeepsPagesDepthAndMarksAndSavesBeneathItAskTheWindowsQuestion)
+{
+    QStringList asked;
+    bool answer = false;
+    const TSaveLossQuestion held = SetWindowSaveLossQuestion([&](const QString& File, const QString& Lost) {
+        asked << QFileInfo(File).fileName() + ": " + Lost;
+        return answer;
+    });
+    const QString marked = FScratch.filePath(QStringLiteral("marked.tif"));
+    ASSERT_TRUE(brs::testing::WriteFile(marked, brs::testing::AnnotatedTiff(24, 16, 200, "marks")));
+    const QString pages = FScratch.filePath(QStringLiteral("pages.tif"));
+    test::RunPeerTool(QStringLiteral("convert"), {"-size", "24x16", "xc:red", "xc:green", "xc:blue", "-depth", "8", pages});
+    const QString deep = FScratch.filePath(QStringLiteral("deep.tif"));
+    test::RunPeerTool(QStringLiteral("convert"), {"-size", "24x16", "gradient:red-blue", "-depth", "16", deep});
+    struct TCase {
+        QString File;
+        QString Pictures;  // identify: depth of each page
+        bool Marks;
+    } cases[] = {{marked, "8", true}, {pages, "8\n8\n8", false}, {deep, "16", false}};
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.File.toStdString());
+        Show(KeptRecord(c.File));
+        FFrame->GetXMP()->QuickSetProperty(DcNamespace, QStringLiteral("dc:title"), QStringLiteral("Quay"));
+        ASSERT_TRUE(FFrame->Apply()) << FFrame->ApplyError().toStdString();
+        EXPECT_EQ(Exif({"-s3", "-XMP-dc:Title", c.File}), QStringLiteral("Quay"));
+        EXPECT_EQ(test::PeerToolText(QStringLiteral("identify"), {"-format", "%z\n", c.File}), c.Pictures);
+        const QString tiffinfo = test::PeerToolText(QStringLiteral("tiffinfo"), {c.File});
+        EXPECT_EQ(tiffinfo.contains(QStringLiteral("Tag 40000")), c.Marks) << tiffinfo.toStdString();
+    }
+    EXPECT_EQ(asked, QStringList());
+
+    // A save of the 3-page file over itself beneath Apply asks; No leaves the file as it is.
+    auto record = Record(pages);
+    const QByteArray before = FileBytes(pages);
+    bool saved = true;
+    FFrame->OnBeforeApply = [&](TImageItem*) {
+        record->Load(0, 0);
+        saved = record->Save(90, 0, QString(), true, true, false, tcLZW);
+    };
+    Show(KeptRecord(marked));
+    FFrame->GetXMP()->QuickSetProperty(DcNamespace, QStringLiteral("dc:title"), QStringLiteral("Pier"));
+    ASSERT_TRUE(FFrame->Apply()) << FFrame->ApplyError().toStdString();
+    EXPECT_FALSE(saved);
+    EXPECT_EQ(asked, QStringList{QStringLiteral("pages.tif: 3 pages")});
+    EXPECT_EQ(FileBytes(pages), before);
+    // Outside Apply the same save is refused with the path's reason, the question not put.
+    record->Unload();
+    record->Load(0, 0);
+    EXPECT_THROW(record->Save(90, 0, QString(), true, true, false, tcLZW), Exception);
+    EXPECT_EQ(asked.size(), 1);
+    EXPECT_EQ(FileBytes(pages), before);
+    FFrame->OnBeforeApply = nullptr;
+    SetWindowSaveLossQuestion(held);
 }
 
 // Apply writes what the user set and nothing the schema merely offers: no defaults (orientation, focal

@@ -2,21 +2,34 @@
 // test makes with ImageMagick and exiftool and checks the result with exiftool (-a -G1 -n, before and after),
 // identify and the files' SHA-256. A road that writes over its source refuses (the source unchanged) where
 // the target cannot hold what the file holds; beside the source it writes with a warning line; every
-// property the road does not mean to change reads back as it was. Adding a road or a kind is one row.
+// property the road does not mean to change reads back as it was. Roads that edit a file's metadata in place
+// (the classify manager's Exif window, a Redate step, the image properties' Apply) or copy it (a batch without
+// pixel steps) run the record's calls their commands make and change only what they name; a copy that changes
+// nothing is the file's bytes. Adding a road or a kind is one row.
 #include "EffectTestSupport.h"
 #include "testing/PeerTool.h"
 
 #include "effects/uEffectProcessor.h"
+#include "effects/uEffectProcessor_batch.h"
 #include "foundation/settings/omPublic.h"
+#include "metadata/uXMP.h"
+#include "metadata/uXMP_schema.h"
 #include "model/uImageSave.h"
+#include "model/uWallSched_Collections.h"
+#include "model/uWallSched_EffectObjects.h"
+#include "model/uWallSched_ImageItem.h"
+#include "model/uWallSched_Settings.h"
 #include "model/uWallSched_Files.h"
 
 #include <QCryptographicHash>
+#include <QDateTime>
+#include <QHash>
 #include <QDir>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
 
+#include <algorithm>
 #include <functional>
 
 namespace brs::test {
@@ -64,8 +77,10 @@ QList<TKind> Kinds()
         {"iptconly.jpg", Landscape, {"-all=", "-IPTC:Keywords=quay", "-IPTC:City=Bern"}, {"IPTC:Keywords", "IPTC:City"}, ""},
         {"turned6.jpg", Landscape, {"-all=", "-IFD0:Orientation=6", "-ExifIFD:ExposureTime=0.01"}, {"ExifIFD:ExposureTime"}, ""},
         {"turned8.jpg", Landscape, {"-all=", "-IFD0:Orientation=8", "-IFD0:Artist=Ann"}, {"IFD0:Artist"}, ""},
-        {"pages.tif", {"-size", "32x24", "xc:red", "xc:green", "xc:blue", "-depth", "8"}, {}, {}, "3 pages"},
-        {"deep.tif", {"-size", "32x24", "gradient:red-blue", "-depth", "16"}, {}, {}, "16-bit samples"},
+        {"pages.tif", {"-size", "32x24", "xc:red", "xc:green", "xc:blue", "-depth", "8"},
+         {"-IFD0:ModifyDate=2020:01:02 03:04:05", "-IFD0:Artist=Ann", "-XMP-dc:Title=Pages"}, {}, "3 pages"},
+        {"deep.tif", {"-size", "32x24", "gradient:red-blue", "-depth", "16"}, {"-IFD0:Orientation=6", "-IFD0:Artist=Ann"},
+         {}, "16-bit samples"},
         {"deep.png", {"-size", "32x24", "gradient:red-blue", "-depth", "16"}, {}, {}, "16-bit samples"},
         {"alpha.png", {"-size", "32x24", "gradient:rgba(255,0,0,0.2)-rgba(0,0,255,0.9)", "-depth", "8"}, {}, {}, "transparency"},
         {"frames.gif", {"-size", "32x24", "xc:red", "xc:green", "xc:blue"}, {}, {}, "3 frames"},
@@ -88,7 +103,106 @@ struct TRoad {
     std::function<QString(const TKind&)> Skip;
     bool KeepExif = true;  // the save keeps the EXIF data (else it and the packet's camera part go)
     bool Removal = false;  // Remove EXIF in place instead of a save (the file's EXIF and XMP chunks go)
+    // A command that edits the file's metadata in place, or copies it, instead of a picture save: what the
+    // command runs on the record; it returns the file it writes (empty: the file itself).
+    std::function<QString(TImageItem&)> Edit = nullptr;
+    // The keys the edit changes ("Group:Name") with the values it gives them, from the file's tags before; an
+    // in-place edit that changes nothing writes nothing. None: a copy, which writes and changes nothing.
+    std::function<QJsonObject(const QJsonObject&)> Changes = nullptr;
+    // What else the edit may add, which this table does not assert (empty: nothing).
+    const char* Adds = "";
 };
+
+bool HasTag(const TKind& Kind, QLatin1StringView Assignment)
+{
+    return std::any_of(Kind.Tags.begin(), Kind.Tags.end(), [&](const QString& T) { return T.startsWith(Assignment); });
+}
+
+bool IsPng(const TKind& Kind) { return QString::fromLatin1(Kind.Name).endsWith(u".png"); }
+bool IsGif(const TKind& Kind) { return QString::fromLatin1(Kind.Name).endsWith(u".gif"); }
+
+// The Exif window edits the metadata of JPEG and TIFF files in place; its rows are not editable for the others.
+// A cell whose file lacks the tag the command edits (no such row) asserts that nothing is written.
+QString InPlaceMetadata(const TKind& Kind)
+{
+    return IsPng(Kind) || IsGif(Kind) ? QStringLiteral("cannot apply: the file's metadata is not edited in place (no row is editable)")
+                                      : QString();
+}
+
+// The Exif window's Orientation row: a relative quarter turn of the stored orientation (6 becomes 1, and the
+// turn goes on 1, 8, 3, 6).
+QJsonObject QuarterTurned(const QJsonObject& Before)
+{
+    static const QHash<int, int> next = {{1, 8}, {8, 3}, {3, 6}, {6, 1}};
+    if (!Before.contains(QLatin1String("IFD0:Orientation"))) return {};
+    return {{"IFD0:Orientation", next.value(Before.value("IFD0:Orientation").toInt())}};
+}
+
+const QString NewDate = QStringLiteral("2022:03:04 05:06:07");
+
+// The Exif window's date rows: the date goes into the modification and original dates the file has.
+QJsonObject Redated(const QJsonObject& Before)
+{
+    QJsonObject changes;
+    for (const char* key : {"IFD0:ModifyDate", "ExifIFD:DateTimeOriginal"})
+        if (Before.contains(QLatin1String(key))) changes.insert(QLatin1String(key), NewDate);
+    return changes;
+}
+
+const QString DcNamespace = QStringLiteral("http://purl.org/dc/elements/1.1/");
+
+// A Redate step, of the batch or of the collection viewer's Redate, that shifts the dates by a day; the file's own
+// date left as it is.
+void RedateOneDayLater(TRedateSettings& Settings)
+{
+    Settings.ExifChangeStyle = csShifted;
+    Settings.ExifShiftDays = 1;
+    Settings.ChangeFileDate = false;
+}
+
+QJsonObject RedatedOneDayLater(const QJsonObject& Before)
+{
+    static const QHash<QString, QString> later = {{"2021:02:03 04:05:06", "2021:02:04 04:05:06"},
+                                                  {"2020:01:02 03:04:05", "2020:01:03 03:04:05"}};
+    QJsonObject changes;
+    for (const char* key : {"IFD0:ModifyDate", "ExifIFD:DateTimeOriginal"})
+        if (Before.contains(QLatin1String(key)))
+            changes.insert(QLatin1String(key), later.value(Before.value(QLatin1String(key)).toString(), "(no value by hand)"));
+    return changes;
+}
+
+// A batch run of Steps over the record's file into the folder "out" beside it; the file it wrote.
+QString RunBatch(TImageItem& Item, std::initializer_list<TEffect> Steps, const std::function<void(TBatchEffectProcessor&)>& Set)
+{
+    TOwnedPtr<TBatchEffectProcessor> batch(NewObject<TBatchEffectProcessor>());
+    for (TEffect kind : Steps) batch->Effects()->Add()->SetEffect(kind);
+    batch->OutputFolder = QFileInfo(Item.FileName).path() + QStringLiteral("/out");
+    if (Set) Set(*batch);
+    batch->Collection()->Items()->Add()->FileName = Item.FileName;
+    TStringList results;
+    batch->Apply(&results, true);
+    EXPECT_EQ(batch->ErrorLog()->Count(), 0) << batch->ErrorLog()->Text().toStdString();
+    EXPECT_EQ(results.Count(), 1);
+    return results.List().value(0, QStringLiteral("(no result)"));
+}
+
+// The image properties' Apply: the record's packet read as the frame reads it (with the XMP definitions; a
+// file without a packet gives its EXIF and IPTC), a title typed, the packet written back as Apply writes it.
+QString ApplyTitle(TImageItem& Item)
+{
+    const QString file = Item.XMPFileName();
+    const bool sync = Item.CanUpdateExif();
+    TXMP packet(true);
+    packet.Load(file, Item.ExifFileName(), sync);
+    if (!packet.HasXMP()) {
+        packet.ImportMeta(Item.ExifFileName(), true, true, true);
+        packet.RememberAsRead();
+    }
+    packet.QuickSetProperty(DcNamespace, QStringLiteral("dc:title"), QStringLiteral("Quay"));
+    QString reason;
+    EXPECT_TRUE(SaveXMPPacket(packet, file, Item.ExifFileName(), sync, &reason)) << reason.toStdString();
+    return QString();
+}
 
 // The exiftool groups of EXIF data, which a save with EXIF not kept leaves out.
 bool IsExifKey(const QString& Key)
@@ -118,6 +232,50 @@ const TRoad Roads[] = {
              : QStringLiteral("cannot apply: the privacy table has the removal on the other formats");
      },
      false, true},
+    {"the classify manager's quarter turn (Exif window, Orientation row)", "", false, &InPlaceMetadata, true, false,
+     [](TImageItem& Item) {
+         Item.UpdateExifRotationOrientation(true, false, 90);
+         return QString();
+     },
+     &QuarterTurned},
+    {"the classify manager's date (Exif window, date rows)", "", false, &InPlaceMetadata, true, false,
+     [](TImageItem& Item) {
+         Item.WriteExifDateTime(QDateTimeToDateTime(QDateTime::fromString(NewDate, QStringLiteral("yyyy:MM:dd HH:mm:ss"))));
+         return QString();
+     },
+     &Redated},
+    {"a Redate step in place (the collection viewer's Redate)", "", false, &InPlaceMetadata, true, false,
+     [](TImageItem& Item) {
+         TOwnedPtr<TRedateSettings> settings(NewObject<TRedateSettings>(nullptr));
+         RedateOneDayLater(*settings);
+         TEffectProcessor processor(nullptr, true);
+         processor.CommandRedate(&Item, settings.get());
+         return QString();
+     },
+     &RedatedOneDayLater},
+    {"the batch copying with a rename step", "", false, [](const TKind&) { return QString(); }, true, false,
+     [](TImageItem& Item) {
+         return RunBatch(Item, {efRename}, [](TBatchEffectProcessor& Batch) {
+             Batch.Effects()->Items(0)->RenameSettings()->Mask = QStringLiteral("r_%FileName");
+         });
+     }},
+    {"the batch copying with a Redate step", "", false,
+     [](const TKind& K) {
+         return IsPng(K) ? QStringLiteral("a copy as it is: a PNG's EXIF dates are not edited in place") : QString();
+     },
+     true, false,
+     [](TImageItem& Item) {
+         return RunBatch(Item, {efRedate},
+                         [](TBatchEffectProcessor& Batch) { RedateOneDayLater(*Batch.Effects()->Items(0)->RedateSettings()); });
+     },
+     &RedatedOneDayLater},
+    {"the image properties' Apply (a title typed)", "", false,
+     [](const TKind& K) {
+         return IsPng(K) || IsGif(K) ? QStringLiteral("the packet goes to a side file: the file is left as it is") : QString();
+     },
+     true, false, &ApplyTitle, [](const QJsonObject&) { return QJsonObject{{"XMP-dc:Title", "Quay"}}; },
+     "the title's IPTC and EXIF mirrors, the EXIF and IPTC a packet-less file's packet imports, the program's stamps: "
+     "the metadata edit tables check what an edit writes"},
 };
 
 class SaveMatrix : public EffectTest {
@@ -126,9 +284,12 @@ protected:
     {
         EffectTest::SetUp();
         RegisterModelGraphicFormats();
+        // The XMP definitions the image properties read their packet with.
+        if (FOwnXMPUnit) InitializeXMPUnit(Path(QStringLiteral("xmpdata")), Path(QStringLiteral("xmpinstalled")));
     }
     void TearDown() override
     {
+        if (FOwnXMPUnit) FinalizeXMPUnit();
         DeleteFromRegistry(QString(), QStringLiteral("AutoRotateOnOpen"));
         EffectTest::TearDown();
     }
@@ -148,7 +309,10 @@ protected:
         return file;
     }
 
+    const bool FOwnXMPUnit = XMPModel == nullptr;
     void RunCell(const TRoad& Road, const TKind& Kind, const QString& Folder);
+    void RunEdit(const TRoad& Road, const QString& Source, const QJsonObject& Before, const QString& Skip);
+    QStringList FEdited;  // the cells in which an edit wrote its file
     void RunRemoval(const TKind& Kind, const QString& Source, const QJsonObject& Before);
 };
 
@@ -175,6 +339,81 @@ void SaveMatrix::RunRemoval(const TKind& Kind, const QString& Source, const QJso
     RunPeerTool(QStringLiteral("pngcheck"), {Source});
 }
 
+// Each picture of the file (pages, frames) as identify reads it: its pixels' signature, size and depth.
+QStringList Pictures(const QString& File)
+{
+    return PeerToolText(QStringLiteral("identify"), {"-format", "%# %wx%h %z\n", File}).split('\n', Qt::SkipEmptyParts);
+}
+
+// Properties a rewrite may move or the file system gives: where the file's parts lie, its own dates and name.
+bool Layout(const QString& Key)
+{
+    if (Key == u"SourceFile") return true;
+    for (const char* group : {"System:", "File:", "ExifTool:", "Composite:"})
+        if (Key.startsWith(QLatin1String(group))) return true;
+    return Key.endsWith(u"Offset") || Key.endsWith(u"Offsets");
+}
+
+// What every write of the program states about itself, which a road may set: its name as the EXIF Software, and
+// the packet's toolkit (each XMP writer gives its own or none).
+bool ProgramStamp(const QString& Key, const QJsonValue& After)
+{
+    return (Key == u"IFD0:Software" && (After.isUndefined() || After.toString().startsWith(u"Brisval"))) ||
+           Key == u"XMP-x:XMPToolkit";
+}
+
+std::string Text(const QJsonValue& Value)
+{
+    return Value.isUndefined() ? std::string("(none)") : QJsonDocument(QJsonArray{Value}).toJson(QJsonDocument::Compact).toStdString();
+}
+
+// An edit in place: the file is written once, through the save path, and reads back as it was apart from the
+// properties the edit changes; every picture in it is the same. Where the command has nothing to edit, nothing
+// is written.
+void SaveMatrix::RunEdit(const TRoad& Road, const QString& Source, const QJsonObject& Before, const QString& Skip)
+{
+    const QByteArray original = Sha256(Source);
+    const QStringList pictures = Pictures(Source);
+    QStringList recorded;
+    const TImageWriteRecorder old = SetImageWriteRecorder([&](const TImageWrite& Write) { recorded << Write.Target; });
+    QString target;
+    {
+        auto item = RecordFor(Source);
+        target = Road.Edit(*item);
+    }
+    SetImageWriteRecorder(old);
+    const bool copy = !target.isEmpty();
+    if (!copy) target = Source;
+    // A copy whose edit does not apply is asserted as a copy.
+    const QJsonObject changes = Road.Changes && (!copy || Skip.isEmpty()) ? Road.Changes(Before) : QJsonObject();
+    if ((!copy && !Skip.isEmpty()) || (!copy && changes.isEmpty())) {
+        EXPECT_EQ(recorded, QStringList());
+        EXPECT_EQ(Sha256(Source), original) << "the file was written";
+        return;
+    }
+    if (copy) {
+        EXPECT_EQ(Sha256(Source), original) << "the source was changed";
+        EXPECT_FALSE(recorded.isEmpty());
+        EXPECT_EQ(recorded.filter(target).size(), recorded.size()) << recorded.join('\n').toStdString();
+        // A copy that changes nothing is the file's bytes.
+        if (changes.isEmpty()) EXPECT_EQ(Sha256(target), original) << "the copy differs from its file";
+    } else {
+        EXPECT_EQ(recorded, QStringList{Source});
+    }
+    FEdited << QString::fromLatin1(Road.Name) + " x " + QFileInfo(Source).fileName();
+    const QJsonObject after = Tags(target);
+    for (auto it = changes.begin(); it != changes.end(); ++it)
+        EXPECT_EQ(Text(after.value(it.key())), Text(it.value())) << it.key().toStdString();
+    for (auto it = Before.begin(); it != Before.end(); ++it)
+        if (!Layout(it.key()) && !changes.contains(it.key()) && !ProgramStamp(it.key(), after.value(it.key())))
+            EXPECT_EQ(Text(after.value(it.key())), Text(it.value())) << it.key().toStdString() << " changed";
+    for (auto it = after.begin(); it != after.end(); ++it)
+        if (!*Road.Adds && !Layout(it.key()) && !changes.contains(it.key()) && !Before.contains(it.key()) &&
+            !ProgramStamp(it.key(), it.value()))
+            ADD_FAILURE() << it.key().toStdString() << " was added: " << Text(it.value());
+    EXPECT_EQ(Pictures(target), pictures) << "a picture changed";
+}
+
 // The size the file shows its picture at: the stored size of its first picture (identify) turned by its
 // orientation tag.
 QSize ShownSize(const QString& File, const QJsonObject& Tags)
@@ -196,6 +435,10 @@ void SaveMatrix::RunCell(const TRoad& Road, const TKind& Kind, const QString& Fo
     const QString lost = QString::fromLatin1(Kind.Lost);
     const QString skip = Road.Skip(Kind);
 
+    if (Road.Edit) {
+        RunEdit(Road, source, before, skip);
+        return;
+    }
     if (Road.Removal) {
         if (!skip.isEmpty()) return;
         RunRemoval(Kind, source, before);
@@ -271,6 +514,22 @@ TEST_F(SaveMatrix, EveryRoadAgainstEveryKindOfFile)
             SCOPED_TRACE(::testing::Message() << road.Name << " x " << kind.Name);
             RunCell(road, kind, Path(QStringLiteral("cell%1").arg(++cell)));
         }
+    // The edits wrote where the file has what they edit: the turn where it has an orientation, the dates where it
+    // has a date, the title into every JPEG and TIFF.
+    const QStringList edited = {
+        "the classify manager's quarter turn (Exif window, Orientation row) x turned6.jpg",
+        "the classify manager's quarter turn (Exif window, Orientation row) x turned8.jpg",
+        "the classify manager's quarter turn (Exif window, Orientation row) x pages.tif",
+        "the classify manager's quarter turn (Exif window, Orientation row) x deep.tif",
+        "the classify manager's date (Exif window, date rows) x camera.jpg",
+        "the classify manager's date (Exif window, date rows) x pages.tif",
+        "a Redate step in place (the collection viewer's Redate) x camera.jpg",
+        "a Redate step in place (the collection viewer's Redate) x pages.tif",
+        "the batch copying with a Redate step x camera.jpg",
+        "the batch copying with a Redate step x pages.tif",
+    };
+    for (const QString& written : edited) EXPECT_TRUE(FEdited.contains(written)) << written.toStdString();
+    EXPECT_EQ(FEdited.filter(QStringLiteral("Apply")).size(), 8) << FEdited.join('\n').toStdString();
 }
 
 }  // namespace

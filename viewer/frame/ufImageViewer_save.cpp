@@ -74,19 +74,6 @@ bool SourceUnchangedOrAgreed(const TImageItem& Image)
     return question.isEmpty() || Ask(question, {mbYes, mbNo}, mtWarning) == mrYes;
 }
 
-// While it lives, a save over the image's own file that would lose pages, frames, depth, transparency or
-// marks asks the program's question instead of refusing (none installed: the save refuses).
-class TSaveLossAsked {
-public:
-    TSaveLossAsked()
-    {
-        if (TSaveLossQuestion question = WindowSaveLossQuestion()) FAsk.emplace(std::move(question));
-    }
-
-private:
-    std::optional<TAskBeforeSaveLoss> FAsk;
-};
-
 }  // namespace
 
 // ---- The save question ----------------------------------------------------------------------------------------
@@ -122,7 +109,7 @@ void TfraImageViewer::SaveChanges()
     settings->SetFileName(FImage->FileName);
     settings->SourceFileName = FImage->FileName;
     settings->UseICM = false;
-    const TSaveLossAsked asked;
+    const TWindowSaveLossAsked asked;
     FProcessor->EffectSave(FImage, settings.get(), true);
     isbFull->setToolTip(FOptions->ThumbShowInfoTip ? FImage->GetHintText() : QString());
 }
@@ -187,7 +174,7 @@ bool TfraImageViewer::SaveImageAs(bool ClosingMode)
                 QString source, used;
                 FProcessor->EffectICSColors(image, settings->ICMSettings(), source, used, false);
             }
-            const TSaveLossAsked asked;
+            const TWindowSaveLossAsked asked;
             written = image->ConvertTo(target, false, profile, settings->JPGSaveQuality,
                                        settings->JPGFileSized ? int64_t(settings->JPGMaxFileSize) : 0,
                                        settings->JPGKeepExif, settings->JPGKeepIPTC, settings->TifCompression);
