@@ -346,7 +346,6 @@ TMacroParam* TXMP::AddParamToDesign(TMacroParam* Param, bool Force)
     return current;
 }
 
-
 void TXMP::ImportParams(TMacroParams* Params, bool Force, bool SkipEmpty, bool Rebuild)
 {
     if (!Params) return;

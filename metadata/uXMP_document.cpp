@@ -18,9 +18,9 @@
 
 #include <QCoreApplication>
 #include <QRegularExpression>
+#include <QSet>
 #include <QStringDecoder>
 #include <QThread>
-#include <QSet>
 #include <QXmlStreamReader>
 #include <QXmlStreamWriter>
 #include <array>

@@ -2,12 +2,12 @@
 // and the Exif window's comment and date. Each edit, on a photo whose EXIF, IPTC and XMP hold values of
 // their own, changes the field the user edited and its mirrors, and nothing else exiftool reads.
 #include "catalog/tests/CatalogFilesSupport.h"
+#include "metadata/tests/PeerReadings.h"
 #include "model/tests/ExifTestSupport.h"
 
 #include "model/uWallSched_IPTC.h"
 #include "model/uWallSched_ImageItem.h"
 
-#include <QMap>
 #include <QRegularExpression>
 #include <QSet>
 
@@ -15,8 +15,6 @@
 
 namespace brs::test {
 namespace {
-
-using TReading = QMap<QString, QStringList>;  // exiftool's tag to its values
 
 // exiftool -a -G1 -s -n: every tag but the file's layout and the marks of the tool.
 TReading Reading(const QString& File)
@@ -35,17 +33,6 @@ TReading Reading(const QString& File)
             reading[key] << m.captured(3);
         }
     return reading;
-}
-
-QStringList Changed(const TReading& Before, const TReading& After)
-{
-    QStringList keys = Before.keys() + After.keys();
-    keys.removeDuplicates();
-    QStringList changed;
-    for (const QString& key : keys)
-        if (Before.value(key) != After.value(key)) changed << key;
-    changed.sort();
-    return changed;
 }
 
 struct TEditRow {
@@ -106,7 +93,7 @@ TEST_F(MetadataEditRoads, EachEditChangesItsFieldAndItsMirrorsOnly)
         const TReading after = Reading(file);
         QStringList expected = row.Changed;
         expected.sort();
-        EXPECT_EQ(Changed(before, after), expected);
+        EXPECT_EQ(ChangedKeys(before, after), expected);
         for (auto it = row.Values.cbegin(); it != row.Values.cend(); ++it)
             EXPECT_EQ(after.value(it.key()).join(QLatin1String(", ")), it.value()) << it.key().toStdString();
     }

@@ -2,6 +2,7 @@
 // the properties dialog, the batch step and scripts read it) and written back unchanged leaves every
 // value exiftool and exiv2 read as it was, apart from the marks of a save; one edit changes that property
 // and its IPTC and EXIF mirrors and nothing else. The files are made by exiftool.
+#include "PeerReadings.h"
 #include "TifFixtures.h"
 #include "XMPPacketSample.h"
 #include "XMPSchemaFixture.h"
@@ -27,8 +28,6 @@ protected:
         Start();
     }
 };
-
-using TReading = QMap<QString, QStringList>;  // tag to its values, in order
 
 // Tags that say how the file is laid out, not what it holds, and the marks a save sets on purpose.
 bool IsLayoutOrMark(const QString& Key)
@@ -77,17 +76,6 @@ QStringList Elements(TXMP& X)
     if (TMacroParam* param = X.FindDesignProperty(DcURI, QStringLiteral("dc:description")))
         for (int i = 0; i < param->ArrayContent()->Count(); ++i) texts << param->ArrayContent()->Items(i)->StrContent();
     return texts;
-}
-
-QStringList ChangedKeys(const TReading& Before, const TReading& After)
-{
-    QStringList keys = Before.keys() + After.keys();
-    keys.removeDuplicates();
-    QStringList changed;
-    for (const QString& key : keys)
-        if (Before.value(key) != After.value(key)) changed << key;
-    changed.sort();
-    return changed;
 }
 
 // A packet of Count properties in a namespace of its own, for exiftool to copy in whole.
