@@ -129,6 +129,22 @@ bool IsTopProperty(const TMacroParam& Param)
     return !parent || parent->ParamType == ptGroup;
 }
 
+// The fields of a structure that hold nothing or what its type's definition gives them.
+std::vector<TMacroParam*> FieldsAsTheTypeGivesThem(const TMacroParam& Structure, const TMacroParam& Type)
+{
+    std::vector<TMacroParam*> fields;
+    for (const bool custom : {true, false}) {
+        const TMacroParams* own = custom ? Structure.CustomParamsIfAny() : Structure.SubParamsIfAny();
+        const TMacroParams* given = custom ? Type.CustomParamsIfAny() : Type.SubParamsIfAny();
+        for (int i = 0; own && i < own->Count(); ++i) {
+            TMacroParam* field = own->Items(i);
+            const TMacroParam* typed = given ? given->FindCommand(field->ParamCommand, false) : nullptr;
+            if (!TXMP::HoldsValue(*field) || (typed && ContentPrint(*field) == ContentPrint(*typed))) fields.push_back(field);
+        }
+    }
+    return fields;
+}
+
 }  // namespace
 
 bool TXMP::HoldsValue(const TMacroParam& Param)
@@ -322,6 +338,11 @@ TMacroParam* TXMP::AddParamToDesign(TMacroParam* Param, bool Force)
         }
         list = current->SubParams();
     }
+    // A structure added to a tree read from a file brings every field of its type: the ones left as the
+    // type gives them are shown, not written, until someone fills them.
+    if (FRemembered && current && current->ParamType == ptStructure && XMPModel)
+        if (const TMacroParam* type = XMPModel->FindCommand(current->ParamCommand, true); type && type->ParamType == ptStructure)
+            for (TMacroParam* field : FieldsAsTheTypeGivesThem(*current, *type)) MarkUnsetField(field);
     return current;
 }
 

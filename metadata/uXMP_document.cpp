@@ -18,6 +18,7 @@
 
 #include <QCoreApplication>
 #include <QRegularExpression>
+#include <QSet>
 #include <QStringDecoder>
 #include <QThread>
 #include <QXmlStreamReader>
@@ -653,6 +654,11 @@ private:
                 }
             }
         };
+        // The fields the structure's type gave it before reading: those the document lacks are shown, not
+        // written (a structure read with one field is written back with that one).
+        QSet<TMacroParam*> unread;
+        if (const TMacroParams* given = Structure->CustomParamsIfAny())
+            for (int i = 0; i < given->Count(); ++i) unread.insert(given->Items(i));
         auto field = [&](const QString& Uri, const QString& DocPrefix, const QString& Local,
                          TMacroParamType Kind) -> TMacroParam* {
             adopt(Uri, DocPrefix);
@@ -660,6 +666,7 @@ private:
             if (prefix.isEmpty()) return nullptr;
             if (TMacroParam* own = Structure->CustomParams()->FindCommand(prefix + QLatin1Char(':') + Local, false)) {
                 own->ArrayContent()->Clear();
+                unread.remove(own);
                 return own;
             }
             return NewProperty(Group, Structure->CustomParams(), NsHolder, Uri, DocPrefix, Local, Kind);
@@ -677,6 +684,7 @@ private:
             if (IsSyntaxNamespace(c.Uri)) continue;
             if (TMacroParam* f = field(c.Uri, c.Prefix, c.Local, GuessKind(c))) ReadNode(f, c, Group, nullptr);
         }
+        for (TMacroParam* f : std::as_const(unread)) FX.MarkUnsetField(f);
     }
 
     TXMP& FX;

@@ -738,6 +738,7 @@ public:
         FHeld.clear();
         FReconcile = Reconcile;
         FXMPWins = XMPWins;
+        FDatasets = IFD == FTif->IPTCIFD();
         for (int i = 0; i < IFD->Tags()->Count(); ++i) {
             TTifTag* tag = IFD->Tags()->Items(i);
             try {
@@ -760,6 +761,10 @@ private:
 
     void Import(TTifTag* Tag)
     {
+        // The mapping holds IPTC dataset numbers (one byte) beside TIFF/EXIF tag numbers (the mapped ones
+        // from 256 up): a TIFF or EXIF directory's tag below 256 is no dataset (tag 5 of a damaged EXIF
+        // directory is no object name).
+        if (!FDatasets && Tag->TagNumber < 256) return;
         TMacroParam* definition = Definition(Tag->TagNumber);
         if (!definition) return;
         TMacroParam* before = FReconcile ? FX.XMPDesign()->Params()->FindCommand(definition->ParamCommand, true) : nullptr;
@@ -812,6 +817,7 @@ private:
     std::map<TMacroParam*, bool> FHeld;  // whether the property held a value before this directory
     bool FReconcile = false;
     bool FXMPWins = false;
+    bool FDatasets = false;  // the directory holds IPTC datasets
 };
 
 // The one text a mirror holds of a property: a language alternative's default text, else its text.

@@ -4,8 +4,9 @@
 // SyncToTif (the packet carried as read: an unread one and a JPEG's extended XMP too), WriteToFile, the embedded
 // colour profile (HasEmbeddedColorProfile, ExtractEmbeddedColorProfile, RemoveEmbeddedColorProfile), RemoveExif
 // (decided by what the document holds, HoldsExifData: EXIF with a main directory only goes too; owner and serial
-// tags, the maker note and thumbnails with it; orientation, resolution and profile kept; the file then written
-// compactly, CompactOnWrite), RemoveIptc, RemoveXMP, RemoveThumbnail.
+// tags, the maker note and thumbnails with it, a Photoshop thumbnail's own EXIF and XMP segments; orientation,
+// resolution and profile kept; the file then written compactly, CompactOnWrite), RemoveIptc, RemoveXMP,
+// RemoveThumbnail.
 #include "ukvTif.h"
 
 #include "TifRead.h"
@@ -13,6 +14,7 @@
 #include <QBuffer>
 #include <QFileDevice>
 #include <QFileInfo>
+#include <algorithm>
 #include <iterator>
 #include <vector>
 
@@ -75,6 +77,42 @@ bool IsThumbnailDirectory(const TTifIFD& Ifd)
     return (!Ifd.ThumbStream.isEmpty() || Ifd.FindTag(513) || Ifd.FindTag(514)) && !Ifd.FindTag(273);
 }
 
+// Photoshop's thumbnail resources (1036, and 1033 of old files): a 28-byte header, then a JPEG that may
+// carry EXIF and XMP segments of its own, a position and serial numbers among them.
+constexpr int PsdThumbnailResources[] = {1033, 1036};
+constexpr qsizetype PsdThumbnailHeader = 28;
+
+// The thumbnail resource's data without the APP1 segments of its JPEG, the header's compressed size set to
+// the new length; empty when the JPEG holds none or its segments cannot be followed (then it is left).
+QByteArray PsdThumbnailWithoutExif(const QByteArray& Data)
+{
+    const qsizetype start = PsdThumbnailHeader;
+    if (Data.size() < start + 4 || uchar(Data[start]) != 0xFF || uchar(Data[start + 1]) != 0xD8) return {};
+    QByteArray jpeg = Data.mid(start, 2);
+    qsizetype at = start + 2;
+    qsizetype dropped = 0;
+    for (;;) {
+        if (at + 4 > Data.size() || uchar(Data[at]) != 0xFF) return {};
+        const uchar marker = uchar(Data[at + 1]);
+        if (marker == 0xDA || marker == 0xD9) break;  // the picture itself, copied as it is
+        const qsizetype length = (qsizetype(uchar(Data[at + 2])) << 8) | uchar(Data[at + 3]);
+        if (length < 2 || at + 2 + length > Data.size()) return {};
+        if (marker == 0xE1)
+            dropped += 2 + length;
+        else
+            jpeg += Data.mid(at, 2 + length);
+        at += 2 + length;
+    }
+    if (dropped == 0) return {};
+    jpeg += Data.mid(at);  // with the pad byte the resource may keep
+    QByteArray result = Data.left(start) + jpeg;
+    uint32_t size = 0;
+    for (int i = 0; i < 4; ++i) size = (size << 8) | uchar(Data[20 + i]);
+    size = size > uint32_t(dropped) ? size - uint32_t(dropped) : uint32_t(jpeg.size());
+    for (int i = 0; i < 4; ++i) result[20 + i] = char(size >> (24 - 8 * i));
+    return result;
+}
+
 }  // namespace
 
 bool TTif::HoldsExifData() const
@@ -88,6 +126,9 @@ bool TTif::HoldsExifData() const
     if (ThumbStream()) return true;
     for (int i = 1; i < FIFDs->Count(); ++i)
         if (IsThumbnailDirectory(*FIFDs->Items(i))) return true;
+    for (int code : PsdThumbnailResources)
+        if (const TIPTCResource* thumb = FIPTCResources->FindResource(code); thumb && !PsdThumbnailWithoutExif(thumb->Data).isEmpty())
+            return true;
     // A Photoshop file's EXIF resource is only the container of the directories read from it.
     return false;
 }
@@ -106,6 +147,13 @@ bool TTif::RemoveExif()
     for (int i = 0; i < FIFDs->Count(); ++i) FIFDs->Items(i)->ThumbStream.clear();
     // A Photoshop file holds its EXIF data in a resource of its own.
     while (TIPTCResource* resource = FIPTCResources->FindResource(cPsdExifResource)) Free(resource);
+    for (int i = 0; i < FIPTCResources->Count(); ++i) {
+        TIPTCResource* resource = FIPTCResources->Items(i);
+        if (std::find(std::begin(PsdThumbnailResources), std::end(PsdThumbnailResources), resource->Code) ==
+            std::end(PsdThumbnailResources))
+            continue;
+        if (QByteArray cleaned = PsdThumbnailWithoutExif(resource->Data); !cleaned.isEmpty()) resource->Data = cleaned;
+    }
     // The old blocks must not stay behind in the file, unreferenced but readable.
     CompactOnWrite = true;
     return true;

@@ -112,6 +112,41 @@ QHash<int, QStringList> DatasetTexts(const TTif& Tif)
     return texts;
 }
 
+// The EXIF tags that hold the same value as a dataset: the caption, the by-line, the copyright notice and
+// the object name (as the Windows title, UTF-16LE).
+constexpr struct {
+    int Dataset;
+    int Tag;
+} ExifMirrors[] = {{120, 270}, {80, 315}, {116, 33432}, {5, 40091}};
+
+// A dataset the write changed, carried into the EXIF tag the file holds for it (an emptied one takes the
+// tag away); a mirror the file does not hold is not made.
+void CarryIntoExifMirror(TTif& Tif, int Dataset, const QString& Value)
+{
+    for (const auto& mirror : ExifMirrors) {
+        if (mirror.Dataset != Dataset) continue;
+        TTifTag* tag = Tif.FindTag(mirror.Tag, TTifIFDTypes{itBase, itExif});
+        if (!tag) return;
+        if (Value.isEmpty()) {
+            Free(tag);
+            return;
+        }
+        if (mirror.Tag == 40091) {
+            QByteArray bytes;
+            for (const QChar c : Value + QChar(0)) bytes.append(char(c.unicode() & 0xFF)).append(char(c.unicode() >> 8));
+            tag->DataFormat = tdfUnsignedByte;
+            tag->Data = bytes;
+        } else {
+            tag->DataFormat = tdfAsciiString;
+            tag->Data = Value.toUtf8().append('\0');
+        }
+        tag->Components = int(tag->Data.size());
+        tag->DataOffset = -1;
+        tag->DataSource.clear();
+        return;
+    }
+}
+
 }  // namespace
 
 QString IPTCValueOf(const TTif& Tif, const QString& Name)
@@ -340,8 +375,13 @@ bool TIPTCTags::WriteToFile(const QString& FileName)
     for (const TIPTCTag* entry : written) {
         TTagEntry row;
         FindIPTCTagEntryByName(entry->IPTCTagName, row);
-        if (after.value(row.Number) != before.value(row.Number)) PutDataset(*changes, row.Number, entry->IPTCTagValue);
+        if (after.value(row.Number) != before.value(row.Number)) {
+            PutDataset(*changes, row.Number, entry->IPTCTagValue);
+            CarryIntoExifMirror(tif, row.Number, after.value(row.Number).join(QLatin1Char(',')));
+        }
     }
+    for (const int number : replaced)
+        if (before.contains(number)) CarryIntoExifMirror(tif, number, QString());
 
     // The packet in line with the new values: read without the schema model, so that nothing it does not
     // know is lost, and stored as a wrapped packet.

@@ -13,6 +13,7 @@
 #include "model/uWallSched_ImageItem.h"
 #include "model/uWallSched_ScriptObjects.h"
 #include "scripting/SourceScriptRunner.h"
+#include "shell/classify/dialogExif.h"
 #include "shell/classify/ufExif.h"
 
 #include <QAction>
@@ -37,6 +38,7 @@ const char* const Planted[] = {
     "AUXSN55667788",  // XMP aux:SerialNumber
     "AUXLENSQM",      // XMP aux:Lens
     "THUMBSN9988",    // the thumbnail's own serial
+    "PSDTHUMBSN42",   // the serial in a Photoshop thumbnail's own EXIF
     "MAKERSN2468",    // inside the maker note
     "SHOWNCITYQM",    // a field beside the GPS position in the location structure (kept)
 };
@@ -67,7 +69,7 @@ const TFormat Formats[] = {
     {"Photoshop", TKind::Psd, "psd", true, true},
 };
 
-enum class TRoad { BatchStep, ConvertWithoutExif, ExifPanel, ScriptRemove, ScriptConvert };
+enum class TRoad { BatchStep, ConvertWithoutExif, ExifPanel, ClassifyExifWindow, ScriptRemove, ScriptConvert };
 
 struct TRoadRow {
     const char* Name;
@@ -81,6 +83,7 @@ const TRoadRow Roads[] = {
     {"batch Remove Exif Info step", TRoad::BatchStep, false, true, false},
     {"conversion with EXIF not kept", TRoad::ConvertWithoutExif, false, false, true},
     {"Exif panel's Remove Exif", TRoad::ExifPanel, true, true, false},
+    {"classify manager's Exif window", TRoad::ClassifyExifWindow, true, true, false},
     {"script RemoveExifAndIPTC", TRoad::ScriptRemove, true, true, false},
     {"script ConvertTo with EXIF not kept", TRoad::ScriptConvert, false, false, true},
 };
@@ -89,7 +92,7 @@ const TRoadRow Roads[] = {
 const char* WhyNotApplicable(const TRoadRow& Road, const TFormat& Format)
 {
     if (Format.Kind == TKind::Psd && Road.Reencodes) return "Photoshop files are not written, only updated in place";
-    if (Format.Kind == TKind::Png && Road.Road == TRoad::ExifPanel)
+    if (Format.Kind == TKind::Png && (Road.Road == TRoad::ExifPanel || Road.Road == TRoad::ClassifyExifWindow))
         return "the Exif panel offers its removal only for files it can update, which a PNG is not";
     return nullptr;
 }
@@ -161,6 +164,15 @@ protected:
             tif->ParseMakerNotes(note);
             EXPECT_TRUE(tif->UpdateTags());
         }
+        if (Format.Kind == TKind::Psd) {
+            // Photoshop's own thumbnail, a JPEG with a position and a serial of its own.
+            const QString thumb = WriteBytes(Folder + QStringLiteral("/thumb.jpg"), JpegBytes(16, 12));
+            SetTags(thumb, {"-GPS:GPSLatitude=47.3712", "-GPS:GPSLatitudeRef=N", "-ExifIFD:SerialNumber=PSDTHUMBSN42"});
+            SetTags(file, {"-PhotoshopThumbnail<=" + thumb});
+            QFile::remove(thumb);
+            EXPECT_TRUE(ReadBytes(file).contains("PSDTHUMBSN42"));
+            EXPECT_TRUE(PsdThumbnailListing(file).contains(QLatin1String("[GPS]")));
+        }
         // The fixture is what the row says.
         const QString listed = QString::fromUtf8(Exiftool({"-a", "-G1", "-ee", "-u", "-s", file}));
         EXPECT_TRUE(listed.contains(QLatin1String("[GPS]"))) << listed.toStdString();
@@ -175,6 +187,17 @@ protected:
         }
         if (Format.Kind == TKind::Png) EXPECT_TRUE(ReadBytes(file).contains("eXIf"));
         return file;
+    }
+
+    // exiftool's listing of the Photoshop thumbnail of File (empty without one).
+    QString PsdThumbnailListing(const QString& File)
+    {
+        const QByteArray thumb = Exiftool({"-b", "-PhotoshopThumbnail", File});
+        if (thumb.isEmpty()) return QString();
+        const QString path = WriteBytes(File + QStringLiteral(".thumb.jpg"), thumb);
+        const QString listed = QString::fromUtf8(Exiftool({"-a", "-G1", "-ee", "-u", "-s", path}));
+        QFile::remove(path);
+        return listed;
     }
 
     // Runs the road on File; the file it leaves (File itself in place) and the error lines.
@@ -208,6 +231,20 @@ protected:
             Dialogs.Press(mbYes);
             Dialogs.Press(mbOK);
             panel.actRemoveExifExecute();
+            if (Dialogs.Requests.empty() || Dialogs.Requests.back().Message != QStringLiteral("Exif is removed!"))
+                Lines << (Dialogs.Requests.empty() ? QStringLiteral("no message") : Dialogs.Requests.back().Message);
+            return File;
+        }
+        case TRoad::ClassifyExifWindow: {
+            // The classify manager's Exif window holds a record of its own, pointed at the current image.
+            TOwnedPtr<TImageItem> image = Record(File);
+            TdlgExif window(nullptr, false, QStringLiteral("dlgClassifyExif"));
+            window.ImageItem()->Assign(image.get());
+            window.timRefreshTimer();
+            EXPECT_TRUE(window.fraExif1->actRemoveExif->isEnabled());
+            Dialogs.Press(mbYes);
+            Dialogs.Press(mbOK);
+            window.fraExif1->actRemoveExif->trigger();
             if (Dialogs.Requests.empty() || Dialogs.Requests.back().Message != QStringLiteral("Exif is removed!"))
                 Lines << (Dialogs.Requests.empty() ? QStringLiteral("no message") : Dialogs.Requests.back().Message);
             return File;
@@ -292,6 +329,13 @@ TEST_F(PrivacyRemoval, EveryRoadLeavesNothingPersonalInAnyFormat)
                 EXPECT_EQ(PeerToolText(QStringLiteral("identify"), {"-format", "%#", result}), pixelsBefore)
                     << "the pixels changed";
             if (format.Kind == TKind::Png) RunPeerTool(QStringLiteral("pngcheck"), {result});
+            // A Photoshop thumbnail stays, without the position and serial of its own EXIF.
+            if (format.Kind == TKind::Psd) {
+                const QString thumb = PsdThumbnailListing(result);
+                EXPECT_FALSE(thumb.isEmpty()) << "the thumbnail went";
+                for (const char* tag : PersonalTagNames)
+                    EXPECT_FALSE(thumb.contains(QLatin1String(tag))) << tag << " is left in the thumbnail:\n" << thumb.toStdString();
+            }
         }
 }
 
@@ -316,6 +360,27 @@ TEST_F(PrivacyRemoval, ALaterSaveDoesNotRecreateWhatTheRemovalTook)
         EXPECT_EQ(TagOf(file, QStringLiteral("IPTC:By-line")), KeptByline);
         EXPECT_EQ(TagOf(file, QStringLiteral("XMP-dc:Rights")), KeptRights);
         EXPECT_EQ(TagOf(file, QStringLiteral("XMP-dc:Creator")), QStringLiteral("CREATORKEPT"));
+    }
+}
+
+// A Photoshop file converted with EXIF not kept: the picture written carries nothing personal, neither from
+// the file's EXIF nor from its thumbnail's own.
+TEST_F(PrivacyRemoval, APhotoshopFileConvertedWithoutExifCarriesNoneOfItsThumbnailsExif)
+{
+    const QString source = MakeFixture(Formats[4], Fixtures + QStringLiteral("/psdconvert"));
+    QDir().mkpath(Out);
+    for (const char* extension : {"jpg", "tif"}) {
+        SCOPED_TRACE(extension);
+        const QString target = Out + QStringLiteral("/from-psd.") + QLatin1String(extension);
+        TOwnedPtr<TImageItem> image = Record(source);
+        ASSERT_TRUE(image->ConvertTo(target, true, QString(), 95, 0, false, true, TTiffCompression(0)));
+        const QByteArray bytes = ReadBytes(target);
+        for (const char* value : Planted)
+            if (KeptCity != QLatin1String(value)) EXPECT_FALSE(bytes.contains(value)) << value << " is left";
+        const QString listed = QString::fromUtf8(Exiftool({"-a", "-G1", "-ee", "-u", "-s", target}));
+        for (const char* tag : PersonalTagNames)
+            EXPECT_FALSE(listed.contains(QLatin1String(tag))) << tag << " is left:\n" << listed.toStdString();
+        EXPECT_FALSE(PsdThumbnailListing(target).contains(QLatin1String("GPS")));
     }
 }
 

@@ -2,6 +2,7 @@
 // the properties dialog, the batch step and scripts read it) and written back unchanged leaves every
 // value exiftool and exiv2 read as it was, apart from the marks of a save; one edit changes that property
 // and its IPTC and EXIF mirrors and nothing else. The files are made by exiftool.
+#include "PeerReadings.h"
 #include "TifFixtures.h"
 #include "XMPPacketSample.h"
 #include "XMPSchemaFixture.h"
@@ -27,8 +28,6 @@ protected:
         Start();
     }
 };
-
-using TReading = QMap<QString, QStringList>;  // tag to its values, in order
 
 // Tags that say how the file is laid out, not what it holds, and the marks a save sets on purpose.
 bool IsLayoutOrMark(const QString& Key)
@@ -77,17 +76,6 @@ QStringList Elements(TXMP& X)
     if (TMacroParam* param = X.FindDesignProperty(DcURI, QStringLiteral("dc:description")))
         for (int i = 0; i < param->ArrayContent()->Count(); ++i) texts << param->ArrayContent()->Items(i)->StrContent();
     return texts;
-}
-
-QStringList ChangedKeys(const TReading& Before, const TReading& After)
-{
-    QStringList keys = Before.keys() + After.keys();
-    keys.removeDuplicates();
-    QStringList changed;
-    for (const QString& key : keys)
-        if (Before.value(key) != After.value(key)) changed << key;
-    changed.sort();
-    return changed;
 }
 
 // A packet of Count properties in a namespace of its own, for exiftool to copy in whole.
@@ -233,6 +221,177 @@ TEST_F(XMPEditTableTest, AnEditChangesThatPropertyAndItsMirrorsOnly)
                 for (const char* key : {"XMP-dc:Description", "IPTC:Caption-Abstract", "IFD0:ImageDescription"})
                     EXPECT_EQ(exiftoolAfter.value(QLatin1String(key)), QStringList{"Lake at night"}) << what << " " << key;
             }
+        }
+    }
+}
+
+// A field of the editor schema or of the schema model, with its shape, the value an edit gives it and what
+// the two witnesses read changed by that edit (the property and its IPTC and EXIF mirrors).
+struct TField {
+    const char* Prefix;
+    const char* URI;
+    const char* Name;
+    char Shape;  // 's' a single value, 'b' a bag, 'q' a sequence, 'a' a language alternative, 't' a structure field
+    const char* Value;
+    QStringList Exiftool, Exiv2;
+};
+
+std::vector<TField> Fields()
+{
+    const char* dc = "http://purl.org/dc/elements/1.1/";
+    const char* ps = "http://ns.adobe.com/photoshop/1.0/";
+    const char* core = "http://iptc.org/std/Iptc4xmpCore/1.0/xmlns/";
+    return {
+        // The editor schema's groups, in its order.
+        {"dc", dc, "title", 'a', "New title", {"XMP-dc:Title", "IPTC:ObjectName", "IFD0:XPTitle"},
+         {"Xmp.dc.title", "Iptc.Application2.ObjectName", "Exif.Image.XPTitle"}},
+        {"photoshop", ps, "Headline", 's', "New headline",
+         {"XMP-photoshop:Headline", "IPTC:Headline", "ExifIFD:UserComment"},
+         {"Xmp.photoshop.Headline", "Iptc.Application2.Headline", "Exif.Photo.UserComment"}},
+        {"dc", dc, "description", 'a', "New caption", {"XMP-dc:Description", "IPTC:Caption-Abstract", "IFD0:ImageDescription"},
+         {"Xmp.dc.description", "Iptc.Application2.Caption", "Exif.Image.ImageDescription"}},
+        {"dc", dc, "subject", 'b', "pier", {"XMP-dc:Subject", "IPTC:Keywords"}, {"Xmp.dc.subject", "Iptc.Application2.Keywords"}},
+        {"xap", "http://ns.adobe.com/xap/1.0/", "Rating", 's', "3", {"XMP-xmp:Rating"}, {"Xmp.xmp.Rating"}},
+        {"photoshop", ps, "CaptionWriter", 's', "Anna", {"XMP-photoshop:CaptionWriter", "IPTC:Writer-Editor"},
+         {"Xmp.photoshop.CaptionWriter", "Iptc.Application2.Writer"}},
+        {"photoshop", ps, "DateCreated", 's', "2019-07-08T09:10:11",
+         {"XMP-photoshop:DateCreated", "IPTC:DateCreated", "IPTC:TimeCreated"},
+         {"Xmp.photoshop.DateCreated", "Iptc.Application2.DateCreated", "Iptc.Application2.TimeCreated"}},
+        {"dc", dc, "rights", 'a', "New rights", {"XMP-dc:Rights", "IPTC:CopyrightNotice", "IFD0:Copyright"},
+         {"Xmp.dc.rights", "Iptc.Application2.Copyright", "Exif.Image.Copyright"}},
+        {"photoshop", ps, "Source", 's', "Archive", {"XMP-photoshop:Source", "IPTC:Source"},
+         {"Xmp.photoshop.Source", "Iptc.Application2.Source"}},
+        {"dc", dc, "creator", 'q', "New Artist", {"XMP-dc:Creator", "IPTC:By-line", "IFD0:Artist"},
+         {"Xmp.dc.creator", "Iptc.Application2.Byline", "Exif.Image.Artist"}},
+        {"photoshop", ps, "AuthorsPosition", 's', "Editor", {"XMP-photoshop:AuthorsPosition", "IPTC:By-lineTitle"},
+         {"Xmp.photoshop.AuthorsPosition", "Iptc.Application2.BylineTitle"}},
+        {"Iptc4xmpCore", core, "CiAdrCity", 't', "Vevey", {"XMP-iptcCore:CreatorCity"},
+         {"Xmp.iptc.CreatorContactInfo/Iptc4xmpCore:CiAdrCity"}},
+        {"Iptc4xmpCore", core, "Scene", 'b', "011900", {"XMP-iptcCore:Scene"}, {"Xmp.iptc.Scene"}},
+        {"Iptc4xmpCore", core, "SubjectCode", 'b', "15000000", {"XMP-iptcCore:SubjectCode", "IPTC:SubjectReference"},
+         {"Xmp.iptc.SubjectCode", "Iptc.Application2.Subject"}},
+        {"Iptc4xmpCore", core, "Location", 's', "Ouchy", {"XMP-iptcCore:Location", "IPTC:Sub-location"},
+         {"Xmp.iptc.Location", "Iptc.Application2.SubLocation"}},
+        {"photoshop", ps, "City", 's', "Lausanne", {"XMP-photoshop:City", "IPTC:City"}, {"Xmp.photoshop.City", "Iptc.Application2.City"}},
+        {"photoshop", ps, "State", 's', "Vaud", {"XMP-photoshop:State", "IPTC:Province-State"},
+         {"Xmp.photoshop.State", "Iptc.Application2.ProvinceState"}},
+        {"photoshop", ps, "Country", 's', "Switzerland", {"XMP-photoshop:Country", "IPTC:Country-PrimaryLocationName"},
+         {"Xmp.photoshop.Country", "Iptc.Application2.CountryName"}},
+        {"photoshop", ps, "Credit", 's', "Agency", {"XMP-photoshop:Credit", "IPTC:Credit"},
+         {"Xmp.photoshop.Credit", "Iptc.Application2.Credit"}},
+        {"photoshop", ps, "Instructions", 's', "Embargo", {"XMP-photoshop:Instructions", "IPTC:SpecialInstructions"},
+         {"Xmp.photoshop.Instructions", "Iptc.Application2.SpecialInstructions"}},
+        {"Iptc4xmpCore", core, "IntellectualGenre", 's', "Feature",
+         {"XMP-iptcCore:IntellectualGenre"}, {"Xmp.iptc.IntellectualGenre"}},  // 2:04 is no dataset of the dictionary
+        {"xapRights", "http://ns.adobe.com/xap/1.0/rights/", "UsageTerms", 'a', "Print only", {"XMP-xmpRights:UsageTerms"},
+         {"Xmp.xmpRights.UsageTerms"}},
+        {"photoshop", ps, "TransmissionReference", 's', "J-42",
+         {"XMP-photoshop:TransmissionReference", "IPTC:OriginalTransmissionReference"},
+         {"Xmp.photoshop.TransmissionReference", "Iptc.Application2.TransmissionReference"}},
+        // Mapped fields of the schema model beyond the editor schema.
+        {"photoshop", ps, "Urgency", 's', "3", {"XMP-photoshop:Urgency", "IPTC:Urgency"},
+         {"Xmp.photoshop.Urgency", "Iptc.Application2.Urgency"}},
+        {"photoshop", ps, "Category", 's', "SPO", {"XMP-photoshop:Category", "IPTC:Category"},
+         {"Xmp.photoshop.Category", "Iptc.Application2.Category"}},
+        {"photoshop", ps, "SupplementalCategories", 's', "Rowing",  // a text in the schema
+         {"XMP-photoshop:SupplementalCategories", "IPTC:SupplementalCategories"},
+         {"Xmp.photoshop.SupplementalCategories", "Iptc.Application2.SuppCategory"}},
+        {"Iptc4xmpCore", core, "CountryCode", 's', "CHE", {"XMP-iptcCore:CountryCode", "IPTC:Country-PrimaryLocationCode"},
+         {"Xmp.iptc.CountryCode", "Iptc.Application2.CountryCode"}},
+    };
+}
+
+// A detail profile's packet holding the field alone, as the profile editor stores it.
+QStringList ProfilePacket(const TField& F)
+{
+    const QString name = QLatin1String(F.Prefix) + QLatin1Char(':') + QLatin1String(F.Name);
+    const QString value = QString::fromUtf8(F.Value);
+    QString body;
+    switch (F.Shape) {
+    case 'a': body = QStringLiteral("<rdf:Alt><rdf:li xml:lang=\"x-default\">%1</rdf:li></rdf:Alt>").arg(value); break;
+    case 'b': body = QStringLiteral("<rdf:Bag><rdf:li>%1</rdf:li></rdf:Bag>").arg(value); break;
+    case 'q': body = QStringLiteral("<rdf:Seq><rdf:li>%1</rdf:li></rdf:Seq>").arg(value); break;
+    default: body = value;
+    }
+    const QString property = F.Shape == 't'
+                                 ? QStringLiteral("<Iptc4xmpCore:CreatorContactInfo rdf:parseType=\"Resource\"><%1>%2</%1>"
+                                                  "</Iptc4xmpCore:CreatorContactInfo>")
+                                       .arg(name, value)
+                                 : QStringLiteral("<%1>%2</%1>").arg(name, body);
+    return {QStringLiteral("<x:xmpmeta xmlns:x=\"adobe:ns:meta/\"><rdf:RDF xmlns:rdf=\"http://www.w3.org/1999/02/22-rdf-syntax-ns#\">"),
+            QStringLiteral("<rdf:Description rdf:about=\"\" xmlns:%1=\"%2\">").arg(QLatin1String(F.Prefix), QLatin1String(F.URI)),
+            property, QStringLiteral("</rdf:Description></rdf:RDF></x:xmpmeta>")};
+}
+
+// The field's editor in the properties dialog: a single value or a language alternative's default text
+// replaced, the first item of a list replaced (added to an empty one), a structure's field filled.
+void EditField(TXMP& X, const TField& F)
+{
+    const QString name = QLatin1String(F.Prefix) + QLatin1Char(':') + QLatin1String(F.Name);
+    if (F.Shape != 't') {
+        X.QuickSetProperty(QLatin1String(F.URI), name, QString::fromUtf8(F.Value));
+        return;
+    }
+    TMacroParam* contact = X.AddPropertyToDesign(QStringLiteral("Iptc4xmpCore:CreatorContactInfo"));
+    ASSERT_NE(contact, nullptr);
+    TMacroParam* field = contact->CustomParams()->FindCommand(name, false);
+    ASSERT_NE(field, nullptr) << name.toStdString();
+    field->ParamContent = QString::fromUtf8(F.Value);
+}
+
+// Each field of the editor schema and of the schema model, given a value through its editor in the
+// properties dialog and through a detail profile that holds it alone, changes that field and its mirrors
+// and nothing else, on a photo whose EXIF, IPTC and XMP already hold values of their own.
+TEST_F(XMPEditTableTest, EachEditorFieldChangesItselfAndItsMirrorsOnly)
+{
+    const QStringList arguments{"-EXIF:Make=Camera", "-ExifIFD:ExposureTime=0.01", "-EXIF:Artist=Old Artist", "-EXIF:Copyright=Old rights",
+                                "-XMP-dc:Creator=Old Artist", "-XMP-dc:Rights=Old rights", "-IPTC:By-line=Old Artist",
+                                "-IPTC:CopyrightNotice=Old rights", "-IPTC:City=Bern", "-XMP-photoshop:City=Bern",
+                                "-IPTC:Keywords=lake", "-XMP-dc:Subject=lake", "-XMP-dc:Title=Old title",
+                                "-IPTC:ObjectName=Old title", "-XMP-photoshop:Country=Suisse",
+                                "-IPTC:Country-PrimaryLocationName=Suisse", "-XMP-iptcCore:CreatorRegion=Vaud"};
+    const QString base = MakeFile(QStringLiteral("fields.jpg"), {}, arguments);
+    const TReading exiftoolBefore = ExiftoolReading(base), exiv2Before = Exiv2Reading(base);
+    const QByteArray original = ReadFile(base);
+    int n = 0;
+    for (const TField& field : Fields()) {
+        for (const bool profile : {false, true}) {
+            const std::string what = std::string(field.Prefix) + ":" + field.Name + (profile ? ", a profile" : ", its editor");
+            const QString file = WriteScratch(QStringLiteral("field%1.jpg").arg(n++), original);
+            TXMP x(true);
+            x.Silent = true;
+            x.LoadFromImage(file, true);
+            if (profile)
+                x.MergeFilledFromStrings(ProfilePacket(field));
+            else
+                EditField(x, field);
+            QString reason;
+            ASSERT_TRUE(x.SaveToImage(file, true, &reason)) << what << ": " << reason.toStdString();
+
+            QStringList expected = field.Exiftool, expectedExiv2 = field.Exiv2;
+            if (std::any_of(expected.begin(), expected.end(), [](const QString& K) { return K.startsWith(QLatin1String("IPTC:")); })) {
+                expected << QStringLiteral("IPTC:OriginatingProgram") << QStringLiteral("IPTC:ProgramVersion");
+                expectedExiv2 << QStringLiteral("Iptc.Application2.Program") << QStringLiteral("Iptc.Application2.ProgramVersion");
+                if (exiftoolBefore.contains(QStringLiteral("Photoshop:IPTCDigest"))) expected << QStringLiteral("Photoshop:IPTCDigest");
+            }
+            // The EXIF block rewritten names the program that wrote it.
+            if (std::any_of(expected.begin(), expected.end(), [](const QString& K) {
+                    return K.startsWith(QLatin1String("IFD0:")) || K.startsWith(QLatin1String("ExifIFD:"));
+                })) {
+                expected << QStringLiteral("IFD0:Software");
+                expectedExiv2 << QStringLiteral("Exif.Image.Software");
+            }
+            expected.sort();
+            const TReading exiftoolAfter = ExiftoolReading(file), exiv2After = Exiv2Reading(file);
+            EXPECT_EQ(ChangedKeys(exiftoolBefore, exiftoolAfter), expected) << what;
+            for (const QString& key : ChangedKeys(exiv2Before, exiv2After))
+                EXPECT_TRUE(expectedExiv2.contains(key)) << what << ": exiv2 reads " << key.toStdString() << " changed";
+            for (const QString& key : field.Exiv2)
+                EXPECT_NE(exiv2Before.value(key), exiv2After.value(key)) << what << ": " << key.toStdString();
+            // The value reached the packet as given.
+            EXPECT_TRUE(exiftoolAfter.value(field.Exiftool.first()).join(QLatin1Char(',')).contains(QLatin1String(field.Value)) ||
+                        field.Exiftool.first() == QLatin1String("XMP-photoshop:DateCreated"))
+                << what << ": " << exiftoolAfter.value(field.Exiftool.first()).join(QLatin1Char('|')).toStdString();
         }
     }
 }

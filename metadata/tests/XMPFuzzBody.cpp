@@ -177,7 +177,8 @@ void ExerciseXMPImageInput(QByteArrayView Input)
         const QString uri = group->ParamContent.IsStr() ? group->ParamContent.ToString() : QString();
         for (int i = 0; members && i < members->Count(); ++i) {
             const TMacroParam* property = members->Items(i);
-            if (property->IsEmpty() || y.FindDesignProperty(uri, property->ParamCommand)) continue;
+            // A field shown only (a title that is the file's name, or none) is not written, so not read back.
+            if (property->IsEmpty() || x.IsLeftOut(property) || y.FindDesignProperty(uri, property->ParamCommand)) continue;
             qCritical("the rewrite lost %s (%s) of a whole read; read back: %s", qPrintable(property->ParamCommand),
                       qPrintable(uri), qPrintable(again->XMPData()->List().join('\n')));
             abort();

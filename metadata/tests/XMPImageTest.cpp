@@ -9,6 +9,7 @@
 #include "foundation/system/omPublic_File.h"
 #include "metadata/uXMP.h"
 
+#include <QBuffer>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -374,6 +375,39 @@ TEST_F(XMPImageTest, ByteTagsOfBothByteOrders)
     }
 }
 
+// The mapping lists IPTC dataset numbers beside TIFF/EXIF tag numbers: an EXIF directory's tags 5 and 90
+// (whole, or in a directory whose count runs past the file) are no object name or city, while the IPTC
+// datasets of those numbers are; and the file rewritten reads back with what the first read took.
+TEST_F(XMPImageTest, DirectoriesTakeOnlyTheMappingsOfTheirOwnKind)
+{
+    for (const bool damaged : {false, true}) {
+        TTiffBuilder b(true);
+        TDirectory ifd0, exif;
+        ifd0.Entries = {b.Ascii(271, "Canon"), b.Pointer(cExifTag, 1),
+                        b.Undefined(cIptcTag, Dataset(2, 90, "Lausanne") + Dataset(2, 25, "lake"))};
+        exif.Entries = {b.Ascii(5, "Exif five"), b.Ascii(90, "Exif ninety"), b.Ascii(42016, "ID42")};
+        b.Directories = {ifd0, exif};
+        QByteArray bytes = b.Build();
+        if (damaged) bytes.replace(b.DirectoryOffset(1), 2, QByteArray("\x08\x00", 2));  // 2048 entries
+        const std::string what = damaged ? "damaged" : "whole";
+
+        QBuffer in(&bytes);
+        in.open(QIODevice::ReadOnly);
+        TOwnedPtr<TTif> tif(NewObject<TTif>());
+        tif->LoadFromStream(in, QStringLiteral("TIF"), true, false);
+        TXMP x(true);
+        x.Silent = true;
+        x.LoadFromTif(tif.get(), true);
+        x.InitializeFromTif(tif.get(), true, true, true);
+        EXPECT_EQ(x.FindDesignProperty(DcURI, QStringLiteral("dc:title")), nullptr) << what;
+        EXPECT_EQ(x.QuickGetProperty(PhotoshopURI, QStringLiteral("photoshop:City")).ToString(), "Lausanne") << what;
+        EXPECT_EQ(Elements(x.FindDesignProperty(DcURI, QStringLiteral("dc:subject"))), QStringList{"lake"}) << what;
+        if (!damaged) EXPECT_EQ(x.QuickGetProperty(ExifURI, QStringLiteral("exif:ImageUniqueID")).ToString(), "ID42");
+        EXPECT_EQ(x.QuickGetProperty(TiffURI, QStringLiteral("tiff:Make")).ToString(), "Canon") << what;
+        sample::ExerciseXMPImageInput(QByteArray(1, '\1') + bytes);
+    }
+}
+
 // ---- IPTC ---------------------------------------------------------------------------------------------------
 
 TEST_F(XMPImageTest, LoadFromImageWithoutPacketStillImportsIPTC)
@@ -619,6 +653,19 @@ TEST_F(XMPImageTest, ATiffsImportedValuesAreKeptThroughItsRewrite)
         "AU1NACoAAAAIAAQBDwACAAAAAhkAAWIAAgIBAAQAAAABAAAAAAICAAUAAAABAAAABAAAAAAAA4KaAAUAAAABAAAAnqAFAAQAAAABAAAAuJJ8"
         "AAcAAAASAAAApgAAAACAAAABAAAA+gABAAYAArAAAARFe3t7e3t7e3t7e3t7e3t7e3t7e3t7e3t7e3t7e09TAAAAAAAAAQABAAAAAAAEUjk4"
         "AAAAAAA="));
+}
+
+
+// A JPEG whose only IPTC dataset is an object name of one zero byte: the title is shown, not written, and the
+// rewrite is not expected to bring it back (a seed of the fuzz target).
+TEST_F(XMPImageTest, ATitleShownOnlyIsNotExpectedBackFromTheRewrite)
+{
+    sample::ExerciseXMPImageInput(QByteArray::fromBase64(
+        "AP/Y/+0AJlBob3Rvc2hvcCAzLjAAOEJJTQQEAAAAAAAKHAIFAAEAAAAAQ2Fub24gaW1hZ2UgdHlwZQAA/+AAEEpGSUYAAQEAAAEAAQAA/9sA"
+        "QwADAgICAgIDAgICAwMDAwQGBAQEBAQIBgYFBgkICgoJCAkJCgwPDAoLDgsJCQ0RDQ4PEBAREAoMEhMSEBMPEBAQ/9sAQwEDAwMEAwQIBAQI"
+        "EAsJCxAQEBAQEBAQEBAQEBAQEBAQEBAQEBAQEBAQEBBYAAACgpoABQAAAAEAAABeknwABwAAADAAAABmAAAAAAAAAAEAAAD6AAIABgACAAAA"
+        "EQAAAIQAEAAEAAAAAQAAAAEAAAAAQ2Fub24gaW1hZwAAAAAA/8QAFQEBAQAAAAAAAAAAAAAAAAAABwn/xAAUEQEAAAAAAAAABgAAAAAAAAAA"
+        "/9oADAMBAAIRAxEAPwA6AxVN/9k="));
 }
 
 // The fuzz body over small files of each kind and damaged copies of them: never a crash or an abort.

@@ -1,0 +1,103 @@
+// What the metadata edits outside the image properties dialog write: the IPTC editor's list written back,
+// and the Exif window's comment and date. Each edit, on a photo whose EXIF, IPTC and XMP hold values of
+// their own, changes the field the user edited and its mirrors, and nothing else exiftool reads.
+#include "catalog/tests/CatalogFilesSupport.h"
+#include "metadata/tests/PeerReadings.h"
+#include "model/tests/ExifTestSupport.h"
+
+#include "model/uWallSched_IPTC.h"
+#include "model/uWallSched_ImageItem.h"
+
+#include <QRegularExpression>
+#include <QSet>
+
+#include <functional>
+
+namespace brs::test {
+namespace {
+
+// exiftool -a -G1 -s -n: every tag but the file's layout and the marks of the tool.
+TReading Reading(const QString& File)
+{
+    static const QRegularExpression line(QStringLiteral(R"(^\[([^\]]+)\]\s+(\S+)\s*:\s?(.*)$)"));
+    static const QStringList layout{"System:", "File:", "ExifTool:", "Composite:", "JFIF:"};
+    static const QSet<QString> marks{"XMP-x:XMPToolkit", "IFD1:ThumbnailOffset", "IFD1:ThumbnailLength"};
+    TReading reading;
+    const QString text = QString::fromUtf8(Exiftool({"-a", "-G1", "-s", "-n", File}));
+    for (const QString& row : text.split(QLatin1Char('\n'), Qt::SkipEmptyParts))
+        if (const auto m = line.match(row); m.hasMatch()) {
+            const QString key = m.captured(1) + QLatin1Char(':') + m.captured(2);
+            if (marks.contains(key) ||
+                std::any_of(layout.begin(), layout.end(), [&](const QString& G) { return key.startsWith(G); }))
+                continue;
+            reading[key] << m.captured(3);
+        }
+    return reading;
+}
+
+struct TEditRow {
+    const char* Name;
+    std::function<bool(TImageItem&)> Edit;  // true when the road says it wrote
+    QStringList Changed;                    // exiftool's tags, by hand
+    QMap<QString, QString> Values;          // tags and the value they read afterwards
+};
+
+class MetadataEditRoads : public CatalogFilesTest {};
+
+TEST_F(MetadataEditRoads, EachEditChangesItsFieldAndItsMirrorsOnly)
+{
+    // The IPTC editor's write names the program, and puts the photo date the EXIF records into Date Created
+    // (and so into the packet's creation date) when the file holds none.
+    const QStringList program{"IPTC:OriginatingProgram", "IPTC:ProgramVersion", "IPTC:DateCreated", "IPTC:TimeCreated",
+                              "XMP-photoshop:DateCreated"};
+    const auto iptcEdit = [](const char* Name, const char* Value) {
+        return [=](TImageItem& Image) {
+            TIPTCTags tags;
+            tags.ReadFromFile(Image.FileName, false);
+            tags.UpdateIPTCValue(QLatin1String(Name), QString::fromUtf8(Value));
+            return tags.WriteToFile(Image.FileName);
+        };
+    };
+    const TEditRow rows[] = {
+        {"IPTC editor, City", iptcEdit("City", "Lausanne"), QStringList{"IPTC:City", "XMP-photoshop:City"} + program,
+         {{"IPTC:City", "Lausanne"}, {"XMP-photoshop:City", "Lausanne"}, {"IPTC:DateCreated", "2020:01:02"}}},
+        {"IPTC editor, a keyword added", iptcEdit("Keywords", "lake,Ouchy"),
+         QStringList{"IPTC:Keywords", "XMP-dc:Subject"} + program,
+         {{"XMP-dc:Subject", "lake, pier, Ouchy"}}},
+        {"IPTC editor, the caption", iptcEdit("ImageCaption", "Lake at night"),
+         QStringList{"IPTC:Caption-Abstract", "XMP-dc:Description", "IFD0:ImageDescription", "IFD0:Software"} + program,
+         {{"IPTC:Caption-Abstract", "Lake at night"}, {"XMP-dc:Description", "Lake at night"},
+          {"IFD0:ImageDescription", "Lake at night"}}},
+        {"Exif window, the comment", [](TImageItem& Image) { return Image.WriteExifComment(QStringLiteral("New comment")); },
+         {"ExifIFD:UserComment", "IFD0:Software"}, {{"ExifIFD:UserComment", "New comment"}}},
+        {"Exif window, the date",
+         [](TImageItem& Image) { return Image.WriteExifDateTime(EncodeDate(2021, 6, 7) + EncodeTime(8, 9, 10, 0)); },
+         {"IFD0:ModifyDate", "ExifIFD:DateTimeOriginal", "IFD0:Software"},
+         {{"IFD0:ModifyDate", "2021:06:07 08:09:10"}, {"ExifIFD:DateTimeOriginal", "2021:06:07 08:09:10"}}},
+    };
+    const QStringList fixture{
+        "-IFD0:Make=Camera",          "-IFD0:ModifyDate=2020:01:02 03:04:05", "-ExifIFD:DateTimeOriginal=2020:01:02 03:04:05",
+        "-ExifIFD:UserComment=Old comment", "-IFD0:ImageDescription=Lake at dusk", "-IPTC:Caption-Abstract=Lake at dusk",
+        "-XMP-dc:Description=Lake at dusk", "-IPTC:City=Bern", "-XMP-photoshop:City=Bern", "-IPTC:Keywords=lake",
+        "-XMP-dc:Subject=lake",       "-XMP-dc:Subject=pier",  "-IPTC:ObjectName=Harbour", "-XMP-dc:Title=Harbour",
+        "-IFD0:Artist=Ann Example",   "-IPTC:By-line=Ann Example", "-XMP-dc:Creator=Ann Example"};
+    int n = 0;
+    for (const TEditRow& row : rows) {
+        SCOPED_TRACE(row.Name);
+        const QString file = Jpeg(QStringLiteral("edit%1.jpg").arg(n++), 32, 24);
+        SetTags(file, fixture);
+        const TReading before = Reading(file);
+        ASSERT_EQ(before.value(QStringLiteral("ExifIFD:UserComment")), QStringList{"Old comment"});
+        TOwnedPtr<TImageItem> image = Record(file);
+        ASSERT_TRUE(row.Edit(*image));
+        const TReading after = Reading(file);
+        QStringList expected = row.Changed;
+        expected.sort();
+        EXPECT_EQ(ChangedKeys(before, after), expected);
+        for (auto it = row.Values.cbegin(); it != row.Values.cend(); ++it)
+            EXPECT_EQ(after.value(it.key()).join(QLatin1String(", ")), it.value()) << it.key().toStdString();
+    }
+}
+
+}  // namespace
+}  // namespace brs::test
