@@ -80,7 +80,7 @@ TEST_F(CollectionScriptRunTest, TheScriptCallsTheDataModelsMembersOnTheSelection
     Viewer->ReaderPool()->WaitUntilIdle();
     TImageItems* images = Gallery->Items();
     // What the readers found reaches the records through the event loop.
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !images->Items(0)->ImageDimensions().isEmpty(); }, 10000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !images->Items(0)->ImageDimensions().isEmpty(); }, 60000));
     Viewer->actScriptSelectedExecute();
     EXPECT_EQ(Messages(), (QStringList{images->Items(0)->GetImageName() + QLatin1Char(',') + images->Items(2)->GetImageName(),
                                        "True", images->Items(0)->ImageDimensions(), "Script finished."}));

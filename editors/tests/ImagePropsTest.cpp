@@ -221,6 +221,8 @@ TEST_F(ImageProps, TheSaveAnswerHoldsForTheFileAndTheCatalogueRating)
         const int expected = answer == mbNo ? 0 : 4;
         EXPECT_EQ(FCatalog->LookupGUID(row->GUID())->Rating, expected) << (answer == mbNo ? "No" : "Yes");
         EXPECT_EQ(Exif({"-s3", "-XMP-xmp:Rating", file}), answer == mbNo ? QString() : QStringLiteral("4"));
+        // The record ends with this round: the frame lets go of it first.
+        FFrame->SetImageItem(nullptr);
     }
 }
 

@@ -172,6 +172,8 @@ TEST_F(GifPainter, DisposalTwoRestoresTheBackground)
     }
 }
 
+void RunUntilNoPainters(const TGIFImage& image);
+
 TEST_F(GifPainter, AThreadedPainterRunsOnTheTimerAndOnlyOncePerCanvasAndRectangle)
 {
     TGIFImage::PainterClock = [] { return QDateTime::currentMSecsSinceEpoch(); };
@@ -193,15 +195,7 @@ TEST_F(GifPainter, AThreadedPainterRunsOnTheTimerAndOnlyOncePerCanvasAndRectangl
     }
     EXPECT_EQ(image->Painters().size(), 1u);
     EXPECT_EQ(painted, 1);  // the first frame at once
-    QEventLoop loop;
-    QTimer::singleShot(3000, &loop, &QEventLoop::quit);
-    QTimer poll;
-    QObject::connect(&poll, &QTimer::timeout, [&] {
-        if (image->Painters().empty())
-            loop.quit();
-    });
-    poll.start(5);
-    loop.exec();
+    RunUntilNoPainters(*image);
     EXPECT_EQ(painted, 5);  // a loop count of 0 repeats until halted
     EXPECT_GE(loops, 2);
     EXPECT_TRUE(image->Painters().empty());

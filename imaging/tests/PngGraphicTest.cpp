@@ -326,7 +326,8 @@ TEST_F(PeerFiles, GammaFilesKeepTheirSamplesThroughLoadsAndSaves)
             }
             auto saved = CopyAs<TPngGraphic>(*loaded);
             file = SaveToBytes(*saved);
-            const TChunk* written = FindChunk(ListChunks(file), "gAMA");
+            const std::vector<TChunk> chunks = ListChunks(file);
+            const TChunk* written = FindChunk(chunks, "gAMA");
             ASSERT_NE(written, nullptr);
             EXPECT_EQ(qFromBigEndian<quint32>(written->Data.constData()), 45455u) << generation;
             WriteFile(Path("again.png"), file);

@@ -400,7 +400,7 @@ TEST_F(XMPEditTableTest, EachEditorFieldChangesItselfAndItsMirrorsOnly)
 // a mirror on the next save.
 TEST_F(XMPEditTableTest, AnEmptiedCaptionLeavesEveryMirror)
 {
-    const TKind& kind = Kinds()[3];
+    const TKind kind = Kinds()[3];
     ASSERT_EQ(QLatin1String(kind.Name), QLatin1String("language alternatives"));
     const QString file = MakeFile(QStringLiteral("emptied.jpg"), {}, kind.Arguments());
     const TReading before = ExiftoolReading(file);

@@ -19,6 +19,13 @@ namespace brs::script::test {
 namespace {
 
 constexpr int64_t Budget = int64_t(64) << 20;
+// AddressSanitizer keeps freed blocks in its quarantine (256 MB by default) and pads every block, so under it
+// the resident peak says little about what the script held: only the end of the run is checked there.
+#if defined(__SANITIZE_ADDRESS__)
+constexpr int64_t SanitizerSlack = int64_t(256) << 20;
+#else
+constexpr int64_t SanitizerSlack = 0;
+#endif
 
 // A value of /proc/self/status in bytes ("VmRSS", "VmHWM"); -1 when it cannot be read.
 int64_t StatusBytes(const char* key)
@@ -61,7 +68,7 @@ bool ResetPeak()
     growth = StatusBytes("VmHWM") - start;
     std::fprintf(stderr, "%s; peak growth %lld MB\n", qPrintable(result), static_cast<long long>(growth >> 20));
     std::fflush(stderr);
-    std::_Exit(result == QLatin1String("error: Out of memory") && start > 0 && growth <= Budget * 3 / 2 ? 0 : 1);
+    std::_Exit(result == QLatin1String("error: Out of memory") && start > 0 && growth <= Budget * 3 / 2 + SanitizerSlack ? 0 : 1);
 }
 
 TEST(ScriptMemoryBudget, WhatAScriptPilesUpEndsTheRunNearTheBudget)
