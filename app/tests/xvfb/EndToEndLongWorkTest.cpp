@@ -449,7 +449,9 @@ TEST_F(EndToEndLongScript, ARestoreAScriptAsksForKeepsTheWindowAliveAndCancelRol
 }
 
 // A script that runs a while by itself (less than the time after which "Script running..." shows): a click
-// and keys meant for the main window meanwhile are dropped, never delivered once the run is over.
+// and keys meant for the main window meanwhile never reach it, during the run or after it. (Input held back
+// until the end of an F9 run would meet the message that ends it and go to that; the run watch's own test
+// shows the held input itself.)
 TEST_F(EndToEndLongScript, InputDuringAScriptRunNeverReachesTheWindowsBehindIt)
 {
     const QString before = Frame()->dfOutputFolder->text();
