@@ -14,12 +14,15 @@
 
 namespace brs {
 
+class TOffThreadWork;
+
 // The name of the copy, beside the catalogue file.
 inline const QString CompactCopyName = QStringLiteral("temp.qvocat");
 
 // Compacts the file; an old copy is removed first and none is left. Raises ECatalogError (the file then as
 // it was) when the file cannot be read, another connection holds it (waiting BusyTimeoutMs at most), or the
-// copy cannot be made, checked or put in place.
-void CompactCatalogFile(const QString& FileName, int BusyTimeoutMs);
+// copy cannot be made, checked or put in place. With Work, its Cancel stops the copy and its check: then the
+// answer is false, the file as it was and no copy left; a Cancel taken once the copy is in place comes late.
+bool CompactCatalogFile(const QString& FileName, int BusyTimeoutMs, const TOffThreadWork* Work = nullptr);
 
 }  // namespace brs

@@ -38,6 +38,7 @@ class TIPTCTags;
 class TPeriod;
 class TkvUser;
 class TImageItem;
+class TProgressSink;
 class TImageCollection;
 class TImageCollections;
 class TImageGallery;
@@ -336,13 +337,19 @@ public:
     // and are read one at a time, so that a large dump is not held twice. A text is read as
     // UTF-8 when every text of the dump is valid UTF-8, else as Windows-1252. A stored kvPassword keeps only
     // the salted hash (clear text is hashed, an MD5 digest dropped). Any error raises ECatalogError and
-    // leaves the catalogue as it was.
-    void RestoreFromStrings(TStrings* Lines);
+    // leaves the catalogue as it was. On a catalogue file outside a batch the restore runs on a connection
+    // of its own off the calling thread: on the program's main thread the window goes on meanwhile with
+    // Progress (or, past a moment, the catalogue progress) and its Cancel, which rolls the whole restore
+    // back (the answer is then false); until the restore commits, every connection reads the catalogue as
+    // it was.
+    bool RestoreFromStrings(TStrings* Lines, TProgressSink* Progress = nullptr);
     // Compacts and repairs the catalogue file through a checked copy that replaces it atomically; refused
     // while another module of this process or another process holds the file. Errors raise ECatalogError
     // "Compact and repair failed: " + CR LF CR LF + the reason; the file then stays as it was. The module's
-    // connection is open again afterwards.
-    void CompactAndRepair();
+    // connection is open again afterwards. The copy is made off the calling thread; on the program's main
+    // thread the window goes on meanwhile with Progress (or, past a moment, the catalogue progress) and its
+    // Cancel, which stops the compaction with the file as it was: then the answer is false.
+    bool CompactAndRepair(TProgressSink* Progress = nullptr);
 
     // ---- Items of a label ----
     // Adds (or reads again) the items linked to the label or, with Descendants, to any label below it; of
@@ -643,8 +650,6 @@ private:
     class TOperation;
     // Opens the catalogue file again when the open one was replaced (another program compacted it).
     void FollowReplacedFile();
-    // Raises the restore's refusal with the count per table of rows whose parent row is missing.
-    void RefuseRowsWithoutParent();
     // The GUIDs a label walk (Prop.Ancestors, Prop.Descendants) gives for the label; RaiseLabelTooDeep when it
     // goes deeper than MaxLabelDepth.
     QStringList LabelWalk(Statement& Walk, const QString& GUID);

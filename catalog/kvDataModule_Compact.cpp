@@ -5,6 +5,7 @@
 // process or another program holds the file) and the file routine behind it.
 #include "kvCompact.h"
 #include "kvDataModule.h"
+#include "kvOffThread.h"
 #include "kvSqlite.h"
 
 #include "foundation/helpers/omPublic_Text.h"
@@ -16,6 +17,7 @@
 #include <sqlite3.h>
 
 #include <cerrno>
+#include <optional>
 #include <cstdio>
 #include <cstring>
 #include <fcntl.h>
@@ -56,7 +58,7 @@ bool IsBusy(const EDatabaseError& Error)
 
 }  // namespace
 
-void CompactCatalogFile(const QString& FileName, int BusyTimeoutMs)
+bool CompactCatalogFile(const QString& FileName, int BusyTimeoutMs, const TOffThreadWork* Work)
 {
     const QFileInfo info(FileName);
     if (!info.isFile()) throw ECatalogError(QStringLiteral("The catalogue file %1 does not exist").arg(FileName));
@@ -77,18 +79,30 @@ void CompactCatalogFile(const QString& FileName, int BusyTimeoutMs)
         throw;
     }
     db.Execute("Compact.Checkpoint");
+    const auto cancelled = [Work] { return Work && Work->Cancelled(); };
     try {
-        db.Named("Compact.VacuumInto").Bind("ATarget", copy).Execute();
+        {
+            // A Cancel interrupts the copy; the copy is then removed below.
+            std::optional<TOffThreadWork::TWatch> watch;
+            if (Work) watch.emplace(*Work, db.Handle());
+            db.Named("Compact.VacuumInto").Bind("ATarget", copy).Execute();
+        }
+        if (cancelled()) throw ECatalogError(QStringLiteral("cancelled"));
         {
             Database check;
             check.Open(copy, BusyTimeoutMs, false, true);
+            std::optional<TOffThreadWork::TWatch> watch;
+            if (Work) watch.emplace(*Work, check.Handle());
             Statement& result = check.Named("Compact.IntegrityCheck");
             const QString verdict = result.Step() ? result.Text(0) : QString();
             result.Reset();
+            if (cancelled()) throw ECatalogError(QStringLiteral("cancelled"));
             if (verdict != QLatin1String("ok"))
                 throw ECatalogError(QStringLiteral("The compacted copy fails its check: %1").arg(verdict.left(200)));
         }
         Sync(copy, false);
+        // The last moment a Cancel keeps the file as it was.
+        if (cancelled()) throw ECatalogError(QStringLiteral("cancelled"));
         // The file leaves the write-ahead log, so that no log of the old file stays beside the new one.
         Statement& journal = db.Named("Compact.JournalDelete");
         const QString mode = journal.Step() ? journal.Text(0) : QString();
@@ -102,14 +116,18 @@ void CompactCatalogFile(const QString& FileName, int BusyTimeoutMs)
     } catch (const Exception&) {
         db.Close();
         for (const char* suffix : {"", "-journal"}) QFile::remove(copy + QLatin1String(suffix));
+        // An error a Cancel caused (the interrupted copy or check) is the Cancel.
+        if (cancelled()) return false;
         throw;
     }
     db.Close();
     Sync(folder, true);
+    return true;
 }
 
-void TKVDM::CompactAndRepair()
+bool TKVDM::CompactAndRepair(TProgressSink* Progress)
 {
+    bool done = true;
     try {
         if (!Connected() || FCatalogFileName.isEmpty()) RaiseNoCatalogue();
         const QString file = FCatalogFileName;
@@ -119,17 +137,23 @@ void TKVDM::CompactAndRepair()
         try {
             if (Database::OpenConnections(file) > 0)
                 throw ECatalogError(QStringLiteral("Another data module of this program holds the catalogue"));
-            CompactCatalogFile(file, std::min(CompactBusyTimeoutMs, FCommandTimeout * 1000));
+            // The copy is made on a thread of its own while the window goes on; the module's connection
+            // stays closed meanwhile, so nothing of this program writes to the file.
+            TOffThreadWork work(TranslateText(QStringLiteral("Compacting catalog...")), Progress);
+            const int timeout = std::min(CompactBusyTimeoutMs, FCommandTimeout * 1000);
+            done = work.Run([&] { return CompactCatalogFile(file, timeout, &work); });
         } catch (const Exception& e) {
             failure = e.Message();
         }
         // The connection opens again with the settings it had, on the new file or the old one.
         FDb->Open(file, FCommandTimeout * 1000);
         if (!failure.isEmpty()) throw ECatalogError(failure);
-        qCInfo(lcCatalog).noquote() << "The catalogue" << file << "was compacted";
+        if (done) qCInfo(lcCatalog).noquote() << "The catalogue" << file << "was compacted";
+        else qCInfo(lcCatalog).noquote() << "The compaction of" << file << "was cancelled; the file is as it was";
     } catch (const Exception& e) {
         throw ECatalogError(TranslateText(QStringLiteral("Compact and repair failed: ")) + CrLf2 + e.Message());
     }
+    return done;
 }
 
 }  // namespace brs

@@ -11,6 +11,7 @@
 // parent row, or whose labels lie deeper than MaxLabelDepth, refused with the counts; one whose labels' parents
 // run in a circle refused with the line of the first)
 #include "kvDataModule.h"
+#include "kvOffThread.h"
 #include "kvOperation.h"
 #include "kvSqlite.h"
 
@@ -18,6 +19,9 @@
 #include "foundation/helpers/DateFormat.h"
 #include "foundation/helpers/omPublic_Text.h"
 
+#include "foundation/settings/omPublic_translate.h"
+
+#include <QFileInfo>
 #include <QStringDecoder>
 #include <charconv>
 #include <cmath>
@@ -451,8 +455,23 @@ std::vector<TValue> ReadBlockRow(const TStrings& Lines, const TBlock& Block, qsi
 
 // Every block of the dump in its order, each checked whole: its header, names and every record. A later
 // block of a table replaces an earlier one; the answer holds the last block of each table.
+// Thrown inside the restore when its Cancel was taken; the restore then answers false.
+struct TRestoreCancelled {};
+
+// How many records are read or written between two looks at the restore's Cancel.
+constexpr qsizetype CancelEveryRecords = 512;
+
+// Every CancelEveryRecords records: Cancel read (TRestoreCancelled), the percentage given (Done of Total,
+// scaled into From .. To).
+void RestoreStep(TOffThreadWork* Work, qsizetype Done, qsizetype Total, int From, int To)
+{
+    if (!Work || Done % CancelEveryRecords != 0) return;
+    if (Work->Cancelled()) throw TRestoreCancelled();
+    Work->SetPercent(From + int((To - From) * double(Done) / double(std::max<qsizetype>(1, Total))));
+}
+
 std::map<QString, TBlock> CheckBlocks(const TStrings& Lines, const std::map<QString, std::vector<TColumn>>& Columns,
-                                      const TReaderFormat& Format, bool& Utf8)
+                                      const TReaderFormat& Format, bool& Utf8, TOffThreadWork* Work)
 {
     std::map<QString, TBlock> blocks;
     const qsizetype count = Lines.Count();
@@ -464,9 +483,11 @@ std::map<QString, TBlock> CheckBlocks(const TStrings& Lines, const std::map<QStr
         TBlock block = ReadBlockHeader(Lines, index, Columns);
         index += 1 + block.Records;
         if (block.Table.isEmpty()) continue;
-        for (qsizetype r = 0; r < block.Records; ++r)
+        for (qsizetype r = 0; r < block.Records; ++r) {
+            RestoreStep(Work, block.First + r, count, 0, 50);
             for (const TValue& value : ReadBlockRow(Lines, block, r, Format))
                 if (value.Kind == TValue::Text && Utf8 && !IsUtf8(value.Bytes)) Utf8 = false;
+        }
         if (blocks.count(block.Table))
             qCWarning(lcCatalog).noquote() << "The dump holds a second block of" << block.Table << "at line"
                                            << block.Line << "; it replaces the first";
@@ -541,70 +562,12 @@ int LineOfRecord(const TStrings& Lines, const std::map<QString, TBlock>& Blocks,
     return 0;
 }
 
-}  // namespace
-
-void TKVDM::RestoreFromStrings(TStrings* Lines)
-{
-    RequireCatalogue();
-    RequireObject(Lines, "string list");
-    const TReaderFormat format = ReaderFormat(*Lines);
-
-    // Everything is read and checked before the catalogue is touched; the rows are kept in the lines and
-    // read again one at a time while they are written, so that a large dump is never held twice.
-    std::map<QString, std::vector<TColumn>> columns;
-    for (const QString& table : DumpTableNames()) columns[table] = TableColumns(*FDb, table);
-    // The code page: UTF-8 when every text is, else the original platform's Windows-1252.
-    bool utf8 = true;
-    const std::map<QString, TBlock> blocks = CheckBlocks(*Lines, columns, format, utf8);
-    if (!utf8) qCInfo(lcCatalog) << "The dump's texts are read as Windows-1252";
-
-    // One transaction: the tables emptied (last first), the rows written (first table first); any error, and
-    // any row whose parent row is missing, rolls all of it back.
-    TOperation operation(*this);
-    FDb->Execute("Restore.DeferForeignKeys");
-    const QStringList& tables = DumpTableNames();
-    for (auto table = tables.crbegin(); table != tables.crend(); ++table)
-        FDb->Execute(StatementName("Restore.Delete.", *table).constData());
-    for (const QString& table : tables) {
-        const auto found = blocks.find(table);
-        if (found == blocks.end()) continue;
-        const TBlock& block = found->second;
-        std::vector<size_t> used;
-        const std::unique_ptr<Statement> insert = FDb->Direct(InsertText(block, used));
-        for (qsizetype r = 0; r < block.Records; ++r) {
-            std::vector<TValue> row = ReadBlockRow(*Lines, block, r, format);
-            DecodeTexts(row, block, utf8);
-            BindRow(*insert, row, used);
-            try {
-                insert->Execute();
-            } catch (const EDatabaseError& e) {
-                Refuse(0, QStringLiteral("the record %1 of %2 (block at line %3) cannot be written: %4")
-                              .arg(r + 1)
-                              .arg(table)
-                              .arg(block.Line)
-                              .arg(e.Message()));
-            }
-        }
-    }
-    // The built-in administrator owns what a dump without its user rows holds, as in every catalogue.
-    EnsureAdminUser();
-    RefuseRowsWithoutParent();
-    if (FirstCount(FDb->Named("Restore.LabelTooDeep").Bind("AMaxDepth", MaxLabelDepth), "NrCount") > 0)
-        Refuse(0, QStringLiteral("its labels lie more than %1 levels deep").arg(MaxLabelDepth));
-    // A label below no category or top label: its parents run in a circle.
-    if (const QString circle = FirstGUID(FDb->Named("Restore.LabelInCircle").Bind("AMaxDepth", MaxLabelDepth));
-        !circle.isEmpty())
-        Refuse(LineOfRecord(*Lines, blocks, QStringLiteral("kvProp"), QStringLiteral("GUID"), circle, format, utf8),
-               QStringLiteral("the parents of the label %1 run in a circle: it lies in no label tree").arg(circle));
-    FDb->Execute("Restore.ImmediateForeignKeys");
-    operation.Commit();
-}
-
-void TKVDM::RefuseRowsWithoutParent()
+// The rows of every table whose parent row is missing refuse the dump, with their count per table.
+void RefuseRowsWithoutParent(Database& Db)
 {
     std::map<QString, qint64> orphans;
     {
-        Statement& check = FDb->Named("Restore.ForeignKeyCheck");
+        Statement& check = Db.Named("Restore.ForeignKeyCheck");
         StatementScope scope(check);
         while (check.Step()) ++orphans[check.Text(0)];
     }
@@ -612,6 +575,112 @@ void TKVDM::RefuseRowsWithoutParent()
     QStringList counts;
     for (const auto& [table, rows] : orphans) counts << QStringLiteral("%1 rows of %2").arg(rows).arg(table);
     Refuse(0, QStringLiteral("%1 would be left out: their parent rows are missing").arg(counts.join(QLatin1String(", "))));
+}
+
+// The restore on Db, in Transaction (already begun on it): everything read and checked, the tables
+// emptied, the rows written and checked. Answers false once Work's Cancel is taken (the caller then rolls
+// back); an error raises.
+bool RestoreInto(Database& Db, const TStrings& Lines, TOffThreadWork* Work)
+{
+    try {
+        const TReaderFormat format = ReaderFormat(Lines);
+        // Everything is read and checked before the catalogue is touched; the rows are kept in the lines and
+        // read again one at a time while they are written, so that a large dump is never held twice.
+        std::map<QString, std::vector<TColumn>> columns;
+        for (const QString& table : DumpTableNames()) columns[table] = TableColumns(Db, table);
+        // The code page: UTF-8 when every text is, else the original platform's Windows-1252.
+        bool utf8 = true;
+        const std::map<QString, TBlock> blocks = CheckBlocks(Lines, columns, format, utf8, Work);
+        if (!utf8) qCInfo(lcCatalog) << "The dump's texts are read as Windows-1252";
+        qsizetype total = 0, written = 0;
+        for (const auto& [table, block] : blocks) total += block.Records;
+
+        // The tables emptied (last first), the rows written (first table first); any error, and any row whose
+        // parent row is missing, rolls all of it back.
+        Db.Execute("Restore.DeferForeignKeys");
+        const QStringList& tables = DumpTableNames();
+        for (auto table = tables.crbegin(); table != tables.crend(); ++table)
+            Db.Execute(StatementName("Restore.Delete.", *table).constData());
+        for (const QString& table : tables) {
+            const auto found = blocks.find(table);
+            if (found == blocks.end()) continue;
+            const TBlock& block = found->second;
+            std::vector<size_t> used;
+            const std::unique_ptr<Statement> insert = Db.Direct(InsertText(block, used));
+            for (qsizetype r = 0; r < block.Records; ++r) {
+                RestoreStep(Work, written++, total, 50, 99);
+                std::vector<TValue> row = ReadBlockRow(Lines, block, r, format);
+                DecodeTexts(row, block, utf8);
+                BindRow(*insert, row, used);
+                try {
+                    insert->Execute();
+                } catch (const EDatabaseError& e) {
+                    if (Work && Work->Cancelled()) throw TRestoreCancelled();
+                    Refuse(0, QStringLiteral("the record %1 of %2 (block at line %3) cannot be written: %4")
+                                  .arg(r + 1)
+                                  .arg(table)
+                                  .arg(block.Line)
+                                  .arg(e.Message()));
+                }
+            }
+        }
+        // The built-in administrator owns what a dump without its user rows holds, as in every catalogue.
+        EnsureAdministrator(Db);
+        RefuseRowsWithoutParent(Db);
+        if (FirstCount(Db.Named("Restore.LabelTooDeep").Bind("AMaxDepth", MaxLabelDepth), "NrCount") > 0)
+            Refuse(0, QStringLiteral("its labels lie more than %1 levels deep").arg(MaxLabelDepth));
+        // A label below no category or top label: its parents run in a circle.
+        if (const QString circle = FirstGUID(Db.Named("Restore.LabelInCircle").Bind("AMaxDepth", MaxLabelDepth));
+            !circle.isEmpty())
+            Refuse(LineOfRecord(Lines, blocks, QStringLiteral("kvProp"), QStringLiteral("GUID"), circle, format, utf8),
+                   QStringLiteral("the parents of the label %1 run in a circle: it lies in no label tree").arg(circle));
+        Db.Execute("Restore.ImmediateForeignKeys");
+        if (Work && Work->Cancelled()) return false;
+        return true;
+    } catch (const TRestoreCancelled&) {
+        return false;
+    } catch (const EDatabaseError&) {
+        // A statement the Cancel interrupted.
+        if (Work && Work->Cancelled()) return false;
+        throw;
+    }
+}
+
+}  // namespace
+
+bool TKVDM::RestoreFromStrings(TStrings* Lines, TProgressSink* Progress)
+{
+    RequireCatalogue();
+    RequireObject(Lines, "string list");
+    const QString file = FCatalogFileName;
+    // Inside a batch of this module (its transaction holds the file) and without a file of its own, the
+    // restore runs on the module's connection, on this thread.
+    if (file.isEmpty() || !QFileInfo(file).isFile() || FDb->TransactionDepth() > 0) {
+        TOperation operation(*this);
+        RestoreInto(*FDb, *Lines, nullptr);
+        operation.Commit();
+        return true;
+    }
+    // Else on a connection of its own, off this thread: the window goes on meanwhile, the module's connection
+    // and every other one read the catalogue as it was until the restore commits, and a Cancel rolls it back.
+    TOffThreadWork work(TranslateText(QStringLiteral("Restoring catalog...")), Progress);
+    const int timeout = FCommandTimeout * 1000;
+    const bool done = work.Run([&] {
+        Database db;
+        db.Open(file, timeout);
+        Transaction restore(db);
+        bool finished = false;
+        {
+            // Goes before the rollback, which must run uninterrupted.
+            const TOffThreadWork::TWatch watch(work, db.Handle());
+            finished = RestoreInto(db, *Lines, &work);
+        }
+        if (finished) restore.Commit();
+        return finished;
+    });
+    if (done) OperationDone();
+    else qCInfo(lcCatalog) << "The catalogue restore was cancelled; the catalogue is as it was";
+    return done;
 }
 
 }  // namespace brs

@@ -3,6 +3,7 @@
 // TKVDM.DBVersion, AlterDatabase, EnsureAdminUser; the schema step runner with its guards (U, G, S) and the one
 // step that makes a new catalogue.
 #include "kvDataModule.h"
+#include "kvOperation.h"
 #include "kvSchema.h"
 #include "kvSqlite.h"
 #include "kvStatements.h"
@@ -108,13 +109,15 @@ void TKVDM::AlterDatabase()
     whole.Commit();
 }
 
-void TKVDM::EnsureAdminUser()
+void TKVDM::EnsureAdminUser() { EnsureAdministrator(*FDb); }
+
+void EnsureAdministrator(Database& Db)
 {
-    Statement& rows = FDb->Named("dsUser");
+    Statement& rows = Db.Named("dsUser");
     rows.Bind("AGUID", AdministratorGUID);
     const bool present = rows.Step();
     rows.Reset();
-    if (!present) FDb->Named("User.InsertAdministrator").Bind("AGUID", AdministratorGUID).Execute();
+    if (!present) Db.Named("User.InsertAdministrator").Bind("AGUID", AdministratorGUID).Execute();
 }
 
 }  // namespace brs

@@ -128,4 +128,7 @@ inline QHash<QString, TCatalogItem*> ItemsByGUID(const TCatalogItems* Items)
 // becomes its hash, an MD5 digest is dropped (logged with Owner, the user or table it belongs to).
 QString KeptPasswordForm(const QString& Stored, const QString& Owner);
 
+// The built-in administrator's row in the catalogue on Db, made when it is missing.
+void EnsureAdministrator(Database& Db);
+
 }  // namespace brs

@@ -682,6 +682,8 @@ public:
     // "Exif" of AutoCat take their fixed GUIDs; an item's links to labels the model lacks are dropped; an
     // error of one label or of one item's links is logged and passed over.
     void ConvertFromFlatFile(TProgressSink* Progress = nullptr);
+    // Both keep the window going with the catalogue progress past a moment; its Cancel leaves the catalogue
+    // as it was and raises EAbort.
     void CompactAndRepairDatabase();
     void ExportToCSV(TStrings* Lines);
     void ImportFromCSV(TStrings* Lines);

@@ -138,7 +138,8 @@ bool TCatalog::CleanUp(int& DeletedItems, int& DeletedProps, TProgressSink* Prog
     }
 
     Show(Progress, TranslateText(QStringLiteral("Compacting catalog...")));
-    module.CompactAndRepair();
+    // A Cancel of the compaction leaves the file as it was; what the clean-up removed stays removed.
+    if (!module.CompactAndRepair(Progress)) qCInfo(lcCatalog) << "The clean-up ends without the compaction";
     return true;
 }
 
@@ -238,10 +239,18 @@ void TCatalog::ConvertFromFlatFile(TProgressSink* Progress)
     conversion.Commit();
 }
 
-void TCatalog::CompactAndRepairDatabase() { RequireDataModule().CompactAndRepair(); }
+void TCatalog::CompactAndRepairDatabase()
+{
+    if (!RequireDataModule().CompactAndRepair())
+        throw EAbort(TranslateText(QStringLiteral("The compaction of the catalog was cancelled.")));
+}
 
 void TCatalog::ExportToCSV(TStrings* Lines) { RequireDataModule().DumpToStrings(Lines); }
 
-void TCatalog::ImportFromCSV(TStrings* Lines) { RequireDataModule().RestoreFromStrings(Lines); }
+void TCatalog::ImportFromCSV(TStrings* Lines)
+{
+    if (!RequireDataModule().RestoreFromStrings(Lines))
+        throw EAbort(TranslateText(QStringLiteral("The restore of the catalog was cancelled; the catalog is as it was.")));
+}
 
 }  // namespace brs

@@ -1,5 +1,6 @@
 #include "ScriptRunWatch.h"
 
+#include "foundation/gui/InputGate.h"
 #include "scripting/engine/PascalScripter.h"
 
 #include <QApplication>
@@ -38,11 +39,14 @@ void TScriptRunWatch::Start()
     FClock.start();
     FBusySince = FLastBreath = 0;
     FLastEvents = -1;
+    FGate = std::make_unique<TInputGate>();
+    FGate->OpenAllButThoseShown();
 }
 
 void TScriptRunWatch::Stop()
 {
     FActive = false;
+    FGate.reset();
     delete FWindow.data();
 }
 
@@ -57,8 +61,8 @@ void TScriptRunWatch::Breathe()
     if (!FWindow && now - FBusySince >= ShowAfterMs) ShowWindow();
     // A Stop taken back (the user went on waiting for a program) brings the window back.
     else if (FWindow && FWindow->isHidden() && !FScripter.CancelRequested()) FWindow->show();
-    // With the window up, it blocks the input of every other window; before, no input is handled at all.
-    QCoreApplication::processEvents(FWindow ? QEventLoop::AllEvents : QEventLoop::ExcludeUserInputEvents);
+    // The gate drops what the user meant for the windows behind the run (the window, once up, is modal too).
+    QCoreApplication::processEvents();
     FLastBreath = FClock.elapsed();
 }
 

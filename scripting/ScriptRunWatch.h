@@ -3,13 +3,21 @@
 // events (no user input at first), and once the script has run for ShowAfterMs without pause it shows the
 // small application-modal window "Script running..." with a Stop button (Esc and closing the window stop
 // too). Stop cancels the run as the user's: it ends with the script error "Script stopped by the user.".
+// From the run's start to its end an input gate holds the windows that were shown when it started: input
+// meant for them is dropped, never kept for after the run; the windows the run shows itself take input.
 // Runs on other threads, and processes without a widget application, are not watched.
 #pragma once
 
 #include <QElapsedTimer>
 #include <QPointer>
 
+#include <memory>
+
 class QDialog;
+
+namespace brs {
+class TInputGate;
+}
 
 namespace brs::script {
 
@@ -43,6 +51,7 @@ private:
     qint64 FLastBreath = 0;
     qint64 FLastEvents = -1;
     QPointer<QDialog> FWindow;
+    std::unique_ptr<TInputGate> FGate;
 };
 
 }  // namespace brs::script

@@ -170,6 +170,9 @@ TfraFileBurner::TfraFileBurner(QWidget* Parent)
     OpenDialog1->Title = QStringLiteral("Select files to add...");
     OpenDialog1->Filter = QStringLiteral("All Files|*.*");
     OpenDialog1->Options = TOpenOptions{ofHideReadOnly, ofAllowMultiSelect, ofFileMustExist, ofEnableSizing};
+    FMountWait = new QTimer(this);
+    FMountWait->setSingleShot(true);
+    connect(FMountWait, &QTimer::timeout, this, [this] { MountWaitTick(); });
     WriteTimer = new QTimer(this);
     WriteTimer->setInterval(500);
     connect(WriteTimer, &QTimer::timeout, this, &TfraFileBurner::WriteTimerTimer);
@@ -827,6 +830,25 @@ void TfraFileBurner::ComponentDeviceChange()
     if (mcdb->IsRecorder()) WriteToRegistry(Section, QStringLiteral("LastDevice"), mcdb->SelectedDevice());
 }
 
+void TfraFileBurner::MediumChanged()
+{
+    ReadMediumFlags();
+    ClearMediaCache();
+    RebuildFigures();
+}
+
+void TfraFileBurner::MountWaitTick()
+{
+    // A write or erase started meanwhile reads the drive itself.
+    if (mcdb->Writing() || mcdb->Erasing()) return;
+    const QString mount = BurnerDriveMount(mcdb->DriveLetter());
+    if ((!mount.isEmpty() && QFileInfo::exists(mount)) || ++FMountWaitTicks >= MountWaitTicks) {
+        MediumChanged();
+        return;
+    }
+    FMountWait->start(MountWaitMs);
+}
+
 void TfraFileBurner::DeviceChange(const TDeviceChange& Change)
 {
     if (mcdb->Writing() || mcdb->Erasing()) return;
@@ -837,21 +859,21 @@ void TfraFileBurner::DeviceChange(const TDeviceChange& Change)
         cbDrives->addItems(mcdb->Devices());
         cbDrives->setCurrentIndex(cbDrives->findText(mcdb->SelectedDevice()));
     }
+    // A later change replaces the wait for an earlier medium's folder.
+    FMountWait->stop();
     switch (Change.Event) {
     case TDeviceChange::MediaArrival:
-        // A medium with a file system is mounted by the desktop: wait a little for its folder.
+        // A medium with a file system is mounted by the desktop: its folder is waited for a little, on a
+        // timer, so that the window goes on meanwhile.
         if (Change.HasFileSystem) {
-            for (int i = 0; i < 20; ++i) {
-                const QString mount = BurnerDriveMount(mcdb->DriveLetter());
-                if (!mount.isEmpty() && QFileInfo::exists(mount)) break;
-                QThread::msleep(100);
-            }
+            FMountWaitTicks = 0;
+            MountWaitTick();
+            break;
         }
-        [[fallthrough]];
+        MediumChanged();
+        break;
     case TDeviceChange::DevNodesChanged:
-        ReadMediumFlags();
-        ClearMediaCache();
-        RebuildFigures();
+        MediumChanged();
         break;
     case TDeviceChange::RemoveComplete:
         FMediumErasable = FDiscReady = false;

@@ -211,6 +211,11 @@ private:
     void EraseDone(bool Error);
     void ComponentDeviceChange();
     void ReadMediumFlags();
+    // The figures of the drive read again after a device change: the flags, the media cache and the totals.
+    void MediumChanged();
+    // A tick of the wait for an arrived medium's folder: once the desktop has mounted it (or after
+    // MountWaitTicks ticks) the figures are read.
+    void MountWaitTick();
     void MoveTray();
     void ResetStageRows();
     void UndoDisc(int DiscNumber);
@@ -241,6 +246,11 @@ private:
     TProgressItem* FRowErase = nullptr;
     std::unique_ptr<TDeviceChangeSource> FUdevSource;
     TDeviceChangeSource* FDeviceSource = nullptr;
+    // The wait for an arrived medium's folder, a tick every MountWaitMs; the window goes on meanwhile.
+    QTimer* FMountWait = nullptr;
+    int FMountWaitTicks = 0;
+    static constexpr int MountWaitMs = 100;
+    static constexpr int MountWaitTicks = 20;
 };
 
 }  // namespace brs

@@ -6,12 +6,57 @@
 #include "CatalogRowsSupport.h"
 
 #include "foundation/base/SysUtils.h"
+#include "foundation/dialogs/ProgressSink.h"
 
+#include <QRegularExpression>
+#include <functional>
 #include <map>
 #include <utility>
 #include <vector>
 
 namespace brs::test {
+
+// A progress that keeps every text it is given and takes Cancel once Decide says so (asked at each look).
+class TCancellingProgress : public TProgressSink {
+public:
+    std::function<bool(const QStringList& Texts)> Decide;
+    // Called with each text as it comes (on the thread that waits for the work).
+    std::function<void(const QString& Text)> OnText;
+    QStringList Texts;
+    void SetProgressText(const QString& Value) override
+    {
+        Texts << Value;
+        if (OnText) OnText(Value);
+    }
+    bool Cancel() const override { return Decide && Decide(Texts); }
+    // The percentage a text ends with ("...<br>42%"); -1 for none.
+    static int Percent(const QString& Text)
+    {
+        const QRegularExpressionMatch m = QRegularExpression(QStringLiteral("<br>(\\d+)%$")).match(Text);
+        return m.hasMatch() ? m.captured(1).toInt() : -1;
+    }
+};
+
+// The catalogue progress the program would show, standing in for a sink of the test while the object lives.
+class TCatalogProgressStandIn {
+public:
+    explicit TCatalogProgressStandIn(TProgressSink& Target)
+    {
+        FSaved = SetCatalogProgressFactory([&Target] { return std::unique_ptr<TProgressSink>(new TForward(Target)); });
+    }
+    ~TCatalogProgressStandIn() { SetCatalogProgressFactory(FSaved); }
+    int Made() const { return TForward::Made; }
+
+private:
+    struct TForward : TProgressSink {
+        explicit TForward(TProgressSink& T) : Target(T) { ++Made; }
+        void SetProgressText(const QString& Value) override { Target.SetProgressText(Value); }
+        bool Cancel() const override { return Target.Cancel(); }
+        TProgressSink& Target;
+        static inline int Made = 0;
+    };
+    TCatalogProgressFactory FSaved;
+};
 
 class CatalogDumpTest : public CatalogRowsTest {
 protected:

@@ -380,5 +380,44 @@ TEST_F(CatalogDumpTest, ABlockOfATableOutsideTheListIsSkippedAndTouchesNothing)
     }
 }
 
+// A large restore runs while the caller's progress goes on: the texts name it with their percentages, every
+// other connection reads the catalogue as it was until it commits, and a Cancel part way through the writing
+// rolls all of it back; the same dump without Cancel is restored whole.
+TEST_F(CatalogDumpTest, ARestoreCancelledPartWayLeavesTheCatalogueAsItWasAndOthersReadTheOldContentMeanwhile)
+{
+    Raw->Exec(QStringLiteral("INSERT INTO kvPropCategory VALUES ('{KEEP}', 'kept', 0)"));
+    const QStringList before = Dump();
+    QStringList rows;
+    constexpr int Count = 60000;
+    for (int i = 1; i <= Count; ++i) rows << QStringLiteral("{C%1},\"Category %1\",0").arg(i);
+    TStringList lines;
+    lines.SetList(HandDump({{QStringLiteral("kvPropCategory"), rows}}));
+
+    TCancellingProgress progress;
+    QStringList seen;  // what another connection counts at each text
+    progress.OnText = [&](const QString&) { seen << Raw->Value(QStringLiteral("SELECT count(*) FROM kvPropCategory")); };
+    // Cancel once the writing has begun (the first half of the percentages is the check).
+    progress.Decide = [](const QStringList& Texts) {
+        return !Texts.isEmpty() && TCancellingProgress::Percent(Texts.last()) >= 55;
+    };
+    EXPECT_FALSE(Module->RestoreFromStrings(&lines, &progress)) << progress.Texts.join(" | ").toStdString();
+    ASSERT_FALSE(progress.Texts.isEmpty());
+    EXPECT_EQ(progress.Texts.first(), QStringLiteral("Restoring catalog..."));
+    EXPECT_GE(TCancellingProgress::Percent(progress.Texts.last()), 55);
+    EXPECT_EQ(seen, QStringList(seen.size(), QStringLiteral("1")));
+    EXPECT_EQ(Dump(), before);
+    // Nothing of the restore holds the file: the module and the test's connection write again.
+    TCatalogItem* item = StoredItem(QStringLiteral("after.jpg"));
+    EXPECT_TRUE(Module->ItemGUIDExists(item->GUID()));
+    EXPECT_TRUE(Raw->Exec(QStringLiteral("INSERT INTO kvPropCategory VALUES ('{RAW}', 'raw', 0)")));
+
+    TCancellingProgress quiet;
+    EXPECT_TRUE(Module->RestoreFromStrings(&lines, &quiet));
+    EXPECT_EQ(Raw->Value(QStringLiteral("SELECT count(*) FROM kvPropCategory")), QString::number(Count));
+    EXPECT_EQ(Raw->Value(QStringLiteral("SELECT CategoryName FROM kvPropCategory WHERE GUID = '{C%1}'").arg(Count)),
+              QStringLiteral("Category %1").arg(Count));
+    EXPECT_EQ(Raw->Value(QStringLiteral("SELECT count(*) FROM kvCatalogItem")), "0");
+}
+
 }  // namespace
 }  // namespace brs::test

@@ -54,6 +54,46 @@ TEST_F(CatalogCompactTest, ACatalogueWithManyDeletionsGetsSmallerKeepsEveryRowAn
     EXPECT_TRUE(Module->ItemGUIDExists(item->GUID()));
 }
 
+// A Cancel taken while the copy is made, from the caller's progress or from the catalogue progress the
+// compaction shows of its own: the file is not replaced, no copy is left, the module is connected again and
+// every row is as it was; the next compaction without Cancel goes through.
+TEST_F(CatalogCompactTest, ACancelledCompactionKeepsTheFileAndLeavesNoCopy)
+{
+    // About 40 MB, so that the copy takes far longer than the first look at Cancel.
+    Raw->Exec(QStringLiteral("WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 20000)"
+                             " INSERT INTO kvPropCategory SELECT '{C' || i || '}', hex(randomblob(1000)), 0 FROM n;"));
+    Raw.reset();
+    const QString file = DefaultCatalogFileName();
+    const QString copy = QFileInfo(file).absolutePath() + QStringLiteral("/temp.qvocat");
+    const QStringList dump = Dump();
+    for (const bool own : {false, true}) {
+        SCOPED_TRACE(own ? "the compaction's own progress" : "the caller's progress");
+        const std::pair<qint64, qint64> before = FileIdentity(file);
+        TCancellingProgress progress;
+        progress.Decide = [](const QStringList&) { return true; };
+        bool done = true;
+        if (own) {
+            TCatalogProgressStandIn standIn(progress);
+            const int made = standIn.Made();
+            done = Module->CompactAndRepair();
+            EXPECT_EQ(standIn.Made(), made + 1);
+        } else {
+            done = Module->CompactAndRepair(&progress);
+        }
+        EXPECT_FALSE(done);
+        EXPECT_EQ(progress.Texts.value(0), QStringLiteral("Compacting catalog..."));
+        EXPECT_EQ(FileIdentity(file), before) << "the file was replaced";
+        EXPECT_FALSE(QFileInfo::exists(copy));
+        EXPECT_TRUE(Module->Connected());
+        EXPECT_EQ(Dump(), dump);
+    }
+    TCancellingProgress quiet;
+    const std::pair<qint64, qint64> before = FileIdentity(file);
+    EXPECT_TRUE(Module->CompactAndRepair(&quiet));
+    EXPECT_NE(FileIdentity(file), before);
+    EXPECT_EQ(Dump(), dump);
+}
+
 TEST_F(CatalogCompactTest, ACatalogueHeldElsewhereIsRefusedAndStaysByteForByte)
 {
     Raw.reset();

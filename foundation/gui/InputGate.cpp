@@ -72,10 +72,21 @@ void TInputGate::Open(QWidget* Window)
     if (Window) FOpen.emplace_back(Window);
 }
 
+void TInputGate::OpenAllButThoseShown()
+{
+    FAllButBehind = true;
+    FBehind.clear();
+    for (QWidget* window : QApplication::topLevelWidgets())
+        if (window->isVisible()) FBehind.emplace_back(window);
+}
+
 bool TInputGate::Active() { return !GatesUp().empty(); }
 
 bool TInputGate::Opens(const QWidget* Top) const
 {
+    if (FAllButBehind && Top &&
+        std::none_of(FBehind.begin(), FBehind.end(), [Top](const QPointer<QWidget>& behind) { return behind == Top; }))
+        return true;
     return std::any_of(FOpen.begin(), FOpen.end(),
                        [Top](const QPointer<QWidget>& open) { return open && open->window() == Top; });
 }

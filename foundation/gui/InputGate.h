@@ -26,6 +26,9 @@ public:
 
     // Lets the user's input reach this window (and its children) too.
     void Open(QWidget* Window);
+    // Lets the user's input reach every window but those shown now: the work's own windows, which it shows
+    // later, are open; the windows behind it are not.
+    void OpenAllButThoseShown();
     // True once an Esc was pressed in a blocked window.
     bool EscPressed() const { return FEscPressed; }
 
@@ -40,6 +43,8 @@ private:
     static bool IsOpenWindow(QWidget* Top);
 
     std::vector<QPointer<QWidget>> FOpen;
+    bool FAllButBehind = false;
+    std::vector<QPointer<QWidget>> FBehind;  // the windows shown when OpenAllButThoseShown was called
     bool FEscPressed = false;
 };
 

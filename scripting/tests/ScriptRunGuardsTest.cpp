@@ -14,8 +14,10 @@
 
 #include <QApplication>
 #include <QDialog>
+#include <QLineEdit>
 #include <QPushButton>
 #include <QTemporaryDir>
+#include <QTest>
 #include <QThread>
 #include <QTimer>
 #include <sys/stat.h>
@@ -245,6 +247,38 @@ TEST_F(ScriptRunGuards, StopEndsAnEndlessLoopAndASleepAndTheNextRunWorks)
     }
     EXPECT_EQ(RunScript(s, "result := 'next';"), "next");
     TScriptRunWatch::ShowAfterMs = kept;
+}
+
+// Input meant for a window that was shown when a run started reaches it neither during the run (its breaths
+// handle the events) nor after it; a window the run shows itself takes its input.
+TEST_F(ScriptRunGuards, InputForTheWindowsBehindARunIsDroppedAndTheRunsOwnWindowsTakeIt)
+{
+    if (!qobject_cast<QApplication*>(QCoreApplication::instance())) GTEST_SKIP() << "needs the widget application";
+    QLineEdit behind;
+    behind.show();
+    std::unique_ptr<QLineEdit> own;
+    int ticks = 0;
+    QTimer typist;
+    QObject::connect(&typist, &QTimer::timeout, [&] {
+        if (++ticks != 5) return;
+        QTest::mouseClick(&behind, Qt::LeftButton);
+        QTest::keyClicks(&behind, QStringLiteral("stray"));
+        own = std::make_unique<QLineEdit>();
+        own->show();
+        QTest::keyClicks(own.get(), QStringLiteral("own"));
+    });
+    typist.start(20);
+    TkvScripter s;
+    EXPECT_EQ(RunScript(s, "Sleep(500); result := 'slept';"), "slept");
+    typist.stop();
+    ASSERT_GE(ticks, 5) << "the run handled no events";
+    QTest::qWait(100);
+    EXPECT_EQ(behind.text(), QString()) << "input meant for the window behind the run reached it";
+    ASSERT_TRUE(own);
+    EXPECT_EQ(own->text(), QStringLiteral("own"));
+    // Once the run is over the window takes input again.
+    QTest::keyClicks(&behind, QStringLiteral("after"));
+    EXPECT_EQ(behind.text(), QStringLiteral("after"));
 }
 
 }  // namespace

@@ -19,6 +19,7 @@
 #include <QCryptographicHash>
 #include <QLineEdit>
 #include <QTableWidget>
+#include <QTest>
 #include <QTimer>
 #include <QTreeWidget>
 
@@ -459,6 +460,30 @@ TEST_F(FileBurner, DeviceEventsRebuildTheFiguresAndStoreTheDevice)
     EXPECT_EQ(Frame->dfFreeSpace->text(), QStringLiteral("10 MB"));
     EXPECT_EQ(Frame->cbDrives->count(), 1);
     EXPECT_EQ(ReadFromRegistry(Section, QStringLiteral("LastDevice"), QString()).ToString(), Frame->mcdb->SelectedDevice());
+    Frame->SetDeviceChangeSource(nullptr);
+}
+
+// A medium with a file system arrives: its folder is waited for on a timer, so the handler returns at once
+// with the figures still to come, and they are read once the wait is over (a file pseudo-drive has no
+// folder: after the longest wait). A removal meanwhile ends the wait without a reading.
+TEST_F(FileBurner, AnArrivedMediumsFolderIsWaitedForWithoutHoldingTheWindow)
+{
+    MakeFrame(12 * MB);
+    TDeviceChangeSource source;
+    Frame->SetDeviceChangeSource(&source);
+    Frame->AddFile(QString(), MakeFile("a.bin", 1000), QString());
+    Frame->dfFreeSpace->clear();
+    source.Raise({TDeviceChange::MediaArrival, QString(), true});
+    EXPECT_EQ(Frame->dfFreeSpace->text(), QString()) << "the handler waited for the folder before it returned";
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !Frame->dfFreeSpace->text().isEmpty(); }, 10000));
+    EXPECT_EQ(Frame->dfFreeSpace->text(), QStringLiteral("10 MB"));
+
+    Frame->dfFreeSpace->clear();
+    source.Raise({TDeviceChange::MediaArrival, QString(), true});
+    source.Raise({TDeviceChange::RemoveComplete, QString(), false});
+    QTest::qWait(2500);
+    EXPECT_EQ(Frame->dfFreeSpace->text(), QString()) << "the figures were read after the medium had gone";
+    EXPECT_FALSE(Frame->MediumErasable());
     Frame->SetDeviceChangeSource(nullptr);
 }
 

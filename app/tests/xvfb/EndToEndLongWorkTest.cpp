@@ -8,6 +8,7 @@
 
 #include "catalog/kvDataModule.h"
 #include "catalog/uCatalog.h"
+#include "editors/dialogMemoEdit.h"
 #include "foundation/settings/omPublic.h"
 #include "model/uWallSched_ImageItem.h"
 #include "setup/uPublic.h"
@@ -22,6 +23,7 @@
 #include <QFile>
 #include <QImage>
 #include <QLabel>
+#include <QPlainTextEdit>
 #include <QProcess>
 #include <QProgressBar>
 #include <QScopeGuard>
@@ -32,6 +34,7 @@
 
 #include <functional>
 #include <iostream>
+#include <sys/stat.h>
 
 namespace brs::test::e2e {
 namespace {
@@ -119,6 +122,97 @@ protected:
 class EndToEndLongAddFolder : public EndToEndLongWork {};
 class EndToEndLongCatalogTree : public EndToEndLongWork {};
 class EndToEndLongAnnotations : public EndToEndLongWork {};
+
+// Scripts over the marked photos (F9): the catalogue's compaction and restore a script asks for, and a script
+// that runs a while by itself.
+class EndToEndLongScript : public EndToEndLongWork {
+protected:
+    void SetUp() override
+    {
+        EndToEndLongWork::SetUp();
+        if (HasFatalFailure()) return;
+        // A script's own catalogue opens with this setting on, while the main window's stays off (so that
+        // no other connection of the program holds the file the compaction takes).
+        FSavedOpenCatalog = ReadFromRegistry(QStringLiteral("DBSettings"), QStringLiteral("OpenCatalog"), 0).ToInt();
+        WriteToRegistry(QStringLiteral("DBSettings"), QStringLiteral("OpenCatalog"), 1);
+        const QString folder = Scratch.filePath(QStringLiteral("Scripted"));
+        MakePhotos(folder, 2);
+        ASSERT_FALSE(HasFailure());
+        AddFolderAndOpenIt(Frame(), folder);
+        ASSERT_FALSE(HasFailure());
+        QAbstractItemView* view = Viewer()->ActiveView();
+        ASSERT_TRUE(WaitFor([&] { return view->model()->rowCount() >= 2; }, 10000));
+        view->setFocus(Qt::OtherFocusReason);
+        QTest::keyClick(view, Qt::Key_A, Qt::ControlModifier);
+        ASSERT_TRUE(WaitFor([] { return Viewer()->MarkedCount() == 2; }, 5000)) << Viewer()->MarkedCount() << " marked";
+    }
+    void TearDown() override
+    {
+        WriteToRegistry(QStringLiteral("DBSettings"), QStringLiteral("OpenCatalog"), FSavedOpenCatalog);
+        DeleteFromRegistry(QStringLiteral("Scripting"), QStringLiteral("CollectionScript"));
+        EndToEndLongWork::TearDown();
+    }
+
+    // F9 over the marked photos with Source typed into the script editor (Watch starts as its OK is clicked);
+    // the script's messages Says are expected in order, then "Script finished.".
+    static void RunScript(const QString& Source, TWhileWorking* Watch, const QStringList& Says)
+    {
+        TModalAnswers answers;
+        answers.Expect(QStringLiteral("Script selected items..."),
+                       [](QWidget* W) { return qobject_cast<editors::TdlgMemoEdit*>(W); },
+                       [&](QWidget* W) {
+                           auto* editor = static_cast<editors::TdlgMemoEdit*>(W);
+                           TypeInto(editor->mmMemo, Source);
+                           if (Watch) Watch->Start();
+                           Click(editor->OKBtn);
+                       });
+        if (Watch && Watch->CancelIt) Watch->AnswerCancelQuestion(answers);
+        for (const QString& say : Says) answers.ExpectMessage(say, mbOK);
+        answers.ExpectMessage(QStringLiteral("Script finished."), mbOK);
+        QAbstractItemView* view = Viewer()->ActiveView();
+        Window()->activateWindow();
+        view->setFocus(Qt::OtherFocusReason);
+        QTest::keyClick(view, Qt::Key_F9);
+        ASSERT_TRUE(answers.WaitAllAnswered(180000)) << answers.Pending().join(", ").toStdString();
+        EXPECT_TRUE(answers.Unexpected().isEmpty()) << answers.Unexpected().join(" | ").toStdString();
+    }
+    // A catalogue file made by a script's first catalogue, then given Sql by the sqlite3 shell.
+    void MakeCatalogue(const QString& Sql)
+    {
+        RunScript(QStringLiteral("var C: TCatalog; begin C := TCatalog.Create(nil); C.Free; end."), nullptr, {});
+        ASSERT_FALSE(HasFailure());
+        ASSERT_TRUE(QFileInfo::exists(DefaultCatalogFileName()));
+        Peer(QStringLiteral("sqlite3"), {DefaultCatalogFileName(), Sql});
+    }
+    static std::pair<qint64, qint64> FileIdentity(const QString& FileName)
+    {
+        struct stat info {};
+        if (::stat(QFile::encodeName(FileName).constData(), &info) != 0) return {-1, -1};
+        return {qint64(info.st_dev), qint64(info.st_ino)};
+    }
+
+    // The gap probe of a script's long call, started as the call's progress window shows: the script's own
+    // work before the call (its catalogue opened, its lines read) is left out.
+    class TProbeFromProgress {
+    public:
+        explicit TProbeFromProgress(const TWhileWorking& Watch)
+        {
+            QObject::connect(&FStarter, &QTimer::timeout, [this, &Watch] {
+                if (Watch.ProgressAfterMs < 0) return;
+                FProbe = std::make_unique<TLoopGapProbe>();
+                FStarter.stop();
+            });
+            FStarter.start(5);
+        }
+        const TLoopGapProbe* Probe() const { return FProbe.get(); }
+
+    private:
+        QTimer FStarter;
+        std::unique_ptr<TLoopGapProbe> FProbe;
+    };
+
+    int FSavedOpenCatalog = 0;
+};
 
 // Add Folder of 1,000 photos with their metadata stored in the catalogue, cancelled part way: the photos the
 // catalogue took are those of the new collection, no more and no fewer.
@@ -296,6 +390,105 @@ TEST_F(EndToEndLongAnnotations, TwoThousandMarksDrawAsOneLayerAndAnOversizedTagO
         EXPECT_TRUE(answers.Unexpected().isEmpty()) << answers.Unexpected().join(" | ").toStdString();
         EXPECT_TRUE(WaitFor([] { return QApplication::activeModalWidget() == nullptr; }, 5000));
     }
+}
+
+// A script compacts a catalogue of 200 MB: the compaction runs off the GUI thread with the progress window and
+// its Cancel, input meant for the main window is dropped, and Cancel ends it with the file not replaced, no
+// copy left and every row kept; the script hears of the Cancel.
+TEST_F(EndToEndLongScript, ACompactionAScriptAsksForKeepsTheWindowAliveAndCancelKeepsTheFile)
+{
+    MakeCatalogue(QStringLiteral("WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 100000) "
+                                 "INSERT INTO kvPropCategory SELECT '{C' || i || '}', hex(randomblob(1000)), 0 FROM n;"));
+    ASSERT_FALSE(HasFailure());
+    const QString file = DefaultCatalogFileName();
+    const std::pair<qint64, qint64> identity = FileIdentity(file);
+    const QString categories = CatalogueSql(QStringLiteral("SELECT count(*) FROM kvPropCategory"));
+    const QString before = Frame()->dfOutputFolder->text();
+    TWhileWorking watch(Frame()->dfOutputFolder, 300);
+    TProbeFromProgress probe(watch);
+    RunScript(QStringLiteral("var C: TCatalog; begin C := TCatalog.Create(nil); try try C.CompactAndRepairDatabase; "
+                             "Say('compacted'); except on E: Exception do Say(E.Message); end; finally C.Free; end; end."),
+              &watch, {QStringLiteral("The compaction of the catalog was cancelled.")});
+    ASSERT_FALSE(HasFailure());
+    ASSERT_TRUE(watch.Cancelled()) << "the work ended before Cancel";
+    ASSERT_NE(probe.Probe(), nullptr);
+    ExpectKeptAlive(watch, *probe.Probe(), QStringLiteral("Compacting catalog"), before);
+    EXPECT_EQ(FileIdentity(file), identity) << "the catalogue file was replaced";
+    EXPECT_FALSE(QFileInfo::exists(QFileInfo(file).absolutePath() + QStringLiteral("/temp.qvocat")));
+    EXPECT_EQ(CatalogueSql(QStringLiteral("SELECT count(*) FROM kvPropCategory")), categories);
+    EXPECT_EQ(CatalogueSql(QStringLiteral("PRAGMA integrity_check")), QStringLiteral("ok"));
+}
+
+// A script restores a dump of 100,000 label categories: the restore runs off the GUI thread with the progress
+// window and its Cancel, and Cancel rolls all of it back (the catalogue keeps the categories it had).
+TEST_F(EndToEndLongScript, ARestoreAScriptAsksForKeepsTheWindowAliveAndCancelRollsItBack)
+{
+    MakeCatalogue(QStringLiteral("INSERT INTO kvPropCategory VALUES ('{KEEP}', 'kept', 0);"));
+    ASSERT_FALSE(HasFailure());
+    const QString dump = Scratch.filePath(QStringLiteral("dump.txt"));
+    {
+        QFile out(dump);
+        ASSERT_TRUE(out.open(QIODevice::WriteOnly));
+        out.write("yyyy/mm/dd\nhh:nn:ss\n.\n[kvPropCategory,100000]\nGUID,CategoryName,IsPrivate\n");
+        for (int i = 1; i <= 100000; ++i) out.write(QStringLiteral("{C%1},\"Category %1\",0\n").arg(i).toUtf8());
+    }
+    const QString categories = CatalogueSql(QStringLiteral("SELECT group_concat(GUID) FROM kvPropCategory ORDER BY GUID"));
+    ASSERT_TRUE(categories.contains(QStringLiteral("{KEEP}")));
+    const QString before = Frame()->dfOutputFolder->text();
+    TWhileWorking watch(Frame()->dfOutputFolder, 300);
+    TProbeFromProgress probe(watch);
+    RunScript(QStringLiteral("var C: TCatalog; L: TStringList; begin C := TCatalog.Create(nil); L := TStringList.Create; "
+                             "try L.LoadFromFile('%1'); try C.ImportFromCSV(L); Say('restored'); except on E: Exception do "
+                             "Say(E.Message); end; finally L.Free; C.Free; end; end.").arg(dump),
+              &watch, {QStringLiteral("The restore of the catalog was cancelled; the catalog is as it was.")});
+    ASSERT_FALSE(HasFailure());
+    ASSERT_TRUE(watch.Cancelled()) << "the work ended before Cancel";
+    ASSERT_NE(probe.Probe(), nullptr);
+    ExpectKeptAlive(watch, *probe.Probe(), QStringLiteral("Restoring catalog"), before);
+    EXPECT_EQ(CatalogueSql(QStringLiteral("SELECT group_concat(GUID) FROM kvPropCategory ORDER BY GUID")), categories);
+}
+
+// A script that runs a while by itself (less than the time after which "Script running..." shows): a click
+// and keys meant for the main window meanwhile never reach it, during the run or after it. (Input held back
+// until the end of an F9 run would meet the message that ends it and go to that; the run watch's own test
+// shows the held input itself.)
+TEST_F(EndToEndLongScript, InputDuringAScriptRunNeverReachesTheWindowsBehindIt)
+{
+    const QString before = Frame()->dfOutputFolder->text();
+    QLineEdit* field = Frame()->dfOutputFolder;
+    bool sent = false;
+    QElapsedTimer clock;
+    QTimer stray;
+    QObject::connect(&stray, &QTimer::timeout, [&] {
+        if (sent || !clock.isValid() || clock.elapsed() < 250) return;
+        sent = true;
+        const QPoint at = field->mapToGlobal(field->rect().center());
+        QProcess::startDetached(QStringLiteral("xdotool"),
+                                {QStringLiteral("mousemove"), QString::number(at.x()), QString::number(at.y()),
+                                 QStringLiteral("click"), QStringLiteral("1"), QStringLiteral("type"), QStringLiteral("stray")});
+    });
+    stray.start(10);
+    TLoopGapProbe probe;
+    TModalAnswers answers;
+    answers.Expect(QStringLiteral("Script selected items..."), [](QWidget* W) { return qobject_cast<editors::TdlgMemoEdit*>(W); },
+                   [&](QWidget* W) {
+                       auto* editor = static_cast<editors::TdlgMemoEdit*>(W);
+                       TypeInto(editor->mmMemo, QStringLiteral("Sleep(800);"));
+                       clock.start();
+                       Click(editor->OKBtn);
+                   });
+    answers.ExpectMessage(QStringLiteral("Script finished."), mbOK);
+    QAbstractItemView* view = Viewer()->ActiveView();
+    view->setFocus(Qt::OtherFocusReason);
+    QTest::keyClick(view, Qt::Key_F9);
+    ASSERT_TRUE(answers.WaitAllAnswered(60000)) << answers.Pending().join(", ").toStdString();
+    EXPECT_TRUE(answers.Unexpected().isEmpty()) << answers.Unexpected().join(" | ").toStdString();
+    EXPECT_TRUE(sent) << "the run ended before the input was sent";
+    // Input the window system or the program still holds arrives now, if it was kept.
+    QTest::qWait(800);
+    EXPECT_EQ(field->text(), before) << "input meant for the main window reached it after the run";
+    std::cout << "longest gap of the event loop: " << probe.LongestMs() << " ms" << std::endl;
+    EXPECT_LE(probe.LongestMs(), 250 * SlowBuildFactor) << "the window froze";
 }
 
 }  // namespace

@@ -92,6 +92,32 @@ TEST(InputGate, OnlyOpenAndModalWindowsTakeInputWhileUpAndEscIsRemembered)
     EXPECT_EQ(blocked.Keys, 1);
 }
 
+// A gate that holds only the windows shown when it went up (a script run's): a window shown later, the work's
+// own, takes clicks and keys; the windows behind take none, also once the later one has gone.
+TEST(InputGate, AllButTheWindowsShownAtTheStartCanBeOpen)
+{
+    TCountingWindow behind, hidden;
+    behind.ShowActive();
+    TInputGate gate;
+    gate.OpenAllButThoseShown();
+    TCountingWindow later;
+    later.show();
+    hidden.show();  // made before the gate, but not shown then
+    for (TCountingWindow* open : {&later, &hidden}) {
+        QTest::mouseClick(open->Button, Qt::LeftButton);
+        QTest::keyClick(open, Qt::Key_A);
+        EXPECT_EQ(open->Clicks, 1);
+        EXPECT_EQ(open->Keys, 1);
+    }
+    later.hide();
+    QTest::mouseClick(behind.Button, Qt::LeftButton);
+    QTest::keyClick(&behind, Qt::Key_A);
+    QTest::keyClick(&behind, Qt::Key_D, Qt::ControlModifier);
+    EXPECT_EQ(behind.Clicks, 0);
+    EXPECT_EQ(behind.Keys, 0);
+    EXPECT_EQ(behind.Shortcuts, 0);
+}
+
 TEST(InputGate, AWindowAnInnerGateOpensIsOpenForTheOuterGateToo)
 {
     TCountingWindow main, dialog;

@@ -1,0 +1,66 @@
+// Long file work of the data module (compaction, restore) on a thread of its own, so that the program's
+// window keeps painting and answering while the caller waits for it.
+//
+// TOffThreadWork: the work runs on a new thread with a connection of its own; the calling thread waits. On
+// the program's main thread the wait handles the pending events every few milliseconds and reads the
+// progress sink's Cancel; the caller's sink is used from the start, or, without one, the catalogue progress
+// (NewCatalogProgress) is shown once the work has taken ShowAfterMs (before that no events are handled,
+// so no input reaches a window without the progress window's input gate). Cancel sets the flag the work
+// reads (Cancelled(), and the SQLite progress handler of its connections through Watch); the work then
+// stops, leaving everything as it was. On any other thread the work runs on the calling thread itself.
+#pragma once
+
+#ifndef BRS_INSIDE_CATALOG
+#error "a header private to the catalogue library: include catalog/kvDataModule.h instead"
+#endif
+
+#include <QString>
+#include <atomic>
+#include <functional>
+
+struct sqlite3;
+
+namespace brs {
+
+class TProgressSink;
+
+class TOffThreadWork {
+public:
+    // How long the work may take before a progress window is made for it (when the caller gave none).
+    static inline int ShowAfterMs = 80;
+
+    // Text names the work in the progress window; Progress may be null.
+    TOffThreadWork(const QString& Text, TProgressSink* Progress) : FText(Text), FProgress(Progress) {}
+
+    // Runs Work and waits for it; Work answers false when it stopped because Cancelled() was set. An error
+    // Work raises is raised here. Answers Work's answer.
+    bool Run(const std::function<bool()>& Work);
+
+    // Whether Cancel was taken (read by the work, on its thread).
+    bool Cancelled() const { return FCancel.load(std::memory_order_relaxed); }
+    // How far the work is, 0 to 100; shown after the text (the work's thread writes it).
+    void SetPercent(int Value) { FPercent.store(Value, std::memory_order_relaxed); }
+
+    // While the object lives, a statement of the connection is interrupted once Cancel is taken
+    // (SQLITE_INTERRUPT). Goes before anything is rolled back, so that the rollback itself runs.
+    class TWatch {
+    public:
+        TWatch(const TOffThreadWork& Work, sqlite3* Handle);
+        ~TWatch();
+        TWatch(const TWatch&) = delete;
+        TWatch& operator=(const TWatch&) = delete;
+
+    private:
+        sqlite3* FHandle;
+    };
+
+private:
+    QString ShownText(int Percent) const;
+
+    QString FText;
+    TProgressSink* FProgress;
+    std::atomic<bool> FCancel{false};
+    std::atomic<int> FPercent{-1};
+};
+
+}  // namespace brs
