@@ -415,36 +415,55 @@ TEST_F(PeerFiles, ColourKeyTransparencyOfGreyAndRgbFilesIsKeptThroughLoadAndSave
 }
 
 // The pixels kept as transparent are dropped when they no longer hold the colour loading gave them, when the
-// colour is set anew, and not written at all when SaveTransparent is turned off.
+// colour is set anew and when another kind of graphic is assigned, and not written at all when SaveTransparent
+// is turned off.
 TEST(PngGraphic, ColourKeyPixelsAreMarkedOnlyWhileTheyAreAsLoaded)
 {
     std::vector<std::vector<uint16_t>> pixels;
     for (int i = 0; i < 12; ++i) pixels.push_back(i % 4 == 0 ? std::vector<uint16_t>{9, 9, 9} : std::vector<uint16_t>{50, 60, 70});
     const QByteArray file = HandMadePng(4, 3, 8, 2, pixels, KeyChunk({9, 9, 9}));
     const QByteArray key("\0\x09\0\x09\0\x09", 6);
-    // Written as the file said: pixel (0, 0) is in the key colour, so it stays transparent.
-    const auto savedPixel = [](const QByteArray& png) { return LoadPage<TPngGraphic>(png)->GetRGB(0, 0); };
+    // Pixel (0, 0) of a saved file, loaded onto a background of 1 1 1: that colour when it is transparent.
+    const auto firstPixel = [](const QByteArray& png) {
+        TPngGraphic g;
+        g.SetBackgroundColor(MakeRgb(1, 1, 1));
+        QByteArray copy = png;
+        QBuffer in(&copy);
+        in.open(QIODevice::ReadOnly);
+        g.SingleLoadFromStream(in, 1);
+        return g.GetRGB(0, 0);
+    };
     auto g = LoadPage<TPngGraphic>(file);
+    ASSERT_EQ(g->GetRGB(0, 0), CBlackRgb);
     EXPECT_EQ(FindChunk(ListChunks(SaveToBytes(*g)), "tRNS")->Data, key);
-    g->SetBackgroundColor(MakeRgb(1, 1, 1));  // what a later load composites onto
+    EXPECT_EQ(firstPixel(SaveToBytes(*g)), MakeRgb(1, 1, 1));
+    // The same pixels in another kind of graphic assigned: only the colour is written; black stays black.
     {
-        auto again = LoadPage<TPngGraphic>(SaveToBytes(*g));
-        EXPECT_EQ(again->GetRGB(0, 0), CBlackRgb);
+        TDibGraphic plain;
+        plain.Assign(g.get());
+        TPngGraphic assigned;
+        assigned.SetSaveTransparent(true);
+        assigned.Assign(g.get());
+        assigned.Assign(&plain);
+        EXPECT_EQ(firstPixel(SaveToBytes(assigned)), CBlackRgb);
     }
     // A transparent pixel painted over: the pixels are no longer those loaded; the colour alone is written.
     g->SetRGB(0, 0, MakeRgb(200, 0, 0));
-    QByteArray painted = SaveToBytes(*g);
+    const QByteArray painted = SaveToBytes(*g);
     EXPECT_EQ(FindChunk(ListChunks(painted), "tRNS")->Data, key);
-    EXPECT_EQ(savedPixel(painted), MakeRgb(200, 0, 0));
+    EXPECT_EQ(firstPixel(painted), MakeRgb(200, 0, 0));
+    EXPECT_EQ(firstPixel(SaveToBytes(*LoadPage<TPngGraphic>(file))), MakeRgb(1, 1, 1));
     auto fresh = LoadPage<TPngGraphic>(file);
     fresh->SetTransparentColor(MakeRgb(50, 60, 70));
     EXPECT_EQ(FindChunk(ListChunks(SaveToBytes(*fresh)), "tRNS")->Data, QByteArray("\0\x32\0\x3c\0\x46", 6));
+    EXPECT_EQ(firstPixel(SaveToBytes(*fresh)), CBlackRgb);
     auto off = LoadPage<TPngGraphic>(file);
     off->SetSaveTransparent(false);
     EXPECT_EQ(FindChunk(ListChunks(SaveToBytes(*off)), "tRNS"), nullptr);
-    // A grey picture made here (no file's pixels behind it) still cannot be saved transparent.
+    // A grey picture whose file's pixels are no longer behind it still cannot be saved transparent.
     std::vector<std::vector<uint16_t>> greys(12, std::vector<uint16_t>{40});
     auto grey = LoadPage<TPngGraphic>(HandMadePng(4, 3, 8, 0, greys, KeyChunk({7})));
+    EXPECT_TRUE(grey->SaveTransparent());
     grey->SetTransparentColor(MakeRgb(40, 40, 40));
     EXPECT_THROW(SaveToBytes(*grey), EPNGError);
 }

@@ -101,6 +101,9 @@ void TPngGraphic::Assign(TPersistent* Source)
         FSaveWithBackground = png->FSaveWithBackground;
         FSaveTransparent = png->FSaveTransparent;
         FIccProfile = png->FIccProfile;
+    } else {
+        // Another graphic's pixels: the loaded file's transparent pixels are not theirs.
+        FKeyMask = {};
     }
     TDibGraphic::Assign(Source);
 }

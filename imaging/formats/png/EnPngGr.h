@@ -49,7 +49,8 @@ public:
     // background colour, so the colour alone would point at another entry. Setting the colour drops it.
     // A grey or RGB file's transparent pixels (those of its tRNS colour) are kept as they were found, and
     // marked transparent again by a save while each of them still holds the colour loading gave it and the
-    // picture has its size and format. Setting the colour drops them too.
+    // picture has its size and format. Setting the colour drops them, and so does assigning another kind of
+    // graphic.
     TRgb TransparentColor() const { return FTransparentColor; }
     void SetTransparentColor(TRgb Value)
     {
