@@ -646,8 +646,6 @@ private:
     void WatchImport(const QList<TImageItem*>& Images);
     // From the read callback: the record of the GUID was read (Unreadable: its file could not be).
     void ImportRecordRead(const QString& GUID, const QString& FileName, bool Unreadable);
-    // Names the files in one message, once no long work (an input gate) or modal window is on.
-    void SayUnreadable(const QStringList& Files);
     // Marks the images of the shown collection between the first marked image and the image (both included).
     void MarkImageRange(TImageItem* From, TImageItem* To);
     void CreateInput();

@@ -20,7 +20,6 @@
 #include "catalog/uCatalog.h"
 #include "foundation/base/SysUtils.h"
 #include "foundation/dialogs/omPublic_msgdlg.h"
-#include "foundation/gui/InputGate.h"
 #include "foundation/gui/dialogProgress.h"
 #include "foundation/settings/omPublic_translate.h"
 #include "setup/uPublic.h"
@@ -150,8 +149,6 @@ private:
 
 // The files an import leaves out, said once per import: at most this many are named.
 constexpr int LeftOutNamed = 20;
-// How often the files found unreadable ask again to be named while long work or a modal window is on.
-constexpr int UnreadableRetryMs = 250;
 
 // The files of a folder (and of its sub-folders with Recursive) that a folder import leaves out because the
 // program does not read their format: visible files of no picture format, apart from a picture's side files
@@ -223,24 +220,15 @@ void TfraCollectionViewer::ImportRecordRead(const QString& GUID, const QString& 
         const QStringList files = std::move(watch.Unreadable);
         FImportWatches.erase(FImportWatches.begin() + std::ptrdiff_t(i));
         if (files.isEmpty()) continue;
-        // Said once the delivery in hand is done (a message box runs its own event loop).
-        QTimer::singleShot(0, this, [this, files] { SayUnreadable(files); });
+        // Said once the delivery in hand is done: a message box runs its own event loop.
+        QTimer::singleShot(0, this, [this, files] {
+            QStringList lines = files.mid(0, LeftOutNamed);
+            if (files.size() > LeftOutNamed) lines << QStringLiteral("...");
+            Inform(Tr("These files could not be read: they are damaged, or not pictures of the kind their names say. "
+                      "They show a red cross.") +
+                   QStringLiteral("\n\n") + lines.join(QLatin1Char('\n')));
+        });
     }
-}
-
-void TfraCollectionViewer::SayUnreadable(const QStringList& Files)
-{
-    // Not in the middle of long work that keeps the window alive (a batch run, another import) nor over a
-    // modal window: it waits for them to end.
-    if (TInputGate::Active() || QApplication::activeModalWidget()) {
-        QTimer::singleShot(UnreadableRetryMs, this, [this, Files] { SayUnreadable(Files); });
-        return;
-    }
-    QStringList lines = Files.mid(0, LeftOutNamed);
-    if (Files.size() > LeftOutNamed) lines << QStringLiteral("...");
-    Inform(Tr("These files could not be read: they are damaged, or not pictures of the kind their names say. "
-              "They show a red cross.") +
-           QStringLiteral("\n\n") + lines.join(QLatin1Char('\n')));
 }
 
 // ---- One file ---------------------------------------------------------------------------------------------------
