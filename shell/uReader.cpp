@@ -359,7 +359,7 @@ void TReaderThread::ReadRequest(const TReaderItem& Request, const TReaderSetting
         if (FTerminated || FStatus != 0) return;
     }
     if (FPool->Closing() || Terminating() || Request.Generation != FPool->FGeneration.load()) return;
-    FPool->Deliver(std::move(image), Request.Pass, Request.Generation, !made);
+    FPool->Deliver(std::move(image), Request.Pass, Request.Generation);
     // The second, full pass of two-pass reading, on this reader, unless a cancel came in between.
     if (Request.Pass != 0 && !hot && Request.Generation == FPool->FGeneration.load())
         QueueItem(FullPass(Request, Settings));
@@ -534,14 +534,14 @@ void TReaderList::SetCatalogFolders(const QStringList& Folders)
     ApplySettings();
 }
 
-void TReaderList::Deliver(TOwnedPtr<TImageItem> Image, uint8_t Pass, uint64_t Generation, bool Unreadable)
+void TReaderList::Deliver(TOwnedPtr<TImageItem> Image, uint8_t Pass, uint64_t Generation)
 {
     bool post = false;
     {
         std::unique_lock lock(FDeliveryLock);
         FRoom.wait(lock, [this] { return FPending.size() < MaxInFlight || FClosing.load(); });
         if (FClosing) return;
-        FPending.push_back({std::shared_ptr<TImageItem>(Image.release(), TFreeDeleter()), Pass, Generation, Unreadable});
+        FPending.push_back({std::shared_ptr<TImageItem>(Image.release(), TFreeDeleter()), Pass, Generation});
         post = !FDrainPosted;
         FDrainPosted = true;
     }
@@ -573,13 +573,11 @@ void TReaderList::DrainDeliveries()
         }
         FRoom.notify_all();
         if (next.Generation != FGeneration.load() || !FOnRead || Terminating()) continue;
-        FDeliveringUnreadable = next.Unreadable;
         try {
             FOnRead(next.Image.get(), nullptr, next.Pass);
         } catch (const Exception& e) {
             qCWarning(lcShell) << "the read callback failed:" << e.Message();
         }
-        FDeliveringUnreadable = false;
     }
     // The rest follows from a zero timer, not a posted call: the posted events of one round of the event loop
     // include those posted while it runs, so a posted continuation would run before any timer or other source.

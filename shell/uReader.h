@@ -172,9 +172,6 @@ public:
     int QueuedCount() const;
     // True while deliveries made by the readers have not all reached the read callback yet.
     bool DeliveriesPending() const;
-    // While the read callback runs (GUI thread): whether the image delivered is one whose file could not be
-    // read, its thumbnail the red cross.
-    bool DeliveringUnreadable() const { return FDeliveringUnreadable; }
 
     void SetThumbSize(int Value);
     void SetHotReading(bool Value);
@@ -194,7 +191,7 @@ private:
     // Applies a changed setting to every reader, pausing the busy ones around it.
     void ApplySettings();
     // From a reader's thread: hands the image to the GUI thread; waits while 32 deliveries are on their way.
-    void Deliver(TOwnedPtr<TImageItem> Image, uint8_t Pass, uint64_t Generation, bool Unreadable);
+    void Deliver(TOwnedPtr<TImageItem> Image, uint8_t Pass, uint64_t Generation);
     // On the GUI thread: runs the waiting deliveries one at a time for a short slice, then queues itself again
     // behind the GUI thread's other work.
     void DrainDeliveries();
@@ -202,7 +199,6 @@ private:
         std::shared_ptr<TImageItem> Image;
         uint8_t Pass = 0;
         uint64_t Generation = 0;
-        bool Unreadable = false;
     };
     bool Closing() const { return FClosing.load(); }
 
@@ -217,7 +213,6 @@ private:
     std::condition_variable FRoom;
     std::deque<TPendingDelivery> FPending;
     bool FDrainPosted = false;
-    bool FDeliveringUnreadable = false;  // GUI thread only
     // The GUI thread's object the deliveries are queued on; deleting it drops those not yet run.
     QObject* FContext = nullptr;
     std::vector<std::unique_ptr<TReaderThread>> FReaders;

@@ -1039,7 +1039,6 @@ void TfraCollectionViewer::QueueCheckedImage(const TCheckedImage& Image, uint8_t
 void TfraCollectionViewer::ReaderItemRead(TImageItem* Image, TCatalogItem* Item, uint8_t Pass)
 {
     if (ApplicationTerminating() || !Image) return;
-    ImportRecordRead(Image->Remark, Image->FileName, FReaderPool->DeliveringUnreadable());
     pnlInfo2->setText(Format(Tr("%d in queue"), {std::max(FReaderPool->QueuedCount() - 1, 0)}));
     if (!CurrentCollection) return;
     TImageItem* image = CurrentCollection->FindItem(Image->Remark);

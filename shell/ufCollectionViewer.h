@@ -36,14 +36,12 @@
 #include <QFrame>
 #include <QHash>
 #include <QIcon>
-#include <QSet>
 #include <QTreeView>
 #include <array>
 #include <optional>
 #include <functional>
 #include <memory>
 #include <mutex>
-#include <vector>
 
 class QAction;
 class QLabel;
@@ -640,12 +638,6 @@ private:
     void Inform(const QString& Text);
     // Says once which files an import left out because their format is not read (More: there were more).
     void SayLeftOut(const QStringList& Files, bool More = false);
-    // The records an import added (or renewed) are watched until the readers have read each of them once; the
-    // files of those the readers could not read (damaged files, kept with the red cross as their thumbnail) are
-    // then named once for the import. Records without a GUID are not watched.
-    void WatchImport(const QList<TImageItem*>& Images);
-    // From the read callback: the record of the GUID was read (Unreadable: its file could not be).
-    void ImportRecordRead(const QString& GUID, const QString& FileName, bool Unreadable);
     // Marks the images of the shown collection between the first marked image and the image (both included).
     void MarkImageRange(TImageItem* From, TImageItem* To);
     void CreateInput();
@@ -691,14 +683,6 @@ private:
     // The pool is replaced when the catalogue changes; the checker's thread reaches it under this lock.
     std::mutex FPoolLock;
     std::unique_ptr<TReaderList> FReaderPool;
-    // The imports whose records are still to be read once: their GUIDs, and the files found unreadable.
-    struct TImportWatch {
-        QSet<QString> Pending;
-        QStringList Unreadable;
-    };
-    std::vector<TImportWatch> FImportWatches;
-    // While an import adds files one by one: the records it added or renewed.
-    QList<TImageItem*>* FImportAdded = nullptr;
     std::unique_ptr<TChecker> FChecker;
     QHash<QString, QAction*> FActions;
     QList<QAction*> FActionList;

@@ -38,8 +38,6 @@
 #include <QSet>
 #include <QFileInfo>
 #include <QProgressBar>
-#include <QScopeGuard>
-#include <QTimer>
 
 namespace brs {
 
@@ -195,42 +193,6 @@ void TfraCollectionViewer::SayLeftOut(const QStringList& Files, bool More)
            lines.join(QLatin1Char('\n')));
 }
 
-void TfraCollectionViewer::WatchImport(const QList<TImageItem*>& Images)
-{
-    TImportWatch watch;
-    for (TImageItem* image : Images)
-        if (image && !image->GUID().isEmpty()) watch.Pending.insert(image->GUID());
-    if (!watch.Pending.isEmpty()) FImportWatches.push_back(std::move(watch));
-}
-
-void TfraCollectionViewer::ImportRecordRead(const QString& GUID, const QString& FileName, bool Unreadable)
-{
-    if (GUID.isEmpty()) return;
-    for (size_t i = 0; i < FImportWatches.size();) {
-        TImportWatch& watch = FImportWatches[i];
-        if (!watch.Pending.remove(GUID)) {
-            ++i;
-            continue;
-        }
-        if (Unreadable) watch.Unreadable << FileName;
-        if (!watch.Pending.isEmpty()) {
-            ++i;
-            continue;
-        }
-        const QStringList files = std::move(watch.Unreadable);
-        FImportWatches.erase(FImportWatches.begin() + std::ptrdiff_t(i));
-        if (files.isEmpty()) continue;
-        // Said once the delivery in hand is done: a message box runs its own event loop.
-        QTimer::singleShot(0, this, [this, files] {
-            QStringList lines = files.mid(0, LeftOutNamed);
-            if (files.size() > LeftOutNamed) lines << QStringLiteral("...");
-            Inform(Tr("These files could not be read: they are damaged, or not pictures of the kind their names say. "
-                      "They show a red cross.") +
-                   QStringLiteral("\n\n") + lines.join(QLatin1Char('\n')));
-        });
-    }
-}
-
 // ---- One file ---------------------------------------------------------------------------------------------------
 
 void TfraCollectionViewer::AddImageFile(TImageCollection* Collection, const QString& FileName, int Mode, bool& Cancel,
@@ -285,16 +247,12 @@ void TfraCollectionViewer::AddImageFile(TImageCollection* Collection, const QStr
             Free(image);
             return;
         }
-        if (FromFile) {
-            FReaderPool->QueueItem(image, 1, true);
-            if (FImportAdded) *FImportAdded << image;
-        }
+        if (FromFile) FReaderPool->QueueItem(image, 1, true);
     };
     // A record that is there already reads its thumbnail again.
     auto renew = [this](TImageItem* Image) {
         Image->Expired = true;
         FReaderPool->QueueItem(Image, 1, true);
-        if (FImportAdded) *FImportAdded << Image;
     };
 
     if (Collection->FromExplorer()) {
@@ -381,15 +339,6 @@ void TfraCollectionViewer::AddFolder(TImageCollection* Collection, const QString
         sub->CollectionName = QFileInfo(QDir::cleanPath(Folder)).fileName();
         sub->CollectionSource = QDir::cleanPath(Folder);
         sub->ReadFromFolder(sub->CollectionSource, true, false, -1, -1, 0, false);
-        if (FImportAdded) {
-            // Read once shown, and watched till then.
-            std::function<void(TImageCollection*)> gather = [&](TImageCollection* C) {
-                for (int i = 0; i < C->Items()->Count(); ++i) *FImportAdded << C->Items()->Items(i);
-                for (int i = 0; i < C->SubFolders()->Count(); ++i)
-                    if (!C->SubFolders()->Items(i)->UpToParentEntry) gather(C->SubFolders()->Items(i));
-            };
-            gather(sub);
-        }
         if (FCatalog) FCatalog->StoreCollection(GalleryGUIDOf(Collection), Collection->GUID(), sub, true, false);
         ActiveView()->viewport()->update();
         return;
@@ -468,12 +417,6 @@ void TfraCollectionViewer::ImportDroppedFiles(int Row, const QStringList& Files,
     if (Files.size() > 1) progress.emplace(this, Files.size(), 0);
     // On disk: the file lies on a mounted file system (label and serial may be empty); asked once per folder.
     QHash<QString, bool> folderOnDisk;
-    QList<TImageItem*> added;
-    FImportAdded = &added;
-    const auto watch = qScopeGuard([&] {
-        FImportAdded = nullptr;
-        WatchImport(added);
-    });
     bool cancel = false;
     for (int i = 0; i < Files.size() && !cancel; ++i) {
         const QString& file = Files[i];
@@ -514,7 +457,6 @@ void TfraCollectionViewer::AddImagesFromDisk(TImageCollection* Collection)
 
     const THourglassScope busy;
     QStringList leftOut;
-    QList<TImageItem*> added;
     TReadersStopped stopped(this);
     struct TAutoLock {
         TCatalog* Catalog;
@@ -535,10 +477,7 @@ void TfraCollectionViewer::AddImagesFromDisk(TImageCollection* Collection)
                 continue;
             }
             try {
-                if (TImageItem* image = AddImageByFileName(file, Collection)) {
-                    FReaderPool->QueueItem(image, 1, true);
-                    added << image;
-                }
+                if (TImageItem* image = AddImageByFileName(file, Collection)) FReaderPool->QueueItem(image, 1, true);
             } catch (const Exception& e) {
                 const QString question = Format(Tr("An error occured for image %s"), {file}) + QLatin1Char('\n') +
                                          e.Message() + QLatin1Char('\n') + Tr("Continue?");
@@ -546,7 +485,6 @@ void TfraCollectionViewer::AddImagesFromDisk(TImageCollection* Collection)
             }
         }
     }
-    WatchImport(added);
     RefreshList(true, false);
     UpdateStatus();
     SayLeftOut(leftOut);
@@ -719,17 +657,6 @@ void TfraCollectionViewer::actAddFolderAsSubCollectionExecute()
         }
     }
     progress.reset();
-    // Its records are watched from here: those read now (or, without thumbnails made now, once shown).
-    {
-        QList<TImageItem*> added;
-        std::function<void(TImageCollection*)> gather = [&](TImageCollection* C) {
-            for (int i = 0; i < C->Items()->Count(); ++i) added << C->Items()->Items(i);
-            for (int i = 0; i < C->SubFolders()->Count(); ++i)
-                if (!C->SubFolders()->Items(i)->UpToParentEntry) gather(C->SubFolders()->Items(i));
-        };
-        gather(sub);
-        WatchImport(added);
-    }
     if (createThumbs) UpdateThumbs(sub, true, true, true, false);
     SetListCount();
     SyncSelection();

@@ -15,7 +15,6 @@
 #include <QPushButton>
 #include <QLabel>
 #include <QProgressBar>
-#include <QTest>
 #include <QTreeView>
 
 namespace brs::test {
@@ -373,85 +372,6 @@ TEST_F(ViewerImportTest, AddFolderNamesTheFilesItLeavesOutOnce)
     };
     const int before = int(Messages().size());
     Viewer->actAddFolderAsSubCollectionExecute();
-    EXPECT_EQ(Messages().size(), before);
-}
-
-// Files with a picture's name that cannot be read (text named .jpg, a PNG cut off inside its header, an empty
-// TIFF) are added with the red cross as their thumbnail, and named once per import when the readers have read
-// the import's records: through Add Images from Disk, a drop of the files, a drop of their folder and Add Folder.
-TEST_F(ViewerImportTest, ImportsNameTheDamagedFilesTheyAddedOnceTheyAreRead)
-{
-    const QString folder = Scratch.path() + QStringLiteral("/damaged");
-    const QString good = NewJpeg(QStringLiteral("damaged/good.jpg"));
-    const QString text = WriteBytes(folder + QStringLiteral("/text.jpg"), "a text file, not a picture");
-    const QString cut = WriteBytes(folder + QStringLiteral("/cut.png"), QByteArray("\x89PNG\r\n\x1a\n\0\0\0\x0dIHDR\0\0", 18));
-    const QString empty = WriteBytes(folder + QStringLiteral("/empty.tif"), QByteArray());
-    const QStringList damaged{cut, empty, text};  // sorted
-    const QString said = QStringLiteral("These files could not be read: they are damaged, or not pictures of the kind their "
-                                        "names say. They show a red cross.");
-    enum TRoad { AddImages, DropFiles, DropFolder, AddFolder };
-    const struct {
-        const char* Name;
-        TRoad Road;
-    } roads[] = {{"Add Images from Disk", AddImages}, {"files dropped", DropFiles}, {"folder dropped", DropFolder}, {"Add Folder", AddFolder}};
-    for (const auto& road : roads) {
-        SCOPED_TRACE(road.Name);
-        TImageCollection* gallery = MakeGallery(1, 0);
-        MakeViewer();
-        Viewer->CollectionOfBatchProcessor = [](TImageCollection*) { return true; };
-        Viewer->SetCollection(gallery, false);
-        ASSERT_TRUE(Settle(*Viewer->ReaderPool()));
-        const int before = int(Messages().size());
-        TFilesChosen chooser;
-        TFileDialogsScope scope(&chooser);
-        switch (road.Road) {
-        case AddImages:
-            chooser.Files = {good, text, cut, empty};
-            Viewer->actAddImagesFromDiskExecute();
-            break;
-        case DropFiles: Viewer->ImportDroppedFiles(-1, {good, text, cut, empty}, Qt::CopyAction); break;
-        case DropFolder:
-            Viewer->ImportDroppedFiles(-1, {folder}, Qt::CopyAction);
-            // A dropped folder's sub-collection is read once it is shown.
-            ASSERT_EQ(gallery->SubFolders()->Count(), 1);
-            Viewer->SetCollection(gallery->SubFolders()->Items(0), false);
-            break;
-        case AddFolder:
-            Viewer->ExecImportFolder = [&](TdlgImportFolder* Dialog) {
-                Dialog->SetFolder(folder);
-                Dialog->cbSubFoldersAlso->setChecked(false);
-                Dialog->cbCreateThumbs->setChecked(true);
-                return int(QDialog::Accepted);
-            };
-            Viewer->actAddFolderAsSubCollectionExecute();
-            break;
-        }
-        EXPECT_EQ(gallery->TotalImages(), 1 + 4) << "the damaged files are added too";
-        EXPECT_EQ(Messages().size(), before) << "nothing is said before the files are read";
-        ASSERT_TRUE(Settle(*Viewer->ReaderPool()));
-        QTest::qWait(20);
-        ASSERT_EQ(Messages().size(), before + 1) << Messages().join(" | ").toStdString();
-        QStringList lines = Messages().last().split(QLatin1Char('\n'));
-        ASSERT_GE(lines.size(), 3);
-        EXPECT_EQ(lines.takeFirst(), said);
-        EXPECT_EQ(lines.takeFirst(), QString());
-        lines.sort();
-        EXPECT_EQ(lines, damaged);
-        // Read again (a refresh of the thumbnails), nothing more is said: the import was told once.
-        Viewer->UpdateThumbs(Viewer->CurrentCollection, false, true, true, false);
-        ASSERT_TRUE(Settle(*Viewer->ReaderPool()));
-        QTest::qWait(20);
-        EXPECT_EQ(Messages().size(), before + 1);
-    }
-    // An import of readable files says nothing.
-    TImageCollection* gallery = MakeGallery(1, 0);
-    MakeViewer();
-    Viewer->SetCollection(gallery, false);
-    ASSERT_TRUE(Settle(*Viewer->ReaderPool()));
-    const int before = int(Messages().size());
-    Viewer->ImportDroppedFiles(-1, {good}, Qt::CopyAction);
-    ASSERT_TRUE(Settle(*Viewer->ReaderPool()));
-    QTest::qWait(20);
     EXPECT_EQ(Messages().size(), before);
 }
 
