@@ -85,6 +85,11 @@ inline void LinkFoundationLibraries()
 std::function<QPainter*(TPersistent*)> SetCanvasResolver(std::function<QPainter*(TPersistent*)> resolver);
 std::function<QPainter*(TPersistent*)> InstallCanvasResolver();
 
+// The object that keeps the turn SetAngle gives a canvas object, and that its text calls read: a picture's
+// canvas (a new object at each read of the picture's Canvas) keeps it in its picture, any other canvas in
+// itself. "The object was freed" for the canvas of a picture that is gone.
+const TPersistent& AngleHolder(const TPersistent& Canvas);
+
 // ExecWait of "EnMisc" starts programs through this when one is installed (tests and the fuzz target record
 // instead of running): program, arguments, the exit code to write; answers whether the program ran.
 // Without one the program is started without a shell and waited for, a Cancel of the run ending the wait.

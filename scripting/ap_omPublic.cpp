@@ -55,15 +55,16 @@ int LastDayOfMonthV(TDateTime d) { return LastDayOfMonth(d); }
 int WeekNumberOfDateV(TDateTime d) { return WeekNumberOfDate(d); }
 int DateTimeToMsV(TDateTime d) { return DateTimeToMs(d); }
 
-// The angle is kept by the script's canvas object (a bitmap, a printer's canvas ...), whose text calls read it.
+// The angle is kept for the script's canvas (a bitmap, a printer's canvas, a picture's canvas ...), whose text
+// calls read it.
 void ResetAngleV(TPersistent* canvas)
 {
-    if (canvas) ResetAngle(*canvas);
+    if (canvas) ResetAngle(AngleHolder(*canvas));
 }
 void SetAngleV(TPersistent* canvas, int angle)
 {
     if (!canvas) throw EConvertError(QStringLiteral("SetAngle needs a canvas"));
-    SetAngle(*canvas, angle);
+    SetAngle(AngleHolder(*canvas), angle);
 }
 void TextRotatedOutV(TBitmap* canvas, int x, int y, int angle, QString text)
 {

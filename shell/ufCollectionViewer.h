@@ -636,8 +636,9 @@ private:
     bool ListHasFocus() const;
     bool Editing() const;
     void Inform(const QString& Text);
-    // Says once which files an import left out because their format is not read (More: there were more).
-    void SayLeftOut(const QStringList& Files, bool More = false);
+    // Says once which files an import left out because their format is not read (More: there were more), and
+    // which of the pictures it added cannot be read (Damaged: they show the red cross), in one message.
+    void SayLeftOut(const QStringList& Files, bool More = false, const QStringList& Damaged = {});
     // Marks the images of the shown collection between the first marked image and the image (both included).
     void MarkImageRange(TImageItem* From, TImageItem* To);
     void CreateInput();

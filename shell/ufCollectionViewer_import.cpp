@@ -21,6 +21,7 @@
 #include "foundation/base/SysUtils.h"
 #include "foundation/dialogs/omPublic_msgdlg.h"
 #include "foundation/gui/dialogProgress.h"
+#include "imaging/core/EnDiGrph.h"
 #include "foundation/settings/omPublic_translate.h"
 #include "setup/uPublic.h"
 #include "foundation/system/FolderSearch.h"
@@ -179,18 +180,82 @@ QStringList UnreadableFilesOf(const QString& Folder, bool Recursive, int Limit)
     return left;
 }
 
+// Whether a picture file an import adds is damaged (it shows the red cross of a failed load): empty, or not
+// of its format's kind at its start and not loading either. Only a file whose format class does not know it
+// at its start is loaded to tell (formats without a signature check); a RAW file is taken as it is.
+bool DamagedPicture(const QString& File)
+{
+    const QFileInfo info(File);
+    if (!info.isFile()) return false;
+    if (info.size() == 0) return true;
+    std::unique_ptr<TDibGraphic> graphic = NewDibGraphic(File);
+    if (!graphic) return false;
+    {
+        QFile file(File);
+        if (!file.open(QIODevice::ReadOnly)) return true;
+        if (graphic->IsValidStream(file)) return false;
+    }
+    TOwnedPtr<TImageItem> scratch(NewObject<TImageItem>(nullptr));
+    scratch->FileName = File;
+    if (scratch->IsRaw()) return false;
+    QString reason;
+    if (TImageItem::LoadGraphic(graphic.get(), File, 1, &reason)) return false;
+    qCInfo(lcShell) << "imported picture cannot be read:" << File << reason;
+    return true;
+}
+
+// The damaged pictures among the files.
+QStringList DamagedPictures(const QStringList& Files)
+{
+    QStringList damaged;
+    for (const QString& file : Files)
+        if (IsSupportedImageFile(file) && DamagedPicture(file)) damaged << file;
+    return damaged;
+}
+
+// The picture files of a folder (and of its sub-folders with Recursive), as a folder import reads them.
+QStringList PictureFilesOf(const QString& Folder, bool Recursive)
+{
+    QStringList files;
+    QStringList folders{Folder};
+    QSet<QString> seen;
+    while (!folders.isEmpty()) {
+        const QString folder = folders.takeFirst();
+        const QString canonical = QFileInfo(folder).canonicalFilePath();
+        if (canonical.isEmpty() || seen.contains(canonical)) continue;
+        seen.insert(canonical);
+        for (const QFileInfo& entry : QDir(folder).entryInfoList(QDir::Files | QDir::Dirs | QDir::NoDotAndDotDot, QDir::Name)) {
+            if (entry.isDir()) {
+                if (Recursive) folders << entry.filePath();
+            } else if (IsSupportedImageFile(entry.fileName())) {
+                files << entry.filePath();
+            }
+        }
+    }
+    return files;
+}
+
 // Adding files from disk shows its progress once it has taken this long.
 constexpr int SlowAddDelay = 500;
 
 }  // namespace
 
-void TfraCollectionViewer::SayLeftOut(const QStringList& Files, bool More)
+void TfraCollectionViewer::SayLeftOut(const QStringList& Files, bool More, const QStringList& Damaged)
 {
-    if (Files.isEmpty()) return;
-    QStringList lines = Files.mid(0, LeftOutNamed);
-    if (More || Files.size() > LeftOutNamed) lines << QStringLiteral("...");
-    Inform(Tr("These files were left out: the program does not read their format.") + QStringLiteral("\n\n") +
-           lines.join(QLatin1Char('\n')));
+    QStringList paragraphs;
+    if (!Files.isEmpty()) {
+        QStringList lines = Files.mid(0, LeftOutNamed);
+        if (More || Files.size() > LeftOutNamed) lines << QStringLiteral("...");
+        paragraphs << Tr("These files were left out: the program does not read their format.") << lines.join(QLatin1Char('\n'));
+    }
+    if (!Damaged.isEmpty()) {
+        QStringList lines = Damaged.mid(0, LeftOutNamed);
+        if (Damaged.size() > LeftOutNamed) lines << QStringLiteral("...");
+        paragraphs << Tr("These files could not be read: they are damaged, or not pictures of the kind their names say. "
+                         "They show a red cross.")
+                   << lines.join(QLatin1Char('\n'));
+    }
+    if (!paragraphs.isEmpty()) Inform(paragraphs.join(QStringLiteral("\n\n")));
 }
 
 // ---- One file ---------------------------------------------------------------------------------------------------
@@ -439,6 +504,13 @@ void TfraCollectionViewer::ImportDroppedFiles(int Row, const QStringList& Files,
     }
     progress.reset();
     SetCollection(CurrentCollection, false);
+    // The pictures dropped (and those of the folders dropped) that cannot be read are named once.
+    QStringList pictures;
+    for (const QString& file : Files) {
+        if (QFileInfo(file).isDir()) pictures << PictureFilesOf(file, true);
+        else pictures << file;
+    }
+    SayLeftOut({}, false, DamagedPictures(pictures));
 }
 
 void TfraCollectionViewer::AddImagesFromDisk(TImageCollection* Collection)
@@ -456,7 +528,7 @@ void TfraCollectionViewer::AddImagesFromDisk(TImageCollection* Collection)
     if (files.isEmpty() && !OpenPictureDialog1->FileName.isEmpty()) files << OpenPictureDialog1->FileName;
 
     const THourglassScope busy;
-    QStringList leftOut;
+    QStringList leftOut, added;
     TReadersStopped stopped(this);
     struct TAutoLock {
         TCatalog* Catalog;
@@ -477,7 +549,10 @@ void TfraCollectionViewer::AddImagesFromDisk(TImageCollection* Collection)
                 continue;
             }
             try {
-                if (TImageItem* image = AddImageByFileName(file, Collection)) FReaderPool->QueueItem(image, 1, true);
+                if (TImageItem* image = AddImageByFileName(file, Collection)) {
+                    FReaderPool->QueueItem(image, 1, true);
+                    added << file;
+                }
             } catch (const Exception& e) {
                 const QString question = Format(Tr("An error occured for image %s"), {file}) + QLatin1Char('\n') +
                                          e.Message() + QLatin1Char('\n') + Tr("Continue?");
@@ -485,9 +560,10 @@ void TfraCollectionViewer::AddImagesFromDisk(TImageCollection* Collection)
             }
         }
     }
+    const QStringList damaged = DamagedPictures(added);
     RefreshList(true, false);
     UpdateStatus();
-    SayLeftOut(leftOut);
+    SayLeftOut(leftOut, false, damaged);
 }
 
 void TfraCollectionViewer::actAddImagesFromDiskExecute()
@@ -663,7 +739,7 @@ void TfraCollectionViewer::actAddFolderAsSubCollectionExecute()
     ActiveView()->viewport()->update();
     UpdateStatus();
     const QStringList leftOut = UnreadableFilesOf(folder, subFolders, LeftOutNamed + 1);
-    SayLeftOut(leftOut.mid(0, LeftOutNamed), leftOut.size() > LeftOutNamed);
+    SayLeftOut(leftOut.mid(0, LeftOutNamed), leftOut.size() > LeftOutNamed, DamagedPictures(PictureFilesOf(folder, subFolders)));
 }
 
 // ---- Thumbnails renewed -----------------------------------------------------------------------------------------

@@ -281,6 +281,193 @@ TEST_F(PeerFiles, PaletteTransparencyStaysOnItsEntryThroughLoadAndSave)
     }
 }
 
+// ---- colour-key transparency of grey and RGB files, files made here byte by byte ----------------------
+
+// A chunk: its length, type, data and the CRC of type and data.
+QByteArray Chunk(const char* type, const QByteArray& data)
+{
+    QByteArray chunk;
+    const auto bigEndian = [&chunk](uint32_t v) {
+        chunk.append(char(v >> 24)).append(char(v >> 16)).append(char(v >> 8)).append(char(v));
+    };
+    bigEndian(uint32_t(data.size()));
+    const QByteArray body = QByteArray(type, 4) + data;
+    chunk += body;
+    bigEndian(uint32_t(crc32(0, reinterpret_cast<const Bytef*>(body.constData()), uInt(body.size()))));
+    return chunk;
+}
+
+// A PNG of 8 or 16-bit samples, grey (type 0) or RGB (type 2), not interlaced and without gamma: IHDR, tRNS,
+// one IDAT of the rows (filter byte 0) and IEND. Pixels: the samples of each pixel, row by row.
+QByteArray HandMadePng(int width, int height, int depth, int colourType, const std::vector<std::vector<uint16_t>>& pixels,
+                       const QByteArray& trns)
+{
+    QByteArray header;
+    for (const int v : {width, height})
+        header.append(char(v >> 24)).append(char(v >> 16)).append(char(v >> 8)).append(char(v));
+    header.append(char(depth)).append(char(colourType)).append(3, '\0');
+    QByteArray raw;
+    for (int y = 0; y < height; ++y) {
+        raw.append('\0');
+        for (int x = 0; x < width; ++x)
+            for (const uint16_t sample : pixels[size_t(y * width + x)]) {
+                if (depth == 16) raw.append(char(sample >> 8));
+                raw.append(char(sample & 0xFF));
+            }
+    }
+    uLongf packedSize = compressBound(uLong(raw.size()));
+    QByteArray packed(int(packedSize), '\0');
+    compress(reinterpret_cast<Bytef*>(packed.data()), &packedSize, reinterpret_cast<const Bytef*>(raw.constData()), uLong(raw.size()));
+    packed.resize(int(packedSize));
+    return QByteArray("\x89PNG\r\n\x1a\n", 8) + Chunk("IHDR", header) + Chunk("tRNS", trns) + Chunk("IDAT", packed) +
+           Chunk("IEND", {});
+}
+
+// The file's samples of a grey or RGB tRNS colour: two bytes each, big-endian.
+QByteArray KeyChunk(const std::vector<uint16_t>& key)
+{
+    QByteArray data;
+    for (const uint16_t v : key) data.append(char(v >> 8)).append(char(v & 0xFF));
+    return data;
+}
+
+struct TColourKeyCase {
+    const char* Name;
+    int Depth, ColourType;
+    std::vector<uint16_t> Key;
+    std::vector<std::vector<uint16_t>> Opaque;  // the other pixels' samples, used in turn
+    int SavedColourType;
+    QByteArray SavedTrns;  // the tRNS chunk the save writes; none when it writes alpha
+};
+
+// Grey and RGB files whose tRNS colour makes every third pixel transparent, loaded (composited onto black),
+// assigned and saved, then loaded and saved once more: the transparent pixels are those of the file (ImageMagick
+// reads the alpha, pngcheck accepts the file), the opaque ones keep their colours, cut to 8 bits. The key
+// written is the file's own colour when no opaque pixel holds it once cut to 8 bits, else the colour loading
+// gave the transparent pixels (black), else the first colour no pixel holds; alpha when every grey level is taken
+// (that file, loaded again, is composited as any file with alpha).
+TEST_F(PeerFiles, ColourKeyTransparencyOfGreyAndRgbFilesIsKeptThroughLoadAndSave)
+{
+    ASSERT_FALSE(Tool("pngcheck").isEmpty()) << "pngcheck is not installed";
+    ASSERT_FALSE(Tool("identify").isEmpty()) << "ImageMagick's identify is not installed";
+    std::vector<std::vector<uint16_t>> everyLevel;
+    for (int v = 0; v < 256; ++v) everyLevel.push_back({uint16_t(v * 257)});
+    const TColourKeyCase cases[] = {
+        {"rgb 8 bit", 8, 2, {0, 0, 255}, {{10, 200, 30}, {0, 0, 0}, {255, 255, 255}, {0, 0, 254}}, 2,
+         QByteArray("\0\0\0\0\0\xff", 6)},
+        // Opaque 12FF 56FF 9AFF is 12 56 9A in 8 bits, as the key is; black is taken too: 0 0 1 is free.
+        {"rgb 16 bit", 16, 2, {0x1234, 0x5678, 0x9ABC}, {{0x12FF, 0x56FF, 0x9AFF}, {0, 0, 0}, {0xFFFF, 0x8000, 0x0101}}, 2,
+         QByteArray("\0\0\0\0\0\x01", 6)},
+        {"grey 8 bit", 8, 0, {200}, {{0}, {100}, {255}, {199}}, 0, QByteArray("\0\xc8", 2)},
+        // 80FF is 80 in 8 bits, as the key is; black is taken: level 1 is free.
+        {"grey 16 bit", 16, 0, {0x8000}, {{0x80FF}, {0}, {0xFFFF}}, 0, QByteArray("\0\x01", 2)},
+        {"grey 16 bit, every level taken", 16, 0, {0x0700}, everyLevel, 4, QByteArray()},
+    };
+    for (const TColourKeyCase& c : cases) {
+        SCOPED_TRACE(c.Name);
+        const int width = 24, height = int(c.Opaque.size() * 3 + 23) / 24;
+        std::vector<std::vector<uint16_t>> pixels;
+        QByteArray alpha;
+        QByteArray opaqueRgb;  // what the opaque pixels are in 8 bits, red, green and blue
+        for (int i = 0, next = 0; i < width * height; ++i) {
+            const bool clear = i % 3 == 1;
+            const std::vector<uint16_t>& p = clear ? c.Key : c.Opaque[size_t(next++) % c.Opaque.size()];
+            pixels.push_back(p);
+            alpha.append(clear ? '\0' : '\xff');
+            for (int ch = 0; ch < 3; ++ch) {
+                const uint16_t v = p[size_t(c.ColourType == 2 ? ch : 0)];
+                opaqueRgb.append(char(c.Depth == 16 ? v >> 8 : v));
+            }
+        }
+        WriteFile(Path("key.png"), HandMadePng(width, height, c.Depth, c.ColourType, pixels, KeyChunk(c.Key)));
+        ASSERT_EQ(PeerAlpha(Path("key.png")), alpha) << "ImageMagick reads the hand-made file as it was made";
+
+        QByteArray file = ReadFile(Path("key.png"));
+        // A file saved with alpha is composited when it is loaded again, as every alpha file is: one round.
+        const int rounds = c.SavedTrns.isEmpty() ? 1 : 2;
+        for (int round = 1; round <= rounds; ++round) {
+            SCOPED_TRACE(round);
+            auto loaded = LoadPage<TPngGraphic>(file);
+            ASSERT_EQ(loaded->ImageFormat(), c.ColourType == 2 ? ifTrueColor : ifGray256);
+            EXPECT_TRUE(loaded->SaveTransparent());
+            EXPECT_EQ(loaded->GetRGB(1, 0), CBlackRgb) << "a transparent pixel shows the background";
+            file = SaveToBytes(*CopyAs<TPngGraphic>(*loaded));
+            WriteFile(Path("saved.png"), file);
+            const TToolResult check = RunTool(Tool("pngcheck"), {"-v", Path("saved.png")});
+            EXPECT_EQ(check.ExitCode, 0) << check.Out.toStdString();
+            EXPECT_EQ(HeaderOf(file), std::make_pair(8, c.SavedColourType));
+            const TChunk* trns = FindChunk(ListChunks(file), "tRNS");
+            if (c.SavedTrns.isEmpty()) {
+                EXPECT_EQ(trns, nullptr);
+            } else {
+                ASSERT_NE(trns, nullptr);
+                EXPECT_EQ(trns->Data, c.SavedTrns);
+            }
+            const TToolResult identify = RunTool(Tool("identify"), {"-format", "%[opaque]", Path("saved.png")});
+            EXPECT_EQ(identify.Out.trimmed().toLower(), "false") << "identify finds transparent pixels";
+            EXPECT_EQ(PeerAlpha(Path("saved.png")), alpha);
+            const QByteArray rgb = PeerRgb(Path("saved.png"));
+            ASSERT_EQ(rgb.size(), opaqueRgb.size());
+            for (int i = 0; i < alpha.size(); ++i)
+                if (alpha[i] != 0) EXPECT_EQ(rgb.mid(3 * i, 3).toHex(), opaqueRgb.mid(3 * i, 3).toHex()) << "pixel " << i;
+        }
+    }
+}
+
+// The pixels kept as transparent are dropped when they no longer hold the colour loading gave them, when the
+// colour is set anew and when another kind of graphic is assigned, and not written at all when SaveTransparent
+// is turned off.
+TEST(PngGraphic, ColourKeyPixelsAreMarkedOnlyWhileTheyAreAsLoaded)
+{
+    std::vector<std::vector<uint16_t>> pixels;
+    for (int i = 0; i < 12; ++i) pixels.push_back(i % 4 == 0 ? std::vector<uint16_t>{9, 9, 9} : std::vector<uint16_t>{50, 60, 70});
+    const QByteArray file = HandMadePng(4, 3, 8, 2, pixels, KeyChunk({9, 9, 9}));
+    const QByteArray key("\0\x09\0\x09\0\x09", 6);
+    // Pixel (0, 0) of a saved file, loaded onto a background of 1 1 1: that colour when it is transparent.
+    const auto firstPixel = [](const QByteArray& png) {
+        TPngGraphic g;
+        g.SetBackgroundColor(MakeRgb(1, 1, 1));
+        QByteArray copy = png;
+        QBuffer in(&copy);
+        in.open(QIODevice::ReadOnly);
+        g.SingleLoadFromStream(in, 1);
+        return g.GetRGB(0, 0);
+    };
+    auto g = LoadPage<TPngGraphic>(file);
+    ASSERT_EQ(g->GetRGB(0, 0), CBlackRgb);
+    EXPECT_EQ(FindChunk(ListChunks(SaveToBytes(*g)), "tRNS")->Data, key);
+    EXPECT_EQ(firstPixel(SaveToBytes(*g)), MakeRgb(1, 1, 1));
+    // The same pixels in another kind of graphic assigned: only the colour is written; black stays black.
+    {
+        TDibGraphic plain;
+        plain.Assign(g.get());
+        TPngGraphic assigned;
+        assigned.SetSaveTransparent(true);
+        assigned.Assign(g.get());
+        assigned.Assign(&plain);
+        EXPECT_EQ(firstPixel(SaveToBytes(assigned)), CBlackRgb);
+    }
+    // A transparent pixel painted over: the pixels are no longer those loaded; the colour alone is written.
+    g->SetRGB(0, 0, MakeRgb(200, 0, 0));
+    const QByteArray painted = SaveToBytes(*g);
+    EXPECT_EQ(FindChunk(ListChunks(painted), "tRNS")->Data, key);
+    EXPECT_EQ(firstPixel(painted), MakeRgb(200, 0, 0));
+    EXPECT_EQ(firstPixel(SaveToBytes(*LoadPage<TPngGraphic>(file))), MakeRgb(1, 1, 1));
+    auto fresh = LoadPage<TPngGraphic>(file);
+    fresh->SetTransparentColor(MakeRgb(50, 60, 70));
+    EXPECT_EQ(FindChunk(ListChunks(SaveToBytes(*fresh)), "tRNS")->Data, QByteArray("\0\x32\0\x3c\0\x46", 6));
+    EXPECT_EQ(firstPixel(SaveToBytes(*fresh)), CBlackRgb);
+    auto off = LoadPage<TPngGraphic>(file);
+    off->SetSaveTransparent(false);
+    EXPECT_EQ(FindChunk(ListChunks(SaveToBytes(*off)), "tRNS"), nullptr);
+    // A grey picture whose file's pixels are no longer behind it still cannot be saved transparent.
+    std::vector<std::vector<uint16_t>> greys(12, std::vector<uint16_t>{40});
+    auto grey = LoadPage<TPngGraphic>(HandMadePng(4, 3, 8, 0, greys, KeyChunk({7})));
+    EXPECT_TRUE(grey->SaveTransparent());
+    grey->SetTransparentColor(MakeRgb(40, 40, 40));
+    EXPECT_THROW(SaveToBytes(*grey), EPNGError);
+}
+
 // A copy of a PNG with a gAMA chunk of gamma x 100000 put in after IHDR, its CRC computed by zlib.
 QByteArray WithGammaChunk(const QByteArray& png, uint32_t gamma)
 {

@@ -9,6 +9,7 @@
 #include "scripting/ap_Libraries.h"
 #include "scripting/forms/ScriptControls.h"
 
+#include "foundation/helpers/omPublic_canvas.h"
 #include "imaging/core/EnQuantz.h"
 
 #include <QPainter>
@@ -252,11 +253,12 @@ void DefineCanvasMembers(TatLibrary& lib, TatScriptClass& canvas)
         QPainter& p = Prepared(c);
         p.fillRect(binding::Conv<QRect>::From(c.Arg(0), 0), p.brush());
     });
+    // In the font's colour, turned by the angle SetAngle gave the picture's canvas.
     canvas.DefineMethod(QStringLiteral("TextOut"), 3, false, [](TatCall& c) {
         QPainter& p = Prepared(c);
         const TColor color = WithTools(CanvasOf(c).GraphicHandle(), [](TCanvasTools& t) { return t.FontColor; });
         p.setPen(WidgetColor(color));
-        p.drawText(QPoint(Coord(c, 0), Coord(c, 1) + p.fontMetrics().ascent()), c.Arg(2).ToString());
+        TextRotatedOut(p, Coord(c, 0), Coord(c, 1), ActiveAngle(AngleHolder(CanvasOf(c))), c.Arg(2).ToString());
     });
     canvas.DefineMethod(QStringLiteral("TextWidth"), 1, true, [](TatCall& c) {
         c.Result = CanvasOf(c).Painter().fontMetrics().horizontalAdvance(c.Arg(0).ToString());
@@ -681,6 +683,13 @@ std::function<QPainter*(TPersistent*)> InstallCanvasResolver()
         auto* canvas = dynamic_cast<imaging::TDibCanvasObject*>(object);
         return canvas ? &canvas->Painter() : nullptr;
     });
+}
+
+const TPersistent& AngleHolder(const TPersistent& Canvas)
+{
+    if (const auto* canvas = dynamic_cast<const imaging::TDibCanvasObject*>(&Canvas))
+        return imaging::LiveGraphic(canvas->GraphicHandle());
+    return Canvas;
 }
 
 void LinkEnDiGrphLibrary() {}

@@ -195,6 +195,69 @@ TEST_F(ImagingLibraries, TheCanvasDrawsWithItsPenAndBrush)
     });
 }
 
+// The box of the picture's pixels that are not white (empty when there are none).
+QRect InkOf(const TDibGraphic& Picture)
+{
+    QRect ink;
+    for (int y = 0; y < Picture.Height(); ++y)
+        for (int x = 0; x < Picture.Width(); ++x)
+            if (Picture.GetRGB(x, y) != CWhiteRgb) ink |= QRect(x, y, 1, 1);
+    return ink;
+}
+
+// SetAngle on a picture's canvas turns every later TextOut on that picture (each read of Canvas is a new
+// canvas object) until ResetAngle; another picture's text stays level. Angles in tenths of a degree,
+// counter-clockwise about the text's start: 900 runs upwards from it, 2700 downwards, 1800 leftwards.
+TEST_F(ImagingLibraries, SetAngleTurnsTheTextOfThePicturesCanvas)
+{
+    TDibGraphic turned, other;
+    for (TDibGraphic* g : {&turned, &other}) {
+        g->NewImage(240, 240, ifTrueColor, nullptr, 0, 0);
+        g->Fill(CWhiteRgb);
+    }
+    S.AddObject(QStringLiteral("Turned"), &turned);
+    S.AddObject(QStringLiteral("Other"), &other);
+    const QString text = QStringLiteral("'WWWWWWWWWW'");
+    struct TRow {
+        const char* Script;  // %1 is the text
+        bool Upright;        // the run of text is taller than wide
+        int Side;            // where the ink lies from (120, 120): 1 above, 2 below, 3 left of, 4 right of it
+    };
+    const TRow rows[] = {
+        {"SetAngle(Turned.Canvas, 900); Turned.Canvas.TextOut(120, 120, %1)", true, 1},
+        // A later read of Canvas is another canvas object of the same picture: still turned.
+        {"Turned.Canvas.TextOut(120, 120, %1)", true, 1},
+        {"SetAngle(Turned.Canvas, 2700); Turned.Canvas.TextOut(120, 120, %1)", true, 2},
+        {"SetAngle(Turned.Canvas, 1800); Turned.Canvas.TextOut(120, 120, %1)", false, 3},
+        {"ResetAngle(Turned.Canvas); Turned.Canvas.TextOut(120, 120, %1)", false, 4},
+    };
+    for (const TRow& row : rows) {
+        SCOPED_TRACE(row.Script);
+        turned.Fill(CWhiteRgb);
+        ExpectRows(S, {{QString::fromLatin1(row.Script).arg(text) + QStringLiteral("; result := 'drawn'"), "drawn"}});
+        const QRect ink = InkOf(turned);
+        ASSERT_FALSE(ink.isEmpty());
+        if (row.Upright) EXPECT_GT(ink.height(), 3 * ink.width()) << ink.width() << " x " << ink.height();
+        else EXPECT_GT(ink.width(), 3 * ink.height()) << ink.width() << " x " << ink.height();
+        switch (row.Side) {
+        case 1: EXPECT_LE(ink.bottom(), 121); EXPECT_LT(ink.top(), 60); break;
+        case 2: EXPECT_GE(ink.top(), 119); EXPECT_GT(ink.bottom(), 180); break;
+        case 3: EXPECT_LE(ink.right(), 121); EXPECT_LT(ink.left(), 60); break;
+        case 4: EXPECT_GE(ink.left(), 119); EXPECT_GT(ink.right(), 180); break;
+        }
+    }
+    // The turn belongs to the picture it was given: the other picture's text is level, drawn rightwards.
+    ExpectRows(S, {{QStringLiteral("SetAngle(Turned.Canvas, 900); Other.Canvas.TextOut(120, 120, %1); result := 'drawn'").arg(text),
+                    "drawn"}});
+    const QRect level = InkOf(other);
+    ASSERT_FALSE(level.isEmpty());
+    EXPECT_GT(level.width(), 3 * level.height()) << level.width() << " x " << level.height();
+    EXPECT_GE(level.left(), 119);
+    ExpectRows(S, {{"ResetAngle(Turned.Canvas); result := 'reset'", "reset"}});
+    // The canvas of a picture that is gone cannot be turned.
+    ExpectRows(S, {{"g := TDibGraphic.Create; g.Assign(Pic); c := g.Canvas; g.Free; SetAngle(c, 900)", "error: The object was freed"}});
+}
+
 TEST_F(ImagingLibraries, BitmapMembersAnswerAsTheirOperations)
 {
     const int palIndex = Pal.RgbToPaletteConverter()->GetIndex(Pal.GetRGB(1, 1));

@@ -59,6 +59,12 @@ protected:
         ASSERT_TRUE(Frame->actAddFolder->isEnabled());
         Frame->actAddFolder->trigger();
         ASSERT_EQ(Batch()->Collection()->TotalImages(), 7);
+        // The import names the text posing as a JPEG once; the run's messages are counted from here.
+        ASSERT_EQ(Dialogs->Requests.size(), 1U);
+        EXPECT_EQ(Dialogs->Requests.back().Message,
+                  "These files could not be read: they are damaged, or not pictures of the kind their names say. They "
+                  "show a red cross.\n\n" + Source + "/img2.jpg");
+        Dialogs->Requests.clear();
         // The user opens the new sub-collection: the viewer shows it sorted by file name.
         ASSERT_EQ(Batch()->Collection()->SubFolders()->Count(), 1);
         TImageCollection* camera = Batch()->Collection()->SubFolders()->Items(0);

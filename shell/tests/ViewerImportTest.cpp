@@ -15,6 +15,7 @@
 #include <QPushButton>
 #include <QLabel>
 #include <QProgressBar>
+#include <QTest>
 #include <QTreeView>
 
 namespace brs::test {
@@ -372,6 +373,81 @@ TEST_F(ViewerImportTest, AddFolderNamesTheFilesItLeavesOutOnce)
     };
     const int before = int(Messages().size());
     Viewer->actAddFolderAsSubCollectionExecute();
+    EXPECT_EQ(Messages().size(), before);
+}
+
+// Files with a picture's name that cannot be read (text named .jpg, zeros named .png, an empty TIFF) are added
+// with the red cross as their thumbnail, and named once per import, at its end: through Add Images from Disk,
+// a drop of the files, a drop of their folder and Add Folder.
+TEST_F(ViewerImportTest, ImportsNameTheDamagedFilesTheyAddedOnceTheyAreRead)
+{
+    const QString folder = Scratch.path() + QStringLiteral("/damaged");
+    const QString good = NewJpeg(QStringLiteral("damaged/good.jpg"));
+    const QString text = WriteBytes(folder + QStringLiteral("/text.jpg"), "a text file, not a picture");
+    const QString zeros = WriteBytes(folder + QStringLiteral("/zeros.png"), QByteArray(64, '\0'));
+    const QString empty = WriteBytes(folder + QStringLiteral("/empty.tif"), QByteArray());
+    const QStringList damaged{empty, text, zeros};  // sorted
+    const QString said = QStringLiteral("These files could not be read: they are damaged, or not pictures of the kind their "
+                                        "names say. They show a red cross.");
+    enum TRoad { AddImages, DropFiles, DropFolder, AddFolder };
+    const struct {
+        const char* Name;
+        TRoad Road;
+    } roads[] = {{"Add Images from Disk", AddImages}, {"files dropped", DropFiles}, {"folder dropped", DropFolder}, {"Add Folder", AddFolder}};
+    for (const auto& road : roads) {
+        SCOPED_TRACE(road.Name);
+        TImageCollection* gallery = MakeGallery(1, 0);
+        MakeViewer();
+        Viewer->CollectionOfBatchProcessor = [](TImageCollection*) { return true; };
+        Viewer->SetCollection(gallery, false);
+        ASSERT_TRUE(Settle(*Viewer->ReaderPool()));
+        const int before = int(Messages().size());
+        TFilesChosen chooser;
+        TFileDialogsScope scope(&chooser);
+        switch (road.Road) {
+        case AddImages:
+            chooser.Files = {good, text, zeros, empty};
+            Viewer->actAddImagesFromDiskExecute();
+            break;
+        case DropFiles: Viewer->ImportDroppedFiles(-1, {good, text, zeros, empty}, Qt::CopyAction); break;
+        case DropFolder:
+            Viewer->ImportDroppedFiles(-1, {folder}, Qt::CopyAction);
+            ASSERT_EQ(gallery->SubFolders()->Count(), 1);
+            break;
+        case AddFolder:
+            Viewer->ExecImportFolder = [&](TdlgImportFolder* Dialog) {
+                Dialog->SetFolder(folder);
+                Dialog->cbSubFoldersAlso->setChecked(false);
+                Dialog->cbCreateThumbs->setChecked(true);
+                return int(QDialog::Accepted);
+            };
+            Viewer->actAddFolderAsSubCollectionExecute();
+            break;
+        }
+        EXPECT_EQ(gallery->TotalImages(), 1 + 4) << "the damaged files are added too";
+        ASSERT_EQ(Messages().size(), before + 1) << Messages().join(" | ").toStdString();
+        QStringList lines = Messages().last().split(QLatin1Char('\n'));
+        ASSERT_GE(lines.size(), 3);
+        EXPECT_EQ(lines.takeFirst(), said);
+        EXPECT_EQ(lines.takeFirst(), QString());
+        lines.sort();
+        EXPECT_EQ(lines, damaged);
+        // Their thumbnails read again: nothing more is said.
+        ASSERT_TRUE(Settle(*Viewer->ReaderPool()));
+        Viewer->UpdateThumbs(Viewer->CurrentCollection, false, true, true, false);
+        ASSERT_TRUE(Settle(*Viewer->ReaderPool()));
+        QTest::qWait(20);
+        EXPECT_EQ(Messages().size(), before + 1);
+    }
+    // An import of readable files says nothing.
+    TImageCollection* gallery = MakeGallery(1, 0);
+    MakeViewer();
+    Viewer->SetCollection(gallery, false);
+    ASSERT_TRUE(Settle(*Viewer->ReaderPool()));
+    const int before = int(Messages().size());
+    Viewer->ImportDroppedFiles(-1, {good}, Qt::CopyAction);
+    ASSERT_TRUE(Settle(*Viewer->ReaderPool()));
+    QTest::qWait(20);
     EXPECT_EQ(Messages().size(), before);
 }
 

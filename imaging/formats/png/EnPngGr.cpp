@@ -3,8 +3,10 @@
 
 #include "EnCLib_png.h"
 
+#include <QBitArray>
 #include <QScopeGuard>
 #include <cmath>
+#include <functional>
 #include <vector>
 
 namespace brs {
@@ -92,12 +94,16 @@ void TPngGraphic::Assign(TPersistent* Source)
         FTransparentColor = png->FTransparentColor;
         FTransparentIndex = png->FTransparentIndex;
         FTransparentIndexColor = png->FTransparentIndexColor;
+        FKeyMask = png->FKeyMask;
         FOverwriteFileBackground = png->FOverwriteFileBackground;
         FCompressionLevel = png->FCompressionLevel;
         FSaveProgressive = png->FSaveProgressive;
         FSaveWithBackground = png->FSaveWithBackground;
         FSaveTransparent = png->FSaveTransparent;
         FIccProfile = png->FIccProfile;
+    } else {
+        // Another graphic's pixels: the loaded file's transparent pixels are not theirs.
+        FKeyMask = {};
     }
     TDibGraphic::Assign(Source);
 }
@@ -154,6 +160,9 @@ TRgb FileTransparentColor(png_structp png, png_infop info, const TPngHeader& h, 
                 index = i;
                 return MakeRgb(plte[i].red, plte[i].green, plte[i].blue);
             }
+    } else if (colour && h.ColorType == PNG_COLOR_TYPE_GRAY) {
+        const uint8_t level = BackgroundChannel(colour->gray, h.Depth, h.ColorType);
+        return MakeRgb(level, level, level);
     } else if (colour) {
         return MakeRgb(BackgroundChannel(colour->red, h.Depth, h.ColorType),
                        BackgroundChannel(colour->green, h.Depth, h.ColorType),
@@ -186,10 +195,11 @@ constexpr double CSrgbGamma = 0.45455;
 
 bool NearOne(double v) { return std::abs(v - 1) < PNG_GAMMA_THRESHOLD; }
 
-int SetUpGamma(TPngReader& reader, int depth, double& imageGamma)
+int SetUpGamma(TPngReader& reader, int depth, double& imageGamma, double& correction)
 {
     const png_structp png = reader.Png();
     int intent = 0;
+    correction = 1;
     if (png_get_sRGB(png, reader.Info(), &intent))
         return intent;
     if (depth > 2) {
@@ -206,35 +216,51 @@ int SetUpGamma(TPngReader& reader, int depth, double& imageGamma)
             screen = 1 / CSrgbGamma;
         }
         reader.Guard([&] { png_set_gamma(png, screen, fileGamma); });
+        if (!NearOne(screen * fileGamma))
+            correction = 1 / (screen * fileGamma);
     }
     return -1;
 }
 
 // Background: alpha and transparency are composited onto the file's bKGD colour, or onto
 // backgroundColor (the one before the load when overwriteFileBackground). A bKGD chunk replaces
-// backgroundColor and sets saveWithBackground.
-void SetUpBackground(TPngReader& reader, const TPngHeader& h, bool overwriteFileBackground,
-                     TRgb& backgroundColor, bool& saveWithBackground)
+// backgroundColor and sets saveWithBackground. Without compose libpng is told nothing (the caller
+// composites the file's transparent pixels itself). Returns the colour a fully transparent pixel takes,
+// in the samples as they are read (through the gamma correction for the file's own colour); a grey
+// level in all three channels for grey files.
+TRgb SetUpBackground(TPngReader& reader, const TPngHeader& h, bool overwriteFileBackground, TRgb& backgroundColor,
+                     bool& saveWithBackground, bool compose, double correction)
 {
     const png_structp png = reader.Png();
+    const bool grey = h.ColorType == PNG_COLOR_TYPE_GRAY || h.ColorType == PNG_COLOR_TYPE_GRAY_ALPHA;
     png_color_16 own{};
     own.red = backgroundColor.Red;
     own.green = backgroundColor.Green;
     own.blue = backgroundColor.Blue;
     own.gray = png_uint_16((backgroundColor.Red * 77 + backgroundColor.Green * 151 + backgroundColor.Blue * 28) >> 8);
+    const TRgb ownFill = grey ? MakeRgb(uint8_t(own.gray), uint8_t(own.gray), uint8_t(own.gray)) : backgroundColor;
     png_color_16p fileBackground = nullptr;
     if (png_get_bKGD(png, reader.Info(), &fileBackground)) {
         backgroundColor = MakeRgb(BackgroundChannel(fileBackground->red, h.Depth, h.ColorType),
                                   BackgroundChannel(fileBackground->green, h.Depth, h.ColorType),
                                   BackgroundChannel(fileBackground->blue, h.Depth, h.ColorType));
         saveWithBackground = true;
-        if (overwriteFileBackground)
-            reader.Guard([&] { png_set_background(png, &own, PNG_BACKGROUND_GAMMA_SCREEN, 0, 1.0); });
-        else
+        if (overwriteFileBackground) {
+            if (compose)
+                reader.Guard([&] { png_set_background(png, &own, PNG_BACKGROUND_GAMMA_SCREEN, 0, 1.0); });
+            return ownFill;
+        }
+        if (compose)
             reader.Guard([&] { png_set_background(png, fileBackground, PNG_BACKGROUND_GAMMA_FILE, 1, 1.0); });
-    } else {
-        reader.Guard([&] { png_set_background(png, &own, PNG_BACKGROUND_GAMMA_SCREEN, 0, 1.0); });
+        // The file's colour is in the file's gamma, as its samples are.
+        const auto corrected = [&](uint8_t v) {
+            return correction == 1 ? v : uint8_t(std::lround(255 * std::pow(v / 255.0, correction)));
+        };
+        return MakeRgb(corrected(backgroundColor.Red), corrected(backgroundColor.Green), corrected(backgroundColor.Blue));
     }
+    if (compose)
+        reader.Guard([&] { png_set_background(png, &own, PNG_BACKGROUND_GAMMA_SCREEN, 0, 1.0); });
+    return ownFill;
 }
 
 // Dots per inch of a pHYs chunk in pixels per metre; 0 without one or with another unit.
@@ -311,6 +337,42 @@ void ReadRows(TPngReader& reader, TDibGraphic& g, size_t rowBytes, int passes, T
         }
 }
 
+// The rows of a colour-key file (grey or RGB of 8 or 16 bits with a tRNS colour), read with libpng's alpha
+// for the key: a transparent pixel takes the fill colour and its bit in the mask; every other pixel its
+// colour. Interlaced rows gather in a buffer of the whole image until the last pass.
+void ReadColourKeyRows(TPngReader& reader, TDibGraphic& g, size_t rowBytes, int passes, bool grey, TRgb fill,
+                       QBitArray& mask, TProgressReporter& progress)
+{
+    const int width = g.Width(), height = g.Height();
+    const int channels = grey ? 2 : 4;
+    if (rowBytes != size_t(width) * size_t(channels))
+        throw EPNGError(QStringLiteral("Unexpected row size %1").arg(rowBytes));
+    std::vector<png_byte> rows(rowBytes * size_t(passes > 1 ? height : 1));
+    const int64_t span = int64_t(passes) * (height - 1);
+    mask.fill(false, qsizetype(width) * height);
+    for (int pass = 0; pass < passes; ++pass)
+        for (int y = 0; y < height; ++y) {
+            png_bytep row = rows.data() + (passes > 1 ? rowBytes * size_t(y) : 0);
+            reader.Guard([&] { png_read_row(reader.Png(), row, nullptr); });
+            progress.Report(y + int64_t(height - 1) * pass, 0, span);
+            if (pass + 1 < passes)
+                continue;
+            uint8_t* out = g.ScanLine(y);
+            for (int x = 0; x < width; ++x, row += channels) {
+                const bool clear = row[channels - 1] == 0;
+                if (clear)
+                    mask.setBit(qsizetype(y) * width + x);
+                if (grey) {
+                    out[x] = clear ? fill.Red : row[0];
+                } else {  // blue, green, red as the bitmap keeps them
+                    out[3 * x] = clear ? fill.Blue : row[0];
+                    out[3 * x + 1] = clear ? fill.Green : row[1];
+                    out[3 * x + 2] = clear ? fill.Red : row[2];
+                }
+            }
+        }
+}
+
 }  // namespace
 
 void TPngGraphic::SingleLoadFromStream(QIODevice& Stream, int)
@@ -329,11 +391,22 @@ void TPngGraphic::SingleLoadFromStream(QIODevice& Stream, int)
     int transparentIndex = -1;
     const TRgb fileTransparent = hasTrns ? FileTransparentColor(png, info, h, transparentIndex) : CBlackRgb;
     FTransparentIndex = -1;
+    FKeyMask = {};
+    // A grey or RGB file of 8 or 16 bits whose tRNS chunk names a colour: its transparent pixels are found
+    // here (the 16-bit key compared before the samples are cut to 8 bits) and remembered, so that a save
+    // marks the same pixels again.
+    const bool colourKey = hasTrns && h.Depth >= 8 &&
+                           (h.ColorType == PNG_COLOR_TYPE_RGB || h.ColorType == PNG_COLOR_TYPE_GRAY);
     SetUpSampleLayout(reader, h);
-    FSrgbIntent = SetUpGamma(reader, h.Depth, FImageGamma);
-    SetUpBackground(reader, h, FOverwriteFileBackground, FBackgroundColor, FSaveWithBackground);
-    // Transparency is saved again only from a tRNS chunk, and only by formats that can carry it.
-    if (hasTrns && (h.Format == ifTrueColor || h.Format == ifColor16 || h.Format == ifColor256)) {
+    double correction = 1;
+    FSrgbIntent = SetUpGamma(reader, h.Depth, FImageGamma, correction);
+    const TRgb fill = SetUpBackground(reader, h, FOverwriteFileBackground, FBackgroundColor, FSaveWithBackground,
+                                      !colourKey, correction);
+    if (colourKey)
+        reader.Guard([&] { png_set_tRNS_to_alpha(png); });
+    // Transparency is saved again only from a tRNS chunk, and only by formats that can carry it: palettes,
+    // and grey and RGB pictures by the pixels the file made transparent.
+    if (hasTrns && (colourKey || h.Format == ifTrueColor || h.Format == ifColor16 || h.Format == ifColor256)) {
         FSaveTransparent = true;
         FTransparentColor = fileTransparent;
     }
@@ -351,10 +424,19 @@ void TPngGraphic::SingleLoadFromStream(QIODevice& Stream, int)
         FTransparentIndex = transparentIndex;
         FTransparentIndexColor = MakeRgb(e.peRed, e.peGreen, e.peBlue);
     }
-    if (h.Depth == 2)
+    if (colourKey) {
+        QBitArray mask;
+        ReadColourKeyRows(reader, *this, rowBytes, passes, h.ColorType == PNG_COLOR_TYPE_GRAY, fill, mask, progress);
+        FKeyMask.Bits = mask;
+        FKeyMask.Width = Width();
+        FKeyMask.Height = Height();
+        FKeyMask.Format = h.Format;
+        FKeyMask.Fill = fill;
+    } else if (h.Depth == 2) {
         ReadTwoBitRows(reader, *this, h, rowBytes, passes, progress);
-    else
+    } else {
         ReadRows(reader, *this, rowBytes, passes, progress);
+    }
     progress.Done();
 }
 
@@ -438,7 +520,9 @@ void WriteTransparency(TPngWriter& writer, const TPngLayout& l, TRgb colour, int
     std::vector<png_byte> alpha(size_t(std::max(paletteCount, 1)), 255);
     png_color_16 transparent{};
     int count = 0;
-    if (l.TrueColor) {
+    if (l.Grey) {
+        transparent.gray = colour.Red;
+    } else if (l.TrueColor) {
         transparent.red = colour.Red;
         transparent.green = colour.Green;
         transparent.blue = colour.Blue;
@@ -447,7 +531,7 @@ void WriteTransparency(TPngWriter& writer, const TPngLayout& l, TRgb colour, int
             alpha[size_t(index)] = 0;
         count = paletteCount;
     }
-    png_bytep alphas = l.TrueColor ? nullptr : alpha.data();
+    png_bytep alphas = l.TrueColor || l.Grey ? nullptr : alpha.data();
     writer.Guard([&] { png_set_tRNS(writer.Png(), writer.Info(), alphas, count, &transparent); });
 }
 
@@ -494,7 +578,74 @@ int StartImageData(TPngWriter& writer, const TPngLayout& l, int zlibLevel)
 }
 
 // The bitmap's rows (a grey image's through its levels), once per pass, then the chunks after the image data.
-void WriteRows(TPngWriter& writer, TDibGraphic& g, const TPngLayout& l, int passes, TProgressReporter& progress)
+// Rewrite, when given, makes the row that is written of each row as the bitmap (and the grey levels) give it.
+using TRowRewrite = std::function<png_bytep(int y, png_bytep row)>;
+
+// The key colour (or alpha) that marks the transparent pixels of a colour-key file again: the file's own
+// colour, or the colour loading gave them, when no other pixel holds it as written, else the first colour no
+// other pixel holds; alpha only when every colour is taken.
+struct TColourKey {
+    bool Alpha = false;
+    TRgb Key = CBlackRgb;  // a grey level in red for grey pictures
+};
+
+TColourKey ChooseColourKey(TDibGraphic& g, const TPngLayout& l, const QBitArray& mask, std::initializer_list<TRgb> candidates)
+{
+    const int width = g.Width(), height = g.Height();
+    const auto value = [&](TRgb c) { return l.Grey ? uint32_t(c.Red) : (uint32_t(c.Red) << 16) | (uint32_t(c.Green) << 8) | c.Blue; };
+    std::vector<uint64_t> used(l.Grey ? 4 : (1u << 24) / 64, 0);
+    for (int y = 0; y < height; ++y) {
+        const uint8_t* row = g.ScanLine(y);
+        for (int x = 0; x < width; ++x) {
+            if (mask.testBit(qsizetype(y) * width + x))
+                continue;
+            const uint32_t v = l.Grey ? uint32_t(l.Levels.Ramp ? row[x] : l.Levels.Level[row[x]])
+                                      : (uint32_t(row[3 * x + 2]) << 16) | (uint32_t(row[3 * x + 1]) << 8) | row[3 * x];
+            used[v >> 6] |= uint64_t(1) << (v & 63);
+        }
+    }
+    const auto taken = [&](uint32_t v) { return (used[v >> 6] >> (v & 63)) & 1; };
+    for (const TRgb c : candidates)
+        if (!taken(value(c)))
+            return {false, c};
+    for (uint32_t v = 0; v < used.size() * 64; ++v)
+        if (!taken(v))
+            return {false, l.Grey ? MakeRgb(uint8_t(v), uint8_t(v), uint8_t(v))
+                                  : MakeRgb(uint8_t(v >> 16), uint8_t(v >> 8), uint8_t(v))};
+    return {true, CBlackRgb};
+}
+
+// The rows of a colour-key file's picture with its transparent pixels in the key colour, or with alpha.
+TRowRewrite ColourKeyRows(const TPngLayout& l, int width, const QBitArray& mask, const TColourKey& key,
+                          std::vector<png_byte>& buffer)
+{
+    const int channels = (l.Grey ? 1 : 3) + (key.Alpha ? 1 : 0);
+    buffer.assign(size_t(width) * size_t(channels), 0);
+    return [&l, width, &mask, key, &buffer, channels](int y, png_bytep row) {
+        png_bytep out = buffer.data();
+        const int colours = l.Grey ? 1 : 3;
+        for (int x = 0; x < width; ++x, out += channels) {
+            const bool clear = mask.testBit(qsizetype(y) * width + x);
+            if (clear && !key.Alpha) {
+                if (l.Grey) {
+                    out[0] = key.Key.Red;
+                } else {
+                    out[0] = key.Key.Blue;
+                    out[1] = key.Key.Green;
+                    out[2] = key.Key.Red;
+                }
+            } else {
+                std::copy(row + x * colours, row + (x + 1) * colours, out);
+            }
+            if (key.Alpha)
+                out[channels - 1] = clear ? 0 : 255;
+        }
+        return buffer.data();
+    };
+}
+
+void WriteRows(TPngWriter& writer, TDibGraphic& g, const TPngLayout& l, int passes, TProgressReporter& progress,
+               const TRowRewrite& rewrite = {})
 {
     const int rows = g.Height();
     const int64_t span = int64_t(passes) * (rows - 1);
@@ -508,6 +659,8 @@ void WriteRows(TPngWriter& writer, TDibGraphic& g, const TPngLayout& l, int pass
                 l.Levels.MapRow(levels.data(), levels.size(), l.Depth);
                 row = levels.data();
             }
+            if (rewrite)
+                row = rewrite(y, row);
             writer.Guard([&] { png_write_row(writer.Png(), row); });
             progress.Report(y + int64_t(rows - 1) * pass, 0, span);
         }
@@ -529,8 +682,16 @@ void TPngGraphic::SaveToStream(QIODevice& Stream)
         FWarnings = IgnorePNGWarnings ? QStringList() : writer.Warnings() + profileWarnings;
     });
 
-    const TPngLayout l = LayoutOf(*this, FSaveProgressive);
-    if (FSaveTransparent && l.Grey)
+    TPngLayout l = LayoutOf(*this, FSaveProgressive);
+    // A colour-key file's transparent pixels, while they are as loading left them, are marked again.
+    const bool keyed = FSaveTransparent && (l.TrueColor || (l.Grey && l.Depth == 8)) && KeyMaskHolds();
+    TColourKey key;
+    if (keyed) {
+        key = ChooseColourKey(*this, l, FKeyMask.Bits, {FTransparentColor, FKeyMask.Fill});
+        if (key.Alpha)
+            l.ColorType = l.Grey ? PNG_COLOR_TYPE_GRAY_ALPHA : PNG_COLOR_TYPE_RGB_ALPHA;
+    }
+    if (FSaveTransparent && l.Grey && !keyed)
         throw EPNGError(QStringLiteral("Gray scale transparent PNG images are not supported.\r"
                                        "Use the ifColor16 or ifColor256 image format instead."));
     const png_uint_32 width = png_uint_32(Width()), height = png_uint_32(Height());
@@ -545,11 +706,32 @@ void TPngGraphic::SaveToStream(QIODevice& Stream)
     WriteResolutionAndGamma(writer, *this, FImageGamma);
     if (FSaveWithBackground)
         WriteBackground(writer, *this, l, FBackgroundColor);
-    if (FSaveTransparent)
-        WriteTransparency(writer, l, FTransparentColor, l.TrueColor ? -1 : TransparentIndex(), paletteCount);
+    if (FSaveTransparent && !key.Alpha)
+        WriteTransparency(writer, l, keyed ? key.Key : FTransparentColor,
+                          l.TrueColor || l.Grey ? -1 : TransparentIndex(), paletteCount);
     const int level = CZlibLevels[FCompressionLevel <= pcHigh ? FCompressionLevel : pcMedium];
-    WriteRows(writer, *this, l, StartImageData(writer, l, level), progress);
+    std::vector<png_byte> keyRow;
+    const TRowRewrite rewrite = keyed ? ColourKeyRows(l, Width(), FKeyMask.Bits, key, keyRow) : TRowRewrite();
+    WriteRows(writer, *this, l, StartImageData(writer, l, level), progress, rewrite);
     progress.Done();
+}
+
+bool TPngGraphic::KeyMaskHolds()
+{
+    const int width = Width(), height = Height();
+    if (FKeyMask.Bits.isEmpty() || width != FKeyMask.Width || height != FKeyMask.Height || ImageFormat() != FKeyMask.Format ||
+        FKeyMask.Bits.size() != qsizetype(width) * height)
+        return false;
+    const bool grey = FKeyMask.Format != ifTrueColor;
+    const TRgb f = FKeyMask.Fill;
+    for (int y = 0; y < height; ++y) {
+        const uint8_t* row = ScanLine(y);
+        for (int x = 0; x < width; ++x)
+            if (FKeyMask.Bits.testBit(qsizetype(y) * width + x) &&
+                (grey ? row[x] != f.Red : row[3 * x] != f.Blue || row[3 * x + 1] != f.Green || row[3 * x + 2] != f.Red))
+                return false;
+    }
+    return true;
 }
 
 int TPngGraphic::TransparentIndex()

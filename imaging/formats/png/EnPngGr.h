@@ -6,6 +6,8 @@
 
 #include "imaging/core/EnDiGrph.h"
 
+#include <QBitArray>
+
 #include <atomic>
 
 namespace brs {
@@ -45,8 +47,17 @@ public:
     // it hides the drawing transparency colour of TDibGraphic, as the property of the same name does).
     // A palette file's transparent entry is kept by its index: compositing has painted that entry in the
     // background colour, so the colour alone would point at another entry. Setting the colour drops it.
+    // A grey or RGB file's transparent pixels (those of its tRNS colour) are kept as they were found, and
+    // marked transparent again by a save while each of them still holds the colour loading gave it and the
+    // picture has its size and format. Setting the colour drops them, and so does assigning another kind of
+    // graphic.
     TRgb TransparentColor() const { return FTransparentColor; }
-    void SetTransparentColor(TRgb Value) { FTransparentColor = Value; FTransparentIndex = -1; }
+    void SetTransparentColor(TRgb Value)
+    {
+        FTransparentColor = Value;
+        FTransparentIndex = -1;
+        FKeyMask = {};
+    }
     // Composite a file with a bKGD chunk onto BackgroundColor as it was before the load.
     bool OverwriteFileBackground() const { return FOverwriteFileBackground; }
     void SetOverwriteFileBackground(bool Value) { FOverwriteFileBackground = Value; }
@@ -81,6 +92,18 @@ private:
     // The palette index written as transparent: the loaded file's own while its entry still holds the
     // colour compositing gave it, else the entry nearest TransparentColor.
     int TransparentIndex();
+    // Whether the transparent pixels of the loaded file still hold the colour loading gave them, in a
+    // picture of the size and format it had.
+    bool KeyMaskHolds();
+
+    // The pixels a colour-key file made transparent (one bit a pixel, row by row) and the colour loading
+    // gave them; no bits when the file had none.
+    struct TKeyMask {
+        QBitArray Bits;
+        int Width = 0, Height = 0;
+        TImageFormat Format = ifTrueColor;
+        TRgb Fill = CBlackRgb;
+    };
 
     QByteArray FIccProfile;
     double FImageGamma = 0.5;
@@ -89,6 +112,7 @@ private:
     // The transparent palette index of the loaded file (-1: none) and the colour its entry held after loading.
     int FTransparentIndex = -1;
     TRgb FTransparentIndexColor = CBlackRgb;
+    TKeyMask FKeyMask;
     bool FOverwriteFileBackground = false;
     TPngCompressionLevel FCompressionLevel = pcMedium;
     bool FSaveProgressive = true;
