@@ -660,6 +660,7 @@ class TObjectWatch {
 public:
     TObjectWatch(const TPersistent* obj, bool watch)
         : FRetirements(HandleRetirements()), FHandle(watch && obj ? HandleOf(obj) : TObjectHandle{}) {}
+    explicit TObjectWatch(TObjectHandle handle) : FRetirements(HandleRetirements()), FHandle(handle) {}
     void Check(TRunContext& c, const TNode* at) const
     {
         if (!FHandle.IsNull() && HandleRetirements() != FRetirements && !ResolveHandle(FHandle))
@@ -935,9 +936,9 @@ inline __attribute__((always_inline)) bool CallRoutineI(TRunContext& c, const TS
 
 // A method of a class the script declares, called straight on its object: Self first, then the arguments,
 // every parameter a value and given (see TScriptMemberCache). The arguments may free the object: that
-// fails as it does for the methods of the program's classes.
-static TScriptValue CallScriptMethod(TRunContext& c, const TScriptRoutine& r, TPersistent* self, const TExprList& args,
-                                     const TNode* at)
+// fails as it does for the methods of the program's classes (handle: the object's, 0 when not at hand).
+static TScriptValue CallScriptMethod(TRunContext& c, const TScriptRoutine& r, TPersistent* self, uint64_t handle,
+                                     const TExprList& args, const TNode* at)
 {
     c.Poll();
     const char here = 0;
@@ -949,7 +950,7 @@ static TScriptValue CallScriptMethod(TRunContext& c, const TScriptRoutine& r, TP
     const int* slotOf = r.ParamSlots.data();
     StoreValue(frame[slotOf[0]], TScriptValue(self), params[0].Type);
     if (!args.empty()) {
-        const TObjectWatch watch(self, true);
+        const TObjectWatch watch = handle ? TObjectWatch(TObjectHandle::FromBits(handle)) : TObjectWatch(self, true);
         for (size_t i = 0, n = args.size(); i < n; ++i) BindFresh(c, frame[slotOf[i + 1]], *args[i], params[i + 1].Type);
         watch.Check(c, at);
     }
@@ -1668,7 +1669,8 @@ TScriptValue TMember::EvalFound(TRunContext& c, TPersistent* obj, const TatScrip
             const TScriptMemberCache& s = ScriptMemberOf(c, *this, *own);
             if (s.Method && Cache.Method) {
                 c.Current = this;
-                return CallScriptMethod(c, *s.Method, obj, Args, this);
+                // The object's handle as the member's look-up saw it (no look-up by address).
+                return CallScriptMethod(c, *s.Method, obj, Cache.Object == obj ? Cache.Handle : 0, Args, this);
             }
             if (s.Read && Args.empty()) return TScriptValue::FromVariant(own->Fields.value(s.FieldKey));
         }
