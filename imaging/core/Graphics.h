@@ -30,6 +30,7 @@
 #pragma once
 
 #include "foundation/base/SysUtils.h"
+#include "foundation/system/MemoryAccount.h"
 #include "foundation/system/omPublic_File.h"
 #include "foundation/objects/TypInfo.h"
 
@@ -318,11 +319,17 @@ private:
     friend class TBitmapCanvas;
     // Takes a QImage of any format as the pixels of PixelFormat.
     void SetFromImage(const QImage& Image, TPixelFormat Format);
+    // The pixels replaced by Pixels, made by Make once Bytes more are admitted to the thread's memory
+    // account beside the pixels held (a refusal raises "Out of resources" and leaves the bitmap as it was).
+    template <class Make>
+    void ReplacePixels(int64_t Bytes, Make&& MakePixels);
+    void ReleasePixels();
 
     TPixelFormat FPixelFormat = pfDevice;
     int FWidth = 0, FHeight = 0;
     int FBytesPerLine = 0;
     std::vector<uint32_t> FPixels;  // 32-bit words keep every row aligned
+    TMemoryAccountCharge FPixelsCharge;   // FPixels' memory (a script's bitmaps count against its budget)
     QList<QRgb> FColorTable;
     int FXPelsPerMeter = 0, FYPelsPerMeter = 0;
     TColor FTransparentColor = clBlack;

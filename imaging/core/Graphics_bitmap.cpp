@@ -115,6 +115,33 @@ TPixelFormat FormatOfBitCount(const TBmpFacts& f)
 
 int TBitmap::BitsPerPixel() const { return CBitsPerPixel[FPixelFormat]; }
 
+namespace {
+int64_t HeldBytes(const std::vector<uint32_t>& pixels) { return int64_t(pixels.capacity()) * 4; }
+}  // namespace
+
+template <class Make>
+void TBitmap::ReplacePixels(int64_t Bytes, Make&& MakePixels)
+{
+    // Old and new pixels are both held while the new ones are made.
+    const int64_t held = HeldBytes(FPixels);
+    if (!FPixelsCharge.Set(held + Bytes))
+        throw Exception(QStringLiteral("Out of resources"));
+    try {
+        std::vector<uint32_t> pixels = MakePixels();
+        FPixels = std::move(pixels);
+    } catch (...) {
+        FPixelsCharge.Set(held);
+        throw;
+    }
+    FPixelsCharge.Set(HeldBytes(FPixels));
+}
+
+void TBitmap::ReleasePixels()
+{
+    std::vector<uint32_t>().swap(FPixels);
+    FPixelsCharge.Set(0);
+}
+
 void TBitmap::SetSize(int Width, int Height)
 {
     Width = std::max(Width, 0);
@@ -124,11 +151,13 @@ void TBitmap::SetSize(int Width, int Height)
     const int64_t bpl = RowBytes(Width, BitsPerPixel());
     if (bpl * Height > CMaxBitmapBytes)
         throw EInvalidGraphic(QStringLiteral("The bitmap of %1 x %2 pixels is too large").arg(Width).arg(Height));
-    std::vector<uint32_t> pixels(size_t(bpl * Height / 4));
-    const int64_t keep = std::min<int64_t>(bpl, FBytesPerLine);
-    for (int y = 0; keep > 0 && y < std::min(Height, FHeight); ++y)
-        std::memcpy(reinterpret_cast<uint8_t*>(pixels.data()) + y * bpl, ScanLine(y), size_t(keep));
-    FPixels = std::move(pixels);
+    ReplacePixels(bpl * Height, [&] {
+        std::vector<uint32_t> pixels(size_t(bpl * Height / 4));
+        const int64_t keep = std::min<int64_t>(bpl, FBytesPerLine);
+        for (int y = 0; keep > 0 && y < std::min(Height, FHeight); ++y)
+            std::memcpy(reinterpret_cast<uint8_t*>(pixels.data()) + y * bpl, ScanLine(y), size_t(keep));
+        return pixels;
+    });
     FWidth = Width;
     FHeight = Height;
     FBytesPerLine = int(bpl);
@@ -178,7 +207,7 @@ void TBitmap::SetFromImage(const QImage& Image, TPixelFormat Format)
     }
     FPixelFormat = Format;
     FWidth = FHeight = 0;
-    FPixels.clear();
+    ReleasePixels();
     FBytesPerLine = 0;
     SetSize(Image.width(), Image.height());
     if (bits <= 8)
@@ -289,11 +318,11 @@ void TBitmap::Assign(TPersistent* Source)
     if (auto* bitmap = dynamic_cast<TBitmap*>(Source)) {
         if (bitmap == this)
             return;
+        ReplacePixels(int64_t(bitmap->FPixels.size()) * 4, [&] { return bitmap->FPixels; });
         FPixelFormat = bitmap->FPixelFormat;
         FWidth = bitmap->FWidth;
         FHeight = bitmap->FHeight;
         FBytesPerLine = bitmap->FBytesPerLine;
-        FPixels = bitmap->FPixels;
         FColorTable = bitmap->FColorTable;
         FXPelsPerMeter = bitmap->FXPelsPerMeter;
         FYPelsPerMeter = bitmap->FYPelsPerMeter;
@@ -302,7 +331,7 @@ void TBitmap::Assign(TPersistent* Source)
         SetTransparent(bitmap->Transparent());
         Changed(this);
     } else if (auto* graphic = dynamic_cast<TGraphic*>(Source)) {
-        FPixels.clear();
+        ReleasePixels();
         FWidth = FHeight = 0;
         FPixelFormat = pf24bit;
         SetSize(graphic->Width(), graphic->Height());
@@ -318,7 +347,7 @@ void TBitmap::Assign(TPersistent* Source)
 void TBitmap::AssignImage(const QImage& Image)
 {
     if (Image.isNull()) {
-        FPixels.clear();
+        ReleasePixels();
         FWidth = FHeight = FBytesPerLine = 0;
         Changed(this);
         return;

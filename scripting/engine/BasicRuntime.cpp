@@ -221,6 +221,9 @@ namespace {
 // (nested arrays walked without recursion, however deep).
 int64_t HeldBytes(const Variant& value)
 {
+    // Numbers and texts without a walk (a variable's write counts its value every time).
+    if (value.IsStr()) return static_cast<int64_t>(value.RawString().capacity()) * 2 + 48;
+    if (!value.IsArray()) return 0;
     int64_t bytes = 0;
     std::vector<const Variant*> pending{&value};
     while (!pending.empty()) {
@@ -246,10 +249,15 @@ constexpr int64_t TableBytes = 2048;
 
 void TBasicObject::SetField(const QString& key, const Variant& value)
 {
-    const auto it = Fields.constFind(key);
-    const int64_t before = it == Fields.cend() ? 0 : FieldBytes + HeldBytes(*it);
-    FieldsCharge.Change(FieldBytes + HeldBytes(value) - before);   // past the budget the variable stays
-    Fields.insert(key, value);
+    // Past the budget the variable stays as it was.
+    const auto it = Fields.find(key);
+    if (it == Fields.end()) {
+        FieldsCharge.Change(FieldBytes + HeldBytes(value));
+        Fields.insert(key, value);
+        return;
+    }
+    if (const int64_t change = HeldBytes(value) - HeldBytes(*it)) FieldsCharge.Change(change);
+    *it = value;
 }
 
 void TBasicObject::CountFields()

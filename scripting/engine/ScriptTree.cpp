@@ -660,6 +660,7 @@ class TObjectWatch {
 public:
     TObjectWatch(const TPersistent* obj, bool watch)
         : FRetirements(HandleRetirements()), FHandle(watch && obj ? HandleOf(obj) : TObjectHandle{}) {}
+    explicit TObjectWatch(TObjectHandle handle) : FRetirements(HandleRetirements()), FHandle(handle) {}
     void Check(TRunContext& c, const TNode* at) const
     {
         if (!FHandle.IsNull() && HandleRetirements() != FRetirements && !ResolveHandle(FHandle))
@@ -931,6 +932,34 @@ inline __attribute__((always_inline)) bool CallRoutineI(TRunContext& c, const TS
         else v = std::move(result);
     });
     return isInt;
+}
+
+// A method of a class the script declares, called straight on its object: Self first, then the arguments,
+// every parameter a value and given (see TScriptMemberCache). The arguments may free the object: that
+// fails as it does for the methods of the program's classes (handle: the object's, 0 when not at hand).
+static TScriptValue CallScriptMethod(TRunContext& c, const TScriptRoutine& r, TPersistent* self, uint64_t handle,
+                                     const TExprList& args, const TNode* at)
+{
+    c.Poll();
+    const char here = 0;
+    if (c.Depth >= c.MaxDepth || &here < c.StackLimit) CallOverflow(r, at);
+    TValueFrame f{c, {}, nullptr, c.Locals, c.Refs, static_cast<size_t>(r.FrameSize)};
+    TScriptValue* frame = f.Frame = c.Stack.Push(f.Size, f.Mark);
+    ++c.Depth;
+    const TParamDecl* params = r.Params.data();
+    const int* slotOf = r.ParamSlots.data();
+    StoreValue(frame[slotOf[0]], TScriptValue(self), params[0].Type);
+    if (!args.empty()) {
+        const TObjectWatch watch = handle ? TObjectWatch(TObjectHandle::FromBits(handle)) : TObjectWatch(self, true);
+        for (size_t i = 0, n = args.size(); i < n; ++i) BindFresh(c, frame[slotOf[i + 1]], *args[i], params[i + 1].Type);
+        watch.Check(c, at);
+    }
+    for (const int slot : r.ZeroSlots) frame[slot].AssignInt(0);
+    for (const TSlotInit& init : r.LocalInits) InitSlot(frame[init.Slot], init);
+    c.Locals = frame;
+    c.Refs = nullptr;
+    r.Body->Exec(c);
+    return r.ResultSlot >= 0 ? std::move(frame[r.ResultSlot]) : TScriptValue();
 }
 
 Variant TProgram::Call(TRunContext& c, const TScriptRoutine& r, Variant* args, int count)
@@ -1510,6 +1539,53 @@ void SetIndexed(TRunContext& c, TScriptValue& v, const TScriptValue& index, TScr
 
 }  // namespace
 
+namespace {
+
+// A plain object of a class the script declares (not the script's part of an object of the program's
+// class): its members are reached through its class's own tables.
+inline basic::TBasicObject* PlainScriptObject(TPersistent* obj)
+{
+    static const TClassInfo* const info = &basic::TBasicObject::StaticClass();
+    if (!obj || &obj->ClassType() != info) return nullptr;
+    auto* o = static_cast<basic::TBasicObject*>(obj);
+    return o->Class && o->Host.IsNull() && o->Class->HostClass.isEmpty() ? o : nullptr;
+}
+
+// What the node's name is on the object's class, looked up once per class the way the class's registered
+// members look it up on each call (BasicRuntime.cpp's ReadMember and WriteMember): a method before a
+// property's read before a variable; a property's write before a variable. Whatever those would refuse or
+// treat apart (Private members from outside, abstract methods, the destructor, var parameters, defaults)
+// is left to them.
+const TScriptMemberCache& ScriptMemberOf(TRunContext& c, const TMember& m, const basic::TBasicObject& obj)
+{
+    TScriptMemberCache& s = m.Script;
+    if (s.Class.get() == obj.Class.get()) return s;
+    s = {};
+    s.Class = obj.Class;
+    const basic::TBasicClass& cls = *obj.Class;
+    QString key = m.Name.toLower();
+    const bool own = key.startsWith(QLatin1String("$me$"));
+    if (own) key.remove(0, 4);
+    if (key == QLatin1String("free") || key == QLatin1String("classname") || key == QLatin1String("inheritsfrom")
+        || key.startsWith(QLatin1Char('$')))
+        return s;
+    if (const auto it = cls.Methods.constFind(key); it != cls.Methods.cend()) {
+        const bool destructor = !cls.DestructorName.isEmpty() && cls.DestructorName.compare(key, Qt::CaseInsensitive) == 0;
+        if ((it->Private && !own) || it->Routine.isEmpty() || it->ByRef || destructor || m.Args.size() > 32) return s;
+        const TScriptRoutine* r = c.Program.RoutineByName.value(TNameKey{it->Routine});
+        if (r && r->RefCount == 0 && r->ParamSlots.size() == m.Args.size() + 1 && r->Params.size() == r->ParamSlots.size())
+            s.Method = r;
+        return s;
+    }
+    if (!cls.Fields.contains(key) || (cls.PrivateFields.contains(key) && !own)) return s;
+    s.FieldKey = key;
+    s.Read = !cls.Getters.contains(key);
+    s.Write = !cls.Setters.contains(key);
+    return s;
+}
+
+}  // namespace
+
 inline __attribute__((always_inline)) bool TMember::Find(TRunContext& c, TScriptValue& tmp, const TScriptValue*& target,
                                                          TPersistent*& obj, const TatScriptClass*& classRef) const
 {
@@ -1588,6 +1664,17 @@ const QString* TMember::EvalText(TRunContext& c, TScriptValue& tmp, const TScrip
 TScriptValue TMember::EvalFound(TRunContext& c, TPersistent* obj, const TatScriptClass* classRef) const
 {
     // The object's value may be a variable's slot: the arguments below may change it, so only obj is used.
+    if (!classRef && (Cache.Method || (Cache.Prop && Args.empty()))) {
+        if (basic::TBasicObject* own = PlainScriptObject(obj)) {
+            const TScriptMemberCache& s = ScriptMemberOf(c, *this, *own);
+            if (s.Method && Cache.Method) {
+                c.Current = this;
+                // The object's handle as the member's look-up saw it (no look-up by address).
+                return CallScriptMethod(c, *s.Method, obj, Cache.Object == obj ? Cache.Handle : 0, Args, this);
+            }
+            if (s.Read && Args.empty()) return TScriptValue::FromVariant(own->Fields.value(s.FieldKey));
+        }
+    }
     if (Cache.Method) {
         c.Poll();
         if (!classRef && Cache.Method->IsClassMethod && IsConstructorName(Name)) {
@@ -1629,6 +1716,17 @@ void TMember::Assign(TRunContext& c, TScriptValue value) const
     if (!Find(c, tmp, target, obj, classRef)) {
         if (Fallback) return Fallback->Assign(c, std::move(value));
         NoMember(c, *target, Name, this);
+    }
+    // A variable of a script object's class is written whatever another class has under its name (the
+    // registered member found for the name may be another class's method).
+    if ((Cache.Prop || Cache.Method) && !classRef && Args.empty() && !Indexed) {
+        if (basic::TBasicObject* own = PlainScriptObject(obj)) {
+            if (const TScriptMemberCache& s = ScriptMemberOf(c, *this, *own); s.Write) {
+                // Past the memory budget the variable keeps its value.
+                RunNative(c, this, [&] { own->SetField(s.FieldKey, value.ToVariant()); });
+                return;
+            }
+        }
     }
     if (Cache.Method || Cache.Universal) c.Fail(QStringLiteral("'%1' cannot be assigned to").arg(Name), this);
     if (Cache.Prop) {

@@ -3,6 +3,7 @@
 // the budget. Each case runs in a process of its own, so that its peak resident memory is its own.
 #include "ScriptRun.h"
 
+#include "imaging/core/Graphics.h"
 #include "scripting/ukvScripter.h"
 
 #include <gtest/gtest.h>
@@ -14,6 +15,8 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <memory>
+#include <vector>
 
 namespace brs::script::test {
 namespace {
@@ -105,6 +108,16 @@ TEST(ScriptMemoryBudget, WhatAScriptPilesUpEndsTheRunNearTheBudget)
                         "begin if Input = 'warm-up' then Exit; SetLength(a, 60); a[0] := Load('%1');\n"
                         "  for i := 1 to High(a) do begin a[i] := TDibGraphic.Create; a[i].Assign(a[0]); end; end.")
              .arg(photo)},
+        {"bitmaps made from a picture",
+         QStringLiteral("var a: array of TBitmap; g: TDibGraphic; i: Integer;\n"
+                        "begin if Input = 'warm-up' then Exit; SetLength(a, 60); g := Load('%1');\n"
+                        "  for i := 0 to High(a) do begin a[i] := TBitmap.Create; g.AssignTo(a[i]); end; end.")
+             .arg(photo)},
+        {"bitmaps made from a picture, each failure caught",
+         QStringLiteral("var a: array of TBitmap; g: TDibGraphic; i: Integer;\n"
+                        "begin if Input = 'warm-up' then Exit; SetLength(a, 60); g := Load('%1');\n"
+                        "  for i := 0 to High(a) do try a[i] := TBitmap.Create; g.AssignTo(a[i]); except end; end.")
+             .arg(photo)},
         {"records of the program",
          QStringLiteral("var a: array of Variant; g: TDibGraphic; i: Integer;\n"
                         "begin if Input = 'warm-up' then Exit; g := Load('%1');\n"
@@ -137,6 +150,43 @@ TEST(ScriptMemoryBudget, WhatAScriptPilesUpEndsTheRunNearTheBudget)
     for (const auto& c : cases) {
         SCOPED_TRACE(c.Kind);
         EXPECT_EXIT(RunAndMeasure(c.Source.contains(QLatin1String("Load(")) ? load + c.Source : c.Source), ::testing::ExitedWithCode(0), "error: Out of memory; peak growth");
+    }
+}
+
+// Bitmaps past the budget end the run; the scripter runs the next script with its whole budget, and the
+// program's own bitmaps (made outside a run) are not counted against any.
+TEST(ScriptMemoryBudget, BitmapsPastTheBudgetEndTheRunAndLeaveTheProgramWhole)
+{
+    QTemporaryDir temp;
+    ASSERT_TRUE(temp.isValid());
+    const QString photo = temp.filePath(QStringLiteral("photo.png"));
+    QImage image(2000, 1500, QImage::Format_RGB32);
+    image.fill(QColor(40, 90, 160));
+    ASSERT_TRUE(image.save(photo));
+    TkvScripter s;
+    s.MemoryBudget = Budget;
+    const QString load = QStringLiteral(
+        "function Load(name: String): TDibGraphic;\nvar f: TFileStream;\n"
+        "begin result := NewDibGraphic(name); f := TFileStream.Create(name, fmOpenRead); result.LoadFromStream(f); f.Free; end;\n");
+    const QString hoard = load + QStringLiteral(
+        "var a: array of TBitmap; g: TDibGraphic; i: Integer;\n"
+        "begin SetLength(a, 60); g := Load('%1');\n"
+        "  for i := 0 to High(a) do begin a[i] := TBitmap.Create; g.AssignTo(a[i]); end;\n"
+        "  result := 'all made'; end.").arg(photo);
+    s.SetSourceText(hoard);
+    EXPECT_EQ(RunScriptText(s, hoard), QStringLiteral("error: Out of memory"));
+    const QString one = load + QStringLiteral(
+        "var b: TBitmap; g: TDibGraphic;\nbegin g := Load('%1'); b := TBitmap.Create; g.AssignTo(b); g.Free;\n"
+        "  result := IntToStr(b.Width) + ' x ' + IntToStr(b.Height); b.Free; end.").arg(photo);
+    s.SetSourceText(one);
+    EXPECT_EQ(RunScriptText(s, one), QStringLiteral("2000 x 1500"));
+    // Ten 12 MB bitmaps of the program's, outside any run: far past the budget, none refused.
+    std::vector<std::unique_ptr<TBitmap>> own;
+    for (int i = 0; i < 10; ++i) {
+        own.push_back(std::make_unique<TBitmap>());
+        own.back()->SetPixelFormat(pf32bit);
+        EXPECT_NO_THROW(own.back()->SetSize(2000, 1500));
+        EXPECT_EQ(own.back()->Height(), 1500);
     }
 }
 

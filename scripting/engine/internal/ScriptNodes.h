@@ -12,6 +12,10 @@
 
 namespace brs::script {
 
+namespace basic {
+struct TBasicClass;
+}
+
 using TExprPtr = std::unique_ptr<TExpr>;
 using TStmtPtr = std::unique_ptr<TStmt>;
 using TExprList = std::vector<TExprPtr>;
@@ -395,6 +399,18 @@ struct TMemberCache {
     TPersistent* Object = nullptr;
 };
 
+// What a member's name is on an object of a class the script declares, kept per node for the class seen
+// last (held, so that its address names no other class while kept): a method whose parameters are all
+// values, called straight with the object as Self, or a variable read or written straight. Null and
+// false: the member goes the general way (through the class's registered members).
+struct TScriptMemberCache {
+    std::shared_ptr<const basic::TBasicClass> Class;
+    const TScriptRoutine* Method = nullptr;
+    QString FieldKey;
+    bool Read = false;
+    bool Write = false;
+};
+
 // obj.Name, obj.Name(args), obj.Name[indexes]; also the names inside a `with` block: then Obj is null,
 // WithObjs are the with objects (innermost first) and Fallback is what the name means outside the block
 // (null when nothing).
@@ -409,6 +425,7 @@ struct TMember final : TExpr {
     TExprPtr Fallback;             // `with` names only
     mutable TMemberCache Cache;
     mutable TMemberCache Default;  // Name[...] of a property without indexes that holds an object
+    mutable TScriptMemberCache Script;
     // What Name means on the object (target: its value, read in place or held in tmp).
     bool Find(TRunContext& c, TScriptValue& tmp, const TScriptValue*& target, TPersistent*& obj, const TatScriptClass*& classRef) const;
     TScriptValue Eval(TRunContext& c) const override;

@@ -489,6 +489,63 @@ TEST(ScriptClasses, AConstructorCannotFreeItsOwnObject)
     for (const TCase& c : cases) EXPECT_EQ(QString::fromUtf8(c.Expected), RunIn(slPascal, c.Source)) << c.What;
 }
 
+// A method whose parameters are all values, and a variable, are reached straight from the calling place
+// once it has seen the object's class: objects of other classes at the same place, arguments that free
+// the object, errors, var parameters and private members keep what the class's members do.
+TEST(ScriptClasses, MethodsAndVariablesKeepTheirRulesAtEveryCallingPlace)
+{
+    const TCase cases[] = {
+        {"one place, objects of two classes with a method of one name",
+         "type\n  TA = class\n    function Val(n: Integer): Integer;\n  end;\n"
+         "  TB = class\n    function Val(n: Integer): Integer;\n  end;\n"
+         "function TA.Val(n: Integer): Integer;\nbegin\n  Result := n + 1;\nend;\n"
+         "function TB.Val(n: Integer): Integer;\nbegin\n  Result := n * 10;\nend;\n"
+         "var a: TA; b: TB; o: Variant; i: Integer; s: String;\n"
+         "begin\n  a := TA.Create;\n  b := TB.Create;\n  s := '';\n"
+         "  for i := 0 to 5 do begin\n    if i mod 2 = 0 then o := a else o := b;\n    s := s + IntToStr(o.Val(i)) + ' ';\n  end;\n"
+         "  Result := s;\nend.",
+         "1 10 3 30 5 50 "},
+        {"one place, a variable of one class and a method of another of the same name (written too)",
+         "type\n  TD = class\n    Val: Integer;\n  end;\n  TE = class\n    function Val: Integer;\n  end;\n"
+         "function TE.Val: Integer;\nbegin\n  Result := 9;\nend;\n"
+         "var d: TD; e: TE; o: Variant; i: Integer; s: String;\n"
+         "begin\n  d := TD.Create;\n  e := TE.Create;\n  d.Val := 4;\n  s := '';\n"
+         "  for i := 0 to 3 do begin\n    if i mod 2 = 0 then o := d else o := e;\n    s := s + IntToStr(o.Val);\n  end;\n"
+         "  d.Val := d.Val + 1;\n  Result := s + ' ' + IntToStr(d.Val);\nend.",
+         "4949 5"},
+        {"an argument frees the object",
+         "type\n  TA = class\n    N: Integer;\n    procedure Add(d: Integer);\n  end;\n"
+         "procedure TA.Add(d: Integer);\nbegin\n  N := N + d;\nend;\n"
+         "var a: TA;\nfunction Gone: Integer;\nbegin\n  a.Free;\n  Result := 1;\nend;\n"
+         "begin\n  a := TA.Create;\n  try\n    a.Add(Gone);\n    Result := 'ran';\n  except\n    on E: Exception do Result := E.Message;\n  end;\nend.",
+         "The object was freed"},
+        {"recursion through Self, each object its own variables",
+         "type\n  TF = class\n    Calls: Integer;\n    function F(n: Integer): Integer;\n  end;\n"
+         "function TF.F(n: Integer): Integer;\nbegin\n  Calls := Calls + 1;\n  if n < 2 then Result := 1 else Result := n * F(n - 1);\nend;\n"
+         "var a, b: TF;\nbegin\n  a := TF.Create;\n  b := TF.Create;\n"
+         "  Result := IntToStr(a.F(5)) + ' ' + IntToStr(b.F(3)) + ' ' + IntToStr(a.Calls) + ' ' + IntToStr(b.Calls);\nend.",
+         "120 6 5 3"},
+        {"a var parameter is written back, a value parameter converted to its type",
+         "type\n  TA = class\n    N: Integer;\n    procedure Bump(var x: Integer);\n    function Twice(t: Integer): Integer;\n  end;\n"
+         "procedure TA.Bump(var x: Integer);\nbegin\n  x := x + N;\nend;\n"
+         "function TA.Twice(t: Integer): Integer;\nbegin\n  Result := t * 2;\nend;\n"
+         "var a: TA; x: Integer;\nbegin\n  a := TA.Create;\n  a.N := 3;\n  x := 4;\n  a.Bump(x);\n  a.Bump(x);\n"
+         "  Result := IntToStr(x) + ' ' + IntToStr(a.Twice(2.6));\nend.",
+         "10 6"},
+        {"an error in a method reaches the caller's handler, what it wrote before stays",
+         "type\n  TA = class\n    N: Integer;\n    procedure Boom;\n  end;\n"
+         "procedure TA.Boom;\nbegin\n  N := 7;\n  raise Exception.Create('boom');\n  N := 8;\nend;\n"
+         "var a: TA;\nbegin\n  a := TA.Create;\n  try\n    a.Boom;\n  except\n    on E: Exception do Result := E.Message + ' ' + IntToStr(a.N);\n  end;\nend.",
+         "boom 7"},
+    };
+    for (const TCase& c : cases) EXPECT_EQ(QString::fromUtf8(c.Expected), RunIn(slPascal, c.Source)) << c.What;
+    // Basic: a private member from outside its class is refused at every call, the class's own calls reach it.
+    EXPECT_EQ(QStringLiteral("error 12:12: Private member reached from outside its class: 'A.Hid'"),
+              RunIn(slBasic, "Class A\n  Private Function Hid(n)\n    Hid = n + 1\n  End Function\n"
+                             "  Function Open(n)\n    Open = Hid(n) * 2\n  End Function\nEnd Class\n"
+                             "Dim a\nSet a = New A\nResult = a.Open(1) & \" \" & a.Open(2)\nResult = a.Hid(1)\n"));
+}
+
 TEST(ScriptClasses, BasicDefaultMemberErrorsNameTheirPlace)
 {
     const TCase cases[] = {
