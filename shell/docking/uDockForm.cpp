@@ -224,8 +224,23 @@ void TDockableForm::ShowForm()
         return;
     }
     if (QMainWindow* host = Host(); host && host->isHidden()) host->show();
+    const bool first = !FFirstShown && Floating();
+    FFirstShown = true;
+    const QSize own = FDockClient->size();
     FDockClient->show();
     if (isHidden()) show();
+    if (first) {
+        if (FStoredFrame) {
+            if (FStoredMove) FDockClient->move(FStoredFrame->topLeft());
+            FDockClient->resize(FStoredFrame->size());
+        } else {
+            FDockClient->resize(own);
+            if (FormPosition(this) == poScreenCenter) {
+                const QScreen* screen = FDockClient->screen() ? FDockClient->screen() : QGuiApplication::primaryScreen();
+                if (screen) FDockClient->move(CentreOnMonitor(FDockClient->frameGeometry().size(), screen->availableGeometry()));
+            }
+        }
+    }
     FDockClient->raise();
 }
 
@@ -331,6 +346,8 @@ void TDockableForm::LoadFormSettings()
                   stored.Top.has_value() && stored.Left.has_value());
     if (!place.Apply) return;
     FFloatingGeometry = place.Frame;
+    FStoredFrame = place.Frame;
+    FStoredMove = place.Move;
     if (Floating()) {
         if (place.Move) FDockClient->move(place.Frame.topLeft());
         FDockClient->resize(place.Frame.size());

@@ -11,6 +11,8 @@
 #include <QPointer>
 #include <QRect>
 
+#include <optional>
+
 class QDockWidget;
 class QMainWindow;
 class QRubberBand;
@@ -102,6 +104,12 @@ private:
     bool FModal = false;
     bool FClosing = false;
     QRect FFloatingGeometry;
+    // The floating client's place until its first showing: the stored one (FStoredMove: with its position),
+    // else its own size, centred on the screen when the form's position rule says so. Showing a floating
+    // dock widget the first time gives it a place of the layout's own, so it is placed again after.
+    bool FFirstShown = false;
+    std::optional<QRect> FStoredFrame;
+    bool FStoredMove = false;
 };
 
 }  // namespace brs
