@@ -69,7 +69,7 @@ protected:
     }
     void TearDown() override
     {
-        LeaveOutputFolder(Frame());
+        ClearOutputFolder(Frame());
         TModalAnswers answers;
         answers.ExpectMessage(QStringLiteral("There are still unsaved changes in the current batch"), mbNo);
         if (Frame()->actNewBatch->isEnabled()) Click(Frame()->ToolBar1->widgetForAction(Frame()->actNewBatch));

@@ -311,17 +311,15 @@ inline void AddStepByDoubleClick(TfraBatchProcessor* Frame, const QString& Capti
     QTest::mouseDClick(list->viewport(), Qt::LeftButton, {}, at);
 }
 
-// The keyboard focus taken from the batch's output folder field at the end of a case, while the folder it
-// names is still there: a case's output folder lies in its scratch folder, which goes with the case, and the
-// field says so (a message of its own) whenever it loses the focus later, in a case that expects nothing.
-inline void LeaveOutputFolder(TfraBatchProcessor* Frame)
+// The batch's output folder field emptied with its button at the end of a case, as a user does: a case's
+// output folder lies in its scratch folder, which goes with the case, and a field still naming it says so (a
+// message of its own) whenever it loses the keyboard focus in a later case. The next case starts with a new
+// batch (the one the emptied field changed is not kept).
+inline void ClearOutputFolder(TfraBatchProcessor* Frame)
 {
-    // The main window's own focus widget counts too: it gets the focus back when the window is active again.
-    if (QApplication::focusWidget() != Frame->dfOutputFolder && Frame->window()->focusWidget() != Frame->dfOutputFolder)
-        return;
-    Frame->dfOutputFolder->clearFocus();
-    QTest::qWait(50);
-    EXPECT_NE(Frame->window()->focusWidget(), Frame->dfOutputFolder) << "the output folder field keeps the focus";
+    if (Frame->dfOutputFolder->text().isEmpty()) return;
+    Click(Frame->pbDeleteOutputFolder);
+    EXPECT_TRUE(Frame->dfOutputFolder->text().isEmpty()) << "the output folder field stays filled";
 }
 
 // The program as main() starts it, on the X server: the subsystems up, the main window made and shown. The

@@ -95,7 +95,7 @@ protected:
     void TearDown() override
     {
         // A new, empty batch for the next case; a changed one is not kept.
-        LeaveOutputFolder(Frame());
+        ClearOutputFolder(Frame());
         TModalAnswers answers;
         answers.ExpectMessage(QStringLiteral("There are still unsaved changes in the current batch"), mbNo);
         if (Frame()->actNewBatch->isEnabled()) Click(Frame()->ToolBar1->widgetForAction(Frame()->actNewBatch));

@@ -134,7 +134,15 @@ QStringList MakeCameraFolder(const QString& Folder, int Count)
 
 class EndToEnd : public TProgramSuite {
 protected:
-    void TearDown() override { LeaveOutputFolder(Frame()); }
+    void TearDown() override
+    {
+        if (Frame()->dfOutputFolder->text().isEmpty()) return;
+        ClearOutputFolder(Frame());
+        TModalAnswers answers;
+        answers.ExpectMessage(QStringLiteral("There are still unsaved changes in the current batch"), mbNo);
+        if (Frame()->actNewBatch->isEnabled()) Click(ToolButton(Frame()->actNewBatch));
+        QTest::qWait(300);
+    }
 
     static TfrmBrisval* Window() { return Program->Window.get(); }
     static TfraBatchProcessor* Frame() { return Window()->fraBatchProcessor1; }
