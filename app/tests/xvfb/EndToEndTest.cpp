@@ -152,13 +152,8 @@ protected:
     // Double-clicks the effect's row among the available effects; Answer handles the editor it opens.
     static void ChooseEffect(const QString& Caption, TModalAnswers& Answers)
     {
-        QTreeWidget* list = Frame()->fraBatchEffectSelector1->lvUnSelected;
-        const QList<QTreeWidgetItem*> rows = list->findItems(Caption, Qt::MatchExactly);
-        ASSERT_EQ(rows.size(), 1) << Caption.toStdString();
-        list->scrollToItem(rows.first());
-        const QPoint at = list->visualItemRect(rows.first()).center();
-        QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, at);
-        QTest::mouseDClick(list->viewport(), Qt::LeftButton, {}, at);
+        AddStepByDoubleClick(Frame(), Caption);
+        ASSERT_FALSE(HasFatalFailure());
         ASSERT_TRUE(Answers.WaitAllAnswered()) << "not answered: " << Answers.Pending().join(", ").toStdString();
     }
 
