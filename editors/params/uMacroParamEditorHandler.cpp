@@ -44,6 +44,8 @@ const char* const CaptionName = "MacroParamCaption";
 constexpr int CaptionHeight = 20;
 constexpr int ArrayEditorHeight = 120;
 constexpr int DateCheckWidth = 20;
+// The property of a date picker that holds the check box beside it, when it has one.
+constexpr const char* DateCheckProperty = "MacroDateCheck";
 // Day numbers the date editors show: years 100 to 9999.
 constexpr double MinDays = -657434, MaxDays = 2958466;
 const QDate DayZero(1899, 12, 30);
@@ -110,6 +112,13 @@ std::optional<double> DaysOf(const TMacroParam* Param)
         const std::optional<double> days = FiniteOf(c);
         return days && *days > MinDays && *days < MaxDays ? days : std::nullopt;
     });
+}
+
+// A date content without a day: empty, day 0, or a text that reads as no day (an empty text, as a file's
+// metadata may hold it): the picker would show day 0 for it.
+bool HoldsNoDay(const TMacroParam* Param)
+{
+    return Param->ParamContent.IsEmptyOrNull() || DaysOf(Param).value_or(0) == 0;
 }
 
 std::optional<bool> BoolOf(const TMacroParam* Param)
@@ -651,12 +660,13 @@ void TMacroParamEditorHandler::CreateValueEditor(TMacroParam* Param, TMacroParam
 // content is empty.
 void TMacroParamEditorHandler::AddDateCheck(QWidget* Date, TMacroParam* Param)
 {
-    if (!Param->ParamContent.IsEmptyOrNull() && DaysOf(Param).value_or(1) != 0) return;
+    if (!HoldsNoDay(Param)) return;
     auto* check = new QCheckBox(Parent());
     check->setObjectName(QStringLiteral("cbDateSet"));
     check->setToolTip(TranslateText(QStringLiteral("tick to give a date")));
     check->setChecked(false);
     check->setEnabled(Date->isEnabled());
+    Date->setProperty(DateCheckProperty, QVariant::fromValue<QObject*>(check));
     check->setGeometry(Date->x(), Date->y(), DateCheckWidth, Date->height());
     Date->setGeometry(Date->x() + DateCheckWidth, Date->y(), std::max(Date->width() - DateCheckWidth, 1), Date->height());
     Date->setEnabled(false);
@@ -772,8 +782,25 @@ void TMacroParamEditorHandler::RefreshEditors()
         explicit TUpdating(bool& f) : Flag(f) { Flag = true; }
         ~TUpdating() { Flag = false; }
     } updating(FUpdating);
-    for (QWidget* control : Parent()->findChildren<QWidget*>())
-        if (KindOf(control) != etLabel) LoadControl(control);
+    for (QWidget* control : Parent()->findChildren<QWidget*>()) {
+        if (KindOf(control) == etLabel) continue;
+        LoadControl(control);
+        if (auto* date = qobject_cast<QDateEdit*>(control); date && !qobject_cast<QTimeEdit*>(date))
+            if (TMacroParam* param = ParamOf(date)) UpdateDateCheck(date, param);
+    }
+}
+
+// The editors made for one content and loaded with another (a photo's values over the model's defaults): a
+// date that holds no day now gets its box, unticked; one that holds a day again has its box ticked.
+void TMacroParamEditorHandler::UpdateDateCheck(QWidget* Date, TMacroParam* Param)
+{
+    const bool noDay = HoldsNoDay(Param);
+    auto* check = qobject_cast<QCheckBox*>(Date->property(DateCheckProperty).value<QObject*>());
+    if (!check) {
+        if (noDay) AddDateCheck(Date, Param);
+        return;
+    }
+    check->setChecked(!noDay);
 }
 
 void TMacroParamEditorHandler::Reset()

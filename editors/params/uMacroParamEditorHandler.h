@@ -95,6 +95,7 @@ private:
     int ClientWidth() const;
     // Places a control at the placement point with the width the rest of the row gives, links and anchors it.
     void AddDateCheck(QWidget* Date, TMacroParam* Param);
+    void UpdateDateCheck(QWidget* Date, TMacroParam* Param);
     void Place(QWidget* Control, TMacroParam* Param, int Left, int Width, bool AnchorRight);
     void Advance(int Height);
     void LoadControl(QWidget* Control);

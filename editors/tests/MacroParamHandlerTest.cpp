@@ -294,6 +294,43 @@ TEST(MacroParamHandler, TheCheckBoxOfADateWithoutADayGivesAndTakesBackTheDate)
     }
 }
 
+// Editors made for a content with a day, then loaded again with the content of another source (a photo whose
+// date is empty, or day 0): the box comes with the refresh, unticked, the picker greyed; a day again ticks it.
+TEST(MacroParamHandler, ARefreshToADateWithoutADayBringsItsCheckBox)
+{
+    for (const Variant& none : {Variant(), Variant(0.0), Variant(QString())}) {
+        SCOPED_TRACE(none.IsEmptyOrNull() ? "empty" : none.IsNumeric() ? "day 0" : "empty text");
+        THost host;
+        TParamPtr date = MakeParam("Date", "d", ptVariable, macros::dtDate, etDate, Variant(44381.25));
+        host.Handler.CreateEditor(date.get());
+        auto* picker = host.EditorOf<QDateEdit>(date.get());
+        ASSERT_NE(picker, nullptr);
+        ASSERT_EQ(host.Target.findChild<QCheckBox*>(QStringLiteral("cbDateSet")), nullptr);
+        date->ParamContent = none;
+        host.Handler.RefreshEditors();
+        auto* box = host.Target.findChild<QCheckBox*>(QStringLiteral("cbDateSet"));
+        ASSERT_NE(box, nullptr) << "the refresh to a date without a day brought no box";
+        EXPECT_TRUE(box->isVisible());
+        EXPECT_FALSE(box->isChecked());
+        EXPECT_FALSE(picker->isEnabled());
+        EXPECT_TRUE(host.Edited.empty()) << "the refresh wrote the content";
+        QTest::mouseClick(box, Qt::LeftButton, {}, QPoint(box->width() / 2, box->height() / 2));
+        EXPECT_TRUE(picker->isEnabled());
+        EXPECT_DOUBLE_EQ(date->ParamContent.ToDouble(), double(QDate(1899, 12, 30).daysTo(picker->date())));
+        // Back to a content without a day, then one with a day (2021-07-04): unticked, then ticked and shown.
+        date->ParamContent = Variant();
+        host.Handler.RefreshEditors();
+        EXPECT_FALSE(box->isChecked());
+        EXPECT_FALSE(picker->isEnabled());
+        date->ParamContent = Variant(44381.0);
+        host.Handler.RefreshEditors();
+        EXPECT_TRUE(box->isChecked());
+        EXPECT_TRUE(picker->isEnabled());
+        EXPECT_EQ(picker->date(), QDate(2021, 7, 4));
+        EXPECT_EQ(host.Target.findChildren<QCheckBox*>(QStringLiteral("cbDateSet")).size(), 1);
+    }
+}
+
 // In a scroll area, the editors anchored on the right stretch with the area as it grows and shrinks: the width
 // is the viewport's new one, not the one it had before the area's resize.
 TEST(MacroParamHandler, EditorsInAScrollAreaStretchWithIt)

@@ -33,6 +33,7 @@ TdlgExif::TdlgExif(QWidget* Owner, bool StorePosition, const QString& Key)
     if (DockClient()) {
         DockClient()->setWindowTitle(windowTitle());
         DockClient()->resize(360, 520);
+        SetFloatingSize(QSize(360, 520));
     }
 }
 

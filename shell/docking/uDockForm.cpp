@@ -224,8 +224,30 @@ void TDockableForm::ShowForm()
         return;
     }
     if (QMainWindow* host = Host(); host && host->isHidden()) host->show();
+    const bool first = !FFirstShown && Floating();
+    FFirstShown = true;
+    const QSize own = FFloatingSize.isValid() ? FFloatingSize : FDockClient->size();
     FDockClient->show();
     if (isHidden()) show();
+    if (first) {
+        // Placed at once and again once the client's first layout and the window system's placement have
+        // come through the event loop (each gives the client a place of its own).
+        const auto place = [this, own] {
+            if (!FDockClient || !Floating()) return;
+            if (FStoredFrame) {
+                if (FStoredMove) FDockClient->move(FStoredFrame->topLeft());
+                FDockClient->resize(FStoredFrame->size());
+                return;
+            }
+            FDockClient->resize(own);
+            if (FormPosition(this) != poScreenCenter) return;
+            const QScreen* screen = FDockClient->screen() ? FDockClient->screen() : QGuiApplication::primaryScreen();
+            if (screen) FDockClient->move(CentreOnMonitor(FDockClient->frameGeometry().size(), screen->availableGeometry()));
+        };
+        place();
+        QTimer::singleShot(0, FDockClient, place);
+        QTimer::singleShot(100, FDockClient, place);
+    }
     FDockClient->raise();
 }
 
@@ -317,6 +339,9 @@ void TDockableForm::LoadFormSettings()
     stored.Left = number("Left");
     stored.Width = number("Width");
     stored.Height = number("Height");
+    // Nothing stored yet: the client keeps the size its form gives it, placed by the form's position rule when
+    // it first shows.
+    if (!stored.Width || !stored.Height) return;
     QList<QRect> monitors, areas;
     for (const QScreen* s : QGuiApplication::screens()) {
         monitors << s->geometry();
@@ -331,6 +356,8 @@ void TDockableForm::LoadFormSettings()
                   stored.Top.has_value() && stored.Left.has_value());
     if (!place.Apply) return;
     FFloatingGeometry = place.Frame;
+    FStoredFrame = place.Frame;
+    FStoredMove = place.Move;
     if (Floating()) {
         if (place.Move) FDockClient->move(place.Frame.topLeft());
         FDockClient->resize(place.Frame.size());

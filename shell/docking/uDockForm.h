@@ -10,6 +10,9 @@
 
 #include <QPointer>
 #include <QRect>
+#include <QSize>
+
+#include <optional>
 
 class QDockWidget;
 class QMainWindow;
@@ -62,6 +65,8 @@ public:
 
     // Shows the window plainly (its dock client too) and raises it.
     void ShowForm();
+    // The floating client's size at its first showing when no placement is stored.
+    void SetFloatingSize(const QSize& Size) { FFloatingSize = Size; }
     // Closes the window: its dock client hides (the close step runs).
     void CloseForm();
     // Runs the window modally outside its dock client and puts it back afterwards.
@@ -102,6 +107,13 @@ private:
     bool FModal = false;
     bool FClosing = false;
     QRect FFloatingGeometry;
+    // The floating client's place until its first showing: the stored one (FStoredMove: with its position),
+    // else its own size, centred on the screen when the form's position rule says so. Showing a floating
+    // dock widget the first time gives it a place of the layout's own, so it is placed again after.
+    bool FFirstShown = false;
+    QSize FFloatingSize;
+    std::optional<QRect> FStoredFrame;
+    bool FStoredMove = false;
 };
 
 }  // namespace brs

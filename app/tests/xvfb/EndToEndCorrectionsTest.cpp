@@ -30,23 +30,10 @@ namespace {
 // A peer tool run to its end while the program's events go on; the test fails when it is missing or fails.
 QString Peer(const QString& Tool, const QStringList& Arguments) { return RunPeerWithEvents(Tool, Arguments); }
 
-// Keys pressed on the keyboard, to the window the window manager made active (xdotool's names).
-void PressKeys(const QString& Keys) { Peer(QStringLiteral("xdotool"), {QStringLiteral("key"), Keys}); }
-
-// Gradient pictures made by ImageMagick, named by Names in Folder.
+// Gradient pictures of 320 x 240 made by ImageMagick, named by Names in Folder.
 QStringList MakePictures(const QString& Folder, const QStringList& Names)
 {
-    QDir().mkpath(Folder);
-    QStringList files;
-    int i = 0;
-    for (const QString& name : Names) {
-        const QString file = Folder + QLatin1Char('/') + name;
-        ++i;
-        Peer(QStringLiteral("convert"), {QStringLiteral("-size"), QStringLiteral("320x240"),
-                                         QStringLiteral("gradient:rgb(%1,80,40)-rgb(30,200,%1)").arg(20 * i), file});
-        files << file;
-    }
-    return files;
+    return MakeGradientPictures(Folder, Names, QSize(320, 240), 20);
 }
 
 // Whether the window's frame, title bar and borders included, lies on the available area of its screen.
@@ -82,6 +69,7 @@ protected:
     }
     void TearDown() override
     {
+        ClearOutputFolder(Frame());
         TModalAnswers answers;
         answers.ExpectMessage(QStringLiteral("There are still unsaved changes in the current batch"), mbNo);
         if (Frame()->actNewBatch->isEnabled()) Click(Frame()->ToolBar1->widgetForAction(Frame()->actNewBatch));
@@ -96,37 +84,7 @@ protected:
     // shows a picture; the window is closed unsaved after.
     static void InViewerWindow(int Row, const std::function<void(TfrmImageViewerFull*)>& InWindow)
     {
-        QAbstractItemView* view = Viewer()->ActiveView();
-        ASSERT_TRUE(WaitFor([&] { return view->model()->rowCount() > Row + 1; }, 10000));
-        const QModelIndex tile = view->model()->index(Row + 1, 0);
-        view->scrollTo(tile);
-        const QPoint at = view->visualRect(tile).center();
-        QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, at);
-        QTest::qWait(300);
-        TModalAnswers answers;
-        answers.Expect(QStringLiteral("the viewer window"), [](QWidget* W) { return qobject_cast<TfrmImageViewerFull*>(W); },
-                       [&](QWidget* W) {
-                           auto* window = static_cast<TfrmImageViewerFull*>(W);
-                           const auto closeAfter = qScopeGuard([window] {
-                               if (!window->isVisible()) return;
-                               TModalAnswers discard;
-                               discard.ExpectMessage(QStringLiteral("Changes to the image have not been saved yet"), mbNo);
-                               window->close();
-                               WaitFor([window] { return !window->isVisible(); }, 10000);
-                           });
-                           TfraImageViewer* frame = window->fraImageViewer1;
-                           ASSERT_TRUE(WaitFor([&] {
-                               return !frame->timRefresh->isActive() && frame->CurrentImage() &&
-                                      !frame->isbFull->Graphic()->IsEmpty();
-                           }, 15000)) << "no picture shown";
-                           ASSERT_TRUE(QTest::qWaitForWindowActive(window));
-                           InWindow(window);
-                       });
-        QTest::mouseDClick(view->viewport(), Qt::LeftButton, {}, at);
-        ASSERT_TRUE(answers.WaitAllAnswered(120000)) << answers.Pending().join(", ").toStdString();
-        EXPECT_TRUE(answers.Unexpected().isEmpty()) << answers.Unexpected().join(" | ").toStdString();
-        EXPECT_TRUE(WaitFor([] { return QApplication::activeModalWidget() == nullptr; }, 10000));
-        QTest::qWait(QApplication::doubleClickInterval() + 200);
+        OpenTileInViewerWindow(Viewer(), Row + 2, Row + 1, InWindow);
     }
 
     // The file names the open collection's tiles show, in the grid's order (the way up left out).
@@ -332,13 +290,8 @@ TEST_F(EndToEndCorrections, AfterARunADoubleClickOpensThePhotoUnderThePointerAnd
     ASSERT_FALSE(HasFailure());
     {
         TModalAnswers none;
-        QTreeWidget* list = Frame()->fraBatchEffectSelector1->lvUnSelected;
-        const QList<QTreeWidgetItem*> rows = list->findItems(QStringLiteral("Flip Horizontal"), Qt::MatchExactly);
-        ASSERT_EQ(rows.size(), 1);
-        list->scrollToItem(rows.first());
-        const QPoint at = list->visualItemRect(rows.first()).center();
-        QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, at);
-        QTest::mouseDClick(list->viewport(), Qt::LeftButton, {}, at);
+        AddStepByDoubleClick(Frame(), QStringLiteral("Flip Horizontal"));
+        ASSERT_FALSE(HasFailure());
         QTest::qWait(300);
         EXPECT_TRUE(none.Unexpected().isEmpty()) << none.Unexpected().join(" | ").toStdString();
     }

@@ -14,9 +14,15 @@
 #include "shell/uBrisval.h"
 #include "shell/dialogImportFolder.h"
 #include "effects/uEffectProcessor_batch.h"
+#include "shell/ufBatchEffectSelector.h"
 #include "shell/ufBatchProcessor.h"
 #include "shell/ufCollectionViewer.h"
 #include "model/uWallSched_Collections.h"
+#include "viewer/frame/ufImageViewer.h"
+#include "viewer/panels/uSectionPanel.h"
+#include "viewer/panels/uToolPanels.h"
+#include "viewer/view/EnImgScr.h"
+#include "viewer/window/formImageViewerFull.h"
 
 #include <QAbstractButton>
 #include <QCheckBox>
@@ -36,7 +42,12 @@
 #include <QPushButton>
 #include <QElapsedTimer>
 #include <QPointer>
+#include <QScopeGuard>
+#include <QSize>
 #include <QTest>
+#include <QToolButton>
+#include <QTreeWidget>
+#include <QWindow>
 #include <QStandardPaths>
 #include <QProcess>
 #include <QTimer>
@@ -288,6 +299,29 @@ inline void AddFolderAndOpenIt(TfraBatchProcessor* Frame, const QString& Folder)
 }
 
 
+// A step added to the batch as a user adds it: its row among the available effects double-clicked.
+inline void AddStepByDoubleClick(TfraBatchProcessor* Frame, const QString& Caption)
+{
+    QTreeWidget* list = Frame->fraBatchEffectSelector1->lvUnSelected;
+    const QList<QTreeWidgetItem*> rows = list->findItems(Caption, Qt::MatchExactly);
+    ASSERT_EQ(rows.size(), 1) << Caption.toStdString();
+    list->scrollToItem(rows.first());
+    const QPoint at = list->visualItemRect(rows.first()).center();
+    QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, at);
+    QTest::mouseDClick(list->viewport(), Qt::LeftButton, {}, at);
+}
+
+// The batch's output folder field emptied with its button at the end of a case, as a user does: a case's
+// output folder lies in its scratch folder, which goes with the case, and a field still naming it says so (a
+// message of its own) whenever it loses the keyboard focus in a later case. The next case starts with a new
+// batch (the one the emptied field changed is not kept).
+inline void ClearOutputFolder(TfraBatchProcessor* Frame)
+{
+    if (Frame->dfOutputFolder->text().isEmpty()) return;
+    Click(Frame->pbDeleteOutputFolder);
+    EXPECT_TRUE(Frame->dfOutputFolder->text().isEmpty()) << "the output folder field stays filled";
+}
+
 // The program as main() starts it, on the X server: the subsystems up, the main window made and shown. The
 // program ships without an update address, so its first start asks nothing; BeforeWindow (set settings, expect
 // the windows the main window's making opens) runs between the start and the window.
@@ -346,7 +380,6 @@ private:
     std::unique_ptr<app::TProgramStart> FStart;
 };
 
-// A suite whose cases share one program run, started before the first case and ended after the last.
 // A peer tool run to its end while the program's events go on (xdotool's input reaches the program only
 // through its event loop), then SettleMs more of them for the input it made to arrive; the test fails when the
 // tool is missing or fails. Its output, trimmed.
@@ -364,6 +397,148 @@ inline QString RunPeerWithEvents(const QString& Tool, const QStringList& Argumen
     return QString::fromUtf8(process.readAllStandardOutput()).trimmed();
 }
 
+// Keys pressed on the keyboard, to the window that has the focus (xdotool's names: "plus", "ctrl+z").
+inline void PressKeys(const QString& Keys) { RunPeerWithEvents(QStringLiteral("xdotool"), {QStringLiteral("key"), Keys}); }
+
+// The mouse moved to a point of the screen and a button clicked there (3 the right button, 4 and 5 the wheel's
+// turns), through the window system.
+inline void ClickScreenAt(const QPoint& At, int Button = 1)
+{
+    RunPeerWithEvents(QStringLiteral("xdotool"), {QStringLiteral("mousemove"), QString::number(At.x()), QString::number(At.y()),
+                                                  QStringLiteral("click"), QString::number(Button)});
+}
+
+// A click at a point of a widget that enters at its window, as the window system gives it: the program
+// routes it to the widget under the point.
+inline void ClickThroughWindow(QWidget* Widget, const QPoint& At, Qt::MouseButton Button = Qt::LeftButton)
+{
+    ASSERT_NE(Widget, nullptr);
+    ASSERT_TRUE(Widget->isVisible());
+    QWindow* window = Widget->window()->windowHandle();
+    ASSERT_NE(window, nullptr);
+    const QPoint inWindow = window->mapFromGlobal(Widget->mapToGlobal(At));
+    QTest::mouseClick(window, Button, {}, inWindow);
+}
+
+// The X window the window manager has made active.
+inline WId ActiveXWindow()
+{
+    return RunPeerWithEvents(QStringLiteral("xdotool"), {QStringLiteral("getactivewindow")}).toULongLong();
+}
+
+// A window made active again (after the windows a command opened went), as a click on it would; Focus, when
+// given, then takes the keys.
+inline void ActivateWindow(QWidget* Window, QWidget* Focus = nullptr)
+{
+    ASSERT_NE(Window, nullptr);
+    Window->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(Window, 10000)) << Window->metaObject()->className() << " never became active";
+    if (Focus) Focus->setFocus(Qt::OtherFocusReason);
+}
+
+// A window kept the active one for SettleMs running: made active again (as a click on it would) whenever
+// another window takes the activation meanwhile.
+inline void KeepActive(QWidget* Window, int SettleMs = 400)
+{
+    QElapsedTimer steady;
+    steady.start();
+    QElapsedTimer limit;
+    limit.start();
+    while (steady.elapsed() < SettleMs && limit.elapsed() < 10000) {
+        if (!Window->isActiveWindow()) {
+            Window->activateWindow();
+            steady.restart();
+        }
+        QTest::qWait(20);
+    }
+    EXPECT_TRUE(Window->isActiveWindow()) << Window->metaObject()->className() << " does not stay the active window";
+}
+
+// Pictures made by ImageMagick in Folder, one per name: gradients of Size, the n-th (from 1) from
+// rgb(n * Step, 80, 40) to rgb(30, 200, n * Step). Their paths.
+inline QStringList MakeGradientPictures(const QString& Folder, const QStringList& Names, const QSize& Size, int Step)
+{
+    QDir().mkpath(Folder);
+    QStringList files;
+    int n = 0;
+    for (const QString& name : Names) {
+        const QString file = Folder + QLatin1Char('/') + name;
+        ++n;
+        RunPeerWithEvents(QStringLiteral("convert"),
+                          {QStringLiteral("-size"), QStringLiteral("%1x%2").arg(Size.width()).arg(Size.height()),
+                           QStringLiteral("gradient:rgb(%1,80,40)-rgb(30,200,%1)").arg(Step * n), file});
+        files << file;
+    }
+    return files;
+}
+
+// The collection viewer's tile at Row (-1: the last) clicked, then double-clicked, once the viewer lists Tiles
+// tiles: the viewer window opens modally over the main window, and InWindow acts on it once it shows its
+// picture and the window manager has made it the active window. The window is closed unsaved after, if
+// InWindow left it open. Returns when the window has gone; the tile is not left in rename mode then (the
+// click before the double click would start its delayed caption edit).
+inline void OpenTileInViewerWindow(TfraCollectionViewer* Viewer, int Tiles, int Row,
+                                   const std::function<void(TfrmImageViewerFull*)>& InWindow)
+{
+    QAbstractItemView* view = Viewer->ActiveView();
+    ASSERT_TRUE(WaitFor([&] { return view->model()->rowCount() >= Tiles; }, 10000));
+    const QModelIndex tile = view->model()->index(Row < 0 ? view->model()->rowCount() + Row : Row, 0);
+    view->scrollTo(tile);
+    const QPoint at = view->visualRect(tile).center();
+    QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, at);
+    ASSERT_TRUE(WaitFor([Viewer] { return Viewer->FocusedImage() != nullptr; }, 5000));
+    QTest::qWait(300);
+    TModalAnswers answers;
+    answers.Expect(QStringLiteral("the viewer window"), [](QWidget* W) { return qobject_cast<TfrmImageViewerFull*>(W); },
+                   [&](QWidget* W) {
+                       auto* window = static_cast<TfrmImageViewerFull*>(W);
+                       // A case stopped half way leaves the window open: it is closed without saving.
+                       const auto closeLeftOpen = qScopeGuard([window] {
+                           if (!window->isVisible()) return;
+                           TModalAnswers discard;
+                           discard.ExpectMessage(QStringLiteral("Changes to the image have not been saved yet"), mbNo);
+                           window->close();
+                           WaitFor([window] { return !window->isVisible(); }, 10000);
+                       });
+                       TfraImageViewer* frame = window->fraImageViewer1;
+                       ASSERT_TRUE(WaitFor([&] {
+                           return !frame->timRefresh->isActive() && frame->CurrentImage() &&
+                                  !frame->isbFull->Graphic()->IsEmpty();
+                       }, 15000)) << "no picture shown";
+                       ASSERT_TRUE(QTest::qWaitForWindowActive(window));
+                       ASSERT_TRUE(WaitFor([&] { return ActiveXWindow() == window->winId(); }, 5000))
+                           << "the window manager did not make the viewer window active";
+                       InWindow(window);
+                   });
+    QTest::mouseDClick(view->viewport(), Qt::LeftButton, {}, at);
+    ASSERT_TRUE(answers.WaitAllAnswered(120000)) << answers.Pending().join(", ").toStdString();
+    EXPECT_TRUE(answers.Unexpected().isEmpty()) << answers.Unexpected().join(" | ").toStdString();
+    EXPECT_TRUE(WaitFor([] { return QApplication::activeModalWidget() == nullptr; }, 10000));
+    QTest::qWait(QApplication::doubleClickInterval() + 200);
+    QLineEdit* editor = nullptr;
+    for (QLineEdit* e : view->viewport()->findChildren<QLineEdit*>())
+        if (e->isVisible()) editor = e;
+    EXPECT_EQ(editor, nullptr) << "the tile is left in rename mode";
+    if (editor) QTest::keyClick(editor, Qt::Key_Escape);
+}
+
+// The button of an entry of the viewer window's "Image Editing" panel, by its caption, once the entry is
+// enabled; its category is opened first when it is shut.
+inline QToolButton* EditingPanelEntry(TfrmImageViewerFull* Window, const QString& Caption)
+{
+    TSectionPanel* sections = Window->spnEffects->Sections();
+    for (int s = 0; s < sections->SectionCount(); ++s)
+        for (int i = 0; i < sections->ItemCount(s); ++i) {
+            if (sections->Item(s, i).Caption != Caption) continue;
+            if (!sections->Expanded(s)) Click(sections->SectionHeader(s)->findChild<QToolButton*>());
+            EXPECT_TRUE(WaitFor([&] { return sections->Item(s, i).Enabled; }, 5000)) << Caption.toStdString();
+            return sections->ItemButton(s, i);
+        }
+    ADD_FAILURE() << "no entry " << Caption.toStdString();
+    return nullptr;
+}
+
+// A suite whose cases share one program run, started before the first case and ended after the last.
 class TProgramSuite : public ::testing::Test {
 protected:
     static void SetUpTestSuite() { Program = new TRunningProgram; }

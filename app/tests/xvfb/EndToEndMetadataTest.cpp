@@ -78,29 +78,9 @@ TEST_F(EndToEndMetadata, ATitleTypedInThePropertiesDialogChangesTheTitleAndItsMi
     const QMap<QString, QStringList> before = Reading(photo);
 
     // "Add Folder" with the folder typed in, then its tile opened.
-    {
-        TModalAnswers answers;
-        answers.Expect(QStringLiteral("Import Folder..."), [](QWidget* W) { return qobject_cast<TdlgImportFolder*>(W); },
-                       [folder](QWidget* W) {
-                           auto* dialog = static_cast<TdlgImportFolder*>(W);
-                           TypeInto(dialog->dfFolder, folder);
-                           if (dialog->cbSubFoldersAlso->isChecked()) Click(dialog->cbSubFoldersAlso);
-                           Click(dialog->Button1);
-                       });
-        ASSERT_TRUE(WaitFor([] { return Frame()->actAddFolder->isEnabled(); })) << "Add Folder stays disabled";
-        Click(Frame()->ToolBar1->widgetForAction(Frame()->actAddFolder));
-        ASSERT_TRUE(answers.WaitAllAnswered()) << answers.Pending().join(", ").toStdString();
-    }
-    TImageCollection* top = Frame()->Batch()->Collection();
-    ASSERT_EQ(top->SubFolders()->Count(), 1);
+    AddFolderAndOpenIt(Frame(), folder);
+    ASSERT_FALSE(HasFailure());
     QAbstractItemView* view = Viewer()->ActiveView();
-    {
-        const QPoint at = view->visualRect(view->model()->index(0, 0)).center();
-        QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, at);
-        QTest::qWait(300);
-        QTest::mouseDClick(view->viewport(), Qt::LeftButton, {}, at);
-        ASSERT_TRUE(WaitFor([&] { return Viewer()->CurrentCollection == top->SubFolders()->Items(0); }, 5000));
-    }
     // The photo clicked (after the way up).
     ASSERT_TRUE(WaitFor([&] { return view->model()->rowCount() >= 2; }, 5000));
     const QModelIndex tile = view->model()->index(view->model()->rowCount() - 1, 0);
@@ -141,9 +121,7 @@ TEST_F(EndToEndMetadata, ATitleTypedInThePropertiesDialogChangesTheTitleAndItsMi
                            EXPECT_TRUE(frame->Modified());
                            Click(dialog->OKBtn);
                        });
-        Program->Window->activateWindow();
-        ASSERT_TRUE(QTest::qWaitForWindowActive(Program->Window.get()));
-        view->setFocus(Qt::OtherFocusReason);
+        ActivateWindow(Program->Window.get(), view);
         QTest::keyClick(view, Qt::Key_Return, Qt::AltModifier);
         ASSERT_TRUE(answers.WaitAllAnswered()) << answers.Pending().join(", ").toStdString();
         EXPECT_TRUE(answers.Unexpected().isEmpty()) << answers.Unexpected().join(" | ").toStdString();

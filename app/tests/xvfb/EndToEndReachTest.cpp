@@ -27,7 +27,11 @@
 #include "foundation/gui/dialogAskOnce.h"
 #include "catalog/kvDataModule.h"
 #include "setup/uPublic.h"
+#include "shell/dialogBurner.h"
 #include "shell/dialogDeleteImage.h"
+#include "shell/ufBatchEffectSelector.h"
+#include "shell/ufFileBurner.h"
+#include "imaging/core/EnMisc.h"
 #include "shell/dialogImportFolder.h"
 #include "shell/labels/dialogCatalogTree.h"
 #include "shell/labels/uParamTreeView.h"
@@ -46,6 +50,7 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDateEdit>
+#include <QDateTimeEdit>
 #include <QLabel>
 #include <QRegularExpression>
 #include <QTabBar>
@@ -77,43 +82,12 @@ namespace {
 // through its event loop); the test fails when the tool is missing or fails. Its output, trimmed.
 QString Peer(const QString& Tool, const QStringList& Arguments) { return RunPeerWithEvents(Tool, Arguments); }
 
-// Keys pressed on the keyboard, to the window that has the focus (xdotool's names: "plus", "ctrl+z").
-void PressKeys(const QString& Keys) { Peer(QStringLiteral("xdotool"), {QStringLiteral("key"), Keys}); }
-
-// The mouse moved to a point of the screen and a button clicked there (4 and 5 are the wheel's turns).
-void ClickScreenAt(const QPoint& At, int Button = 1)
-{
-    Peer(QStringLiteral("xdotool"), {QStringLiteral("mousemove"), QString::number(At.x()), QString::number(At.y()),
-                                     QStringLiteral("click"), QString::number(Button)});
-}
-
-// A click at a point of a widget that enters at its window, as the window system gives it: the program
-// routes it to the widget under the point.
-void ClickThroughWindow(QWidget* Widget, const QPoint& At, Qt::MouseButton Button = Qt::LeftButton)
-{
-    ASSERT_NE(Widget, nullptr);
-    ASSERT_TRUE(Widget->isVisible());
-    QWindow* window = Widget->window()->windowHandle();
-    ASSERT_NE(window, nullptr);
-    const QPoint inWindow = window->mapFromGlobal(Widget->mapToGlobal(At));
-    QTest::mouseClick(window, Button, {}, inWindow);
-}
-
-// The X window the window manager has made active.
-WId ActiveXWindow() { return Peer(QStringLiteral("xdotool"), {QStringLiteral("getactivewindow")}).toULongLong(); }
-
 // Pictures made by ImageMagick: Count gradients of 640 x 480 named P1.jpg ... in Folder.
 QStringList MakePictures(const QString& Folder, int Count)
 {
-    QDir().mkpath(Folder);
-    QStringList files;
-    for (int i = 1; i <= Count; ++i) {
-        const QString file = Folder + QStringLiteral("/P%1.jpg").arg(i);
-        Peer(QStringLiteral("convert"), {QStringLiteral("-size"), QStringLiteral("640x480"),
-                                         QStringLiteral("gradient:rgb(%1,80,40)-rgb(30,200,%1)").arg(40 * i), file});
-        files << file;
-    }
-    return files;
+    QStringList names;
+    for (int i = 1; i <= Count; ++i) names << QStringLiteral("P%1.jpg").arg(i);
+    return MakeGradientPictures(Folder, names, QSize(640, 480), 40);
 }
 
 class EndToEndReach : public TProgramSuite {
@@ -121,6 +95,7 @@ protected:
     void TearDown() override
     {
         // A new, empty batch for the next case; a changed one is not kept.
+        ClearOutputFolder(Frame());
         TModalAnswers answers;
         answers.ExpectMessage(QStringLiteral("There are still unsaved changes in the current batch"), mbNo);
         if (Frame()->actNewBatch->isEnabled()) Click(Frame()->ToolBar1->widgetForAction(Frame()->actNewBatch));
@@ -134,73 +109,13 @@ protected:
     static QWidget* StudioCommand() { return Frame()->ToolBar1->widgetForAction(Window()->actScriptStudio); }
 
     // Add Folder on the tool bar with Folder typed in, then its sub-collection opened by a double click.
-    static void AddFolder(const QString& Folder)
-    {
-        TModalAnswers answers;
-        answers.Expect(QStringLiteral("Import Folder..."), [](QWidget* W) { return qobject_cast<TdlgImportFolder*>(W); },
-                       [Folder](QWidget* W) {
-                           auto* dialog = static_cast<TdlgImportFolder*>(W);
-                           TypeInto(dialog->dfFolder, Folder);
-                           if (dialog->cbSubFoldersAlso->isChecked()) dialog->cbSubFoldersAlso->click();
-                           Click(dialog->Button1);
-                       });
-        ASSERT_TRUE(WaitFor([] { return Frame()->actAddFolder->isEnabled(); }));
-        Click(Frame()->ToolBar1->widgetForAction(Frame()->actAddFolder));
-        ASSERT_TRUE(answers.WaitAllAnswered()) << answers.Pending().join(", ").toStdString();
-        TImageCollection* top = Frame()->Batch()->Collection();
-        ASSERT_EQ(top->SubFolders()->Count(), 1);
-        QAbstractItemView* view = Viewer()->ActiveView();
-        const QPoint at = view->visualRect(view->model()->index(0, 0)).center();
-        QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, at);
-        QTest::qWait(300);
-        QTest::mouseDClick(view->viewport(), Qt::LeftButton, {}, at);
-        ASSERT_TRUE(WaitFor([&] { return Viewer()->CurrentCollection == top->SubFolders()->Items(0); }, 5000));
-    }
+    static void AddFolder(const QString& Folder) { AddFolderAndOpenIt(Frame(), Folder); }
 
     // The photo at Row of the open collection (after the way up) double-clicked: InWindow acts on the viewer
     // window once it shows the picture and is active; the window is closed unsaved after.
     static void InViewerWindow(int Row, const std::function<void(TfrmImageViewerFull*)>& InWindow)
     {
-        QAbstractItemView* view = Viewer()->ActiveView();
-        ASSERT_TRUE(WaitFor([&] { return view->model()->rowCount() > Row + 1; }, 10000));
-        const QModelIndex tile = view->model()->index(Row + 1, 0);
-        view->scrollTo(tile);
-        const QPoint at = view->visualRect(tile).center();
-        QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, at);
-        QTest::qWait(300);
-        TModalAnswers answers;
-        answers.Expect(QStringLiteral("the viewer window"), [](QWidget* W) { return qobject_cast<TfrmImageViewerFull*>(W); },
-                       [&](QWidget* W) {
-                           auto* window = static_cast<TfrmImageViewerFull*>(W);
-                           const auto closeAfter = qScopeGuard([window] {
-                               if (!window->isVisible()) return;
-                               TModalAnswers discard;
-                               discard.ExpectMessage(QStringLiteral("Changes to the image have not been saved yet"), mbNo);
-                               window->close();
-                               WaitFor([window] { return !window->isVisible(); }, 10000);
-                           });
-                           TfraImageViewer* frame = window->fraImageViewer1;
-                           ASSERT_TRUE(WaitFor([&] {
-                               return !frame->timRefresh->isActive() && frame->CurrentImage() &&
-                                      !frame->isbFull->Graphic()->IsEmpty();
-                           }, 15000)) << "no picture shown";
-                           ASSERT_TRUE(QTest::qWaitForWindowActive(window));
-                           ASSERT_TRUE(WaitFor([&] { return ActiveXWindow() == window->winId(); }, 5000))
-                               << "the window manager did not make the viewer window active";
-                           InWindow(window);
-                       });
-        QTest::mouseDClick(view->viewport(), Qt::LeftButton, {}, at);
-        ASSERT_TRUE(answers.WaitAllAnswered(120000)) << answers.Pending().join(", ").toStdString();
-        EXPECT_TRUE(answers.Unexpected().isEmpty()) << answers.Unexpected().join(" | ").toStdString();
-        EXPECT_TRUE(WaitFor([] { return QApplication::activeModalWidget() == nullptr; }, 10000));
-        // The tile that opened the window is not left in rename mode (the click before the double click would
-        // start its delayed caption edit).
-        QTest::qWait(QApplication::doubleClickInterval() + 200);
-        QLineEdit* editor = nullptr;
-        for (QLineEdit* e : view->viewport()->findChildren<QLineEdit*>())
-            if (e->isVisible()) editor = e;
-        EXPECT_EQ(editor, nullptr) << "the tile is left in rename mode";
-        if (editor) QTest::keyClick(editor, Qt::Key_Escape);
+        OpenTileInViewerWindow(Viewer(), Row + 2, Row + 1, InWindow);
     }
 
     // A right click on the middle of the picture: the menu that opens (null when none), left open.
@@ -236,24 +151,27 @@ protected:
         QTest::mouseClick(Menu, Qt::LeftButton, {}, Menu->actionGeometry(Action).center());
     }
 
+    // Use Catalog clicked on the tool bar with the catalogue in a folder of the case's own; when the case ends,
+    // the docked tree is closed and the catalogue switched off again.
+    struct TScratchCatalogue {
+        explicit TScratchCatalogue(const QString& Folder) : Saved(CatalogDir)
+        {
+            CatalogDir = Folder;
+            QDir().mkpath(CatalogDir);
+            Click(Frame()->ToolBar1->widgetForAction(Window()->actUseCatalog));
+        }
+        ~TScratchCatalogue()
+        {
+            if (FCatalogTreeOpen()) Click(Window()->CatalogTree()->DockClient()->findChild<QWidget*>(QStringLiteral("DockClose")));
+            if (Window()->actUseCatalog->isChecked()) Window()->actUseCatalog->trigger();
+            CatalogDir = Saved;
+        }
+        const QString Saved;
+    };
+
     QTemporaryDir Scratch;
 };
 
-
-// The button of an entry of the viewer window's "Image Editing" panel, its category opened when shut.
-QToolButton* EditingEntry(TfrmImageViewerFull* Window, const QString& Caption)
-{
-    TSectionPanel* sections = Window->spnEffects->Sections();
-    for (int s = 0; s < sections->SectionCount(); ++s)
-        for (int i = 0; i < sections->ItemCount(s); ++i) {
-            if (sections->Item(s, i).Caption != Caption) continue;
-            if (!sections->Expanded(s)) Click(sections->SectionHeader(s)->findChild<QToolButton*>());
-            EXPECT_TRUE(WaitFor([&] { return sections->Item(s, i).Enabled; }, 5000)) << Caption.toStdString();
-            return sections->ItemButton(s, i);
-        }
-    ADD_FAILURE() << "no entry " << Caption.toStdString();
-    return nullptr;
-}
 
 // A right click on the picture opens the image menu with the commands on the picture; the panels' menu of
 // the window around it opens only beside the picture.
@@ -390,12 +308,37 @@ TEST_F(EndToEndReach, TheInformationLineShowsAllItsText)
             << "the text needs " << info->heightForWidth(info->width()) << " pixels, the line has " << info->height();
         EXPECT_GT(info->heightForWidth(info->width()), 0) << "the line does not wrap";
         // Turned by the panel's command, the picture is 480 x 640: the line says so.
-        QToolButton* rotate = EditingEntry(window, QStringLiteral("Rotate Image Right"));
+        QToolButton* rotate = EditingPanelEntry(window, QStringLiteral("Rotate Image Right"));
         ASSERT_NE(rotate, nullptr);
         ClickThroughWindow(rotate, rotate->rect().center());
         ASSERT_TRUE(WaitFor([&] { return window->fraImageViewer1->isbFull->Graphic()->Width() == 480; }, 10000));
         EXPECT_TRUE(WaitFor([&] { return info->text().contains(QLatin1String("480x640")) || info->text().contains(QLatin1String("480 x 640")); },
                             5000))
+            << info->text().toStdString();
+        // Cropped with the panel's Selection Tool (a band dragged over the picture, double-clicked): the line
+        // gives the cropped size.
+        TImageScrollBox* box = window->fraImageViewer1->isbFull;
+        QWidget* image = box->ImageControl();
+        const auto shown = [box](QPoint Pixel) {
+            const double f = double(box->DisplayedSize().width()) / box->Graphic()->Width();
+            return QPoint(qRound(Pixel.x() * f), qRound(Pixel.y() * f));
+        };
+        Click(EditingPanelEntry(window, QStringLiteral("Selection Tool")));
+        QTest::mousePress(image, Qt::LeftButton, {}, shown({100, 120}));
+        QTest::mouseMove(image, shown({200, 300}));
+        QTest::mouseMove(image, shown({340, 520}));
+        QTest::mouseRelease(image, Qt::LeftButton, {}, shown({340, 520}));
+        QTest::mouseDClick(image, Qt::LeftButton, {}, shown({200, 300}));
+        ASSERT_TRUE(WaitFor([&] { return box->Graphic()->Width() < 480 && box->Graphic()->Height() < 640; }, 10000))
+            << "not cropped: " << box->Graphic()->Width() << " x " << box->Graphic()->Height();
+        const int w = box->Graphic()->Width(), h = box->Graphic()->Height();
+        EXPECT_GT(w, 200);
+        EXPECT_GT(h, 350);
+        EXPECT_TRUE(WaitFor([&] {
+            return info->text().contains(QStringLiteral("%1x%2").arg(w).arg(h)) ||
+                   info->text().contains(QStringLiteral("%1 x %2").arg(w).arg(h));
+        }, 5000)) << "cropped to " << w << " x " << h << ", the line says: " << info->text().toStdString();
+        EXPECT_FALSE(info->text().contains(QLatin1String("480x640")) || info->text().contains(QLatin1String("480 x 640")))
             << info->text().toStdString();
     });
 }
@@ -463,7 +406,7 @@ TEST_F(EndToEndReach, AfterAPanelCommandCtrlZUndoesIt)
     ASSERT_FALSE(HasFailure());
     InViewerWindow(0, [](TfrmImageViewerFull* window) {
         TfraImageViewer* frame = window->fraImageViewer1;
-        QToolButton* rotate = EditingEntry(window, QStringLiteral("Rotate Image Right"));
+        QToolButton* rotate = EditingPanelEntry(window, QStringLiteral("Rotate Image Right"));
         ASSERT_NE(rotate, nullptr);
         ClickThroughWindow(rotate, rotate->rect().center());
         ASSERT_TRUE(WaitFor([&] { return frame->isbFull->Graphic()->Width() == 480; }, 10000)) << "not turned";
@@ -492,8 +435,20 @@ TEST_F(EndToEndReach, TheMagnifiersCloseBoxClosesIt)
             << "no magnifier";
         TfrmZoomWindow* magnifier = frame->ZoomTool()->ZoomWindow();
         ASSERT_TRUE(QTest::qWaitForWindowExposed(magnifier));
-        // The frame the window manager drew around it.
-        ASSERT_TRUE(WaitFor([&] { return magnifier->frameGeometry().top() < magnifier->geometry().top(); }, 5000))
+        // The frame the window manager drew around it, as the manager tells it (_NET_FRAME_EXTENTS: left, right,
+        // top, bottom): Qt's own frame geometry follows that property only some time later.
+        QList<int> extents;
+        const auto readExtents = [&] {
+            const QString said = Peer(QStringLiteral("xprop"), {QStringLiteral("-id"), QString::number(magnifier->winId()),
+                                                                QStringLiteral("_NET_FRAME_EXTENTS")});
+            extents.clear();
+            const QRegularExpressionMatch m =
+                QRegularExpression(QStringLiteral("= (\\d+), (\\d+), (\\d+), (\\d+)")).match(said);
+            if (m.hasMatch())
+                for (int i = 1; i <= 4; ++i) extents << m.captured(i).toInt();
+            return extents.size() == 4 && extents[2] > 0;
+        };
+        ASSERT_TRUE(WaitFor(readExtents, 5000))
             << "the magnifier has no title bar: a window " << magnifier->isWindow() << ", flags " << std::hex
             << int(magnifier->windowFlags()) << std::dec << ", transient for the viewer "
             << (magnifier->windowHandle() && magnifier->windowHandle()->transientParent() == window->windowHandle()) << "; "
@@ -502,8 +457,8 @@ TEST_F(EndToEndReach, TheMagnifiersCloseBoxClosesIt)
                                               QStringLiteral("_MOTIF_WM_HINTS")})
                    .toStdString();
         QTest::qWait(300);
-        const QRect frameRect = magnifier->frameGeometry();
-        const int title = magnifier->geometry().top() - frameRect.top();
+        const QRect frameRect = magnifier->geometry().adjusted(-extents[0], -extents[2], extents[1], extents[3]);
+        const int title = extents[2];
         const QPoint closeBox(frameRect.right() - title / 2 - 2, frameRect.top() + title / 2);
         ClickScreenAt(closeBox);
         EXPECT_TRUE(WaitFor([&] { return !frame->ZoomTool() || !frame->ZoomTool()->ZoomWindow()->isVisible(); }, 5000))
@@ -1174,9 +1129,7 @@ TEST_F(EndToEndReach, F9ScriptRenamesAndF5FindTheFilesUnderTheirNewNames)
     TImageCollection* shown = Viewer()->CurrentCollection;
     ASSERT_EQ(PhotoNames(shown), (QStringList{"P1.jpg", "P2.jpg", "P3.jpg"}));
     QAbstractItemView* view = Viewer()->ActiveView();
-    Window()->activateWindow();
-    ASSERT_TRUE(WaitFor([] { return Window()->isActiveWindow(); }, 10000));
-    view->setFocus(Qt::OtherFocusReason);
+    ActivateWindow(Window(), view);
     QTest::keyClick(view, Qt::Key_A, Qt::ControlModifier);
     ASSERT_TRUE(WaitFor([] { return Viewer()->MarkedCount() == 3; }, 5000)) << Viewer()->MarkedCount() << " marked";
     {
@@ -1210,9 +1163,7 @@ TEST_F(EndToEndReach, F9ScriptRenamesAndF5FindTheFilesUnderTheirNewNames)
     ASSERT_TRUE(QFile::rename(folder + QStringLiteral("/Shot1.jpg"), folder + QStringLiteral("/Beach.jpg")));
     ASSERT_TRUE(QFile::remove(folder + QStringLiteral("/Shot2.jpg")));
     // The window's keys work once it is active again after the script's questions.
-    Window()->activateWindow();
-    ASSERT_TRUE(WaitFor([] { return Window()->isActiveWindow(); }, 10000));
-    view->setFocus(Qt::OtherFocusReason);
+    ActivateWindow(Window(), view);
     QTest::keyClick(view, Qt::Key_F5);
     EXPECT_TRUE(WaitFor([&] {
         QStringList names = PhotoNames(shown);
@@ -1238,15 +1189,7 @@ TEST_F(EndToEndReach, ALabelPickedInTheDockedTreeShowsItsPhotosWhichCanBeRemoved
 {
     const QString folder = Scratch.filePath(QStringLiteral("Catalogued"));
     const QStringList files = MakePictures(folder, 3);
-    const QString saved = CatalogDir;
-    CatalogDir = Scratch.filePath(QStringLiteral("catalog"));
-    QDir().mkpath(CatalogDir);
-    const auto back = qScopeGuard([&] {
-        if (FCatalogTreeOpen()) Click(Window()->CatalogTree()->DockClient()->findChild<QWidget*>(QStringLiteral("DockClose")));
-        if (Window()->actUseCatalog->isChecked()) Window()->actUseCatalog->trigger();
-        CatalogDir = saved;
-    });
-    Click(Frame()->ToolBar1->widgetForAction(Window()->actUseCatalog));
+    const TScratchCatalogue catalogue(Scratch.filePath(QStringLiteral("catalog")));
     ASSERT_NE(Window()->Catalog(), nullptr) << "Use Catalog made no catalogue";
     AddFolder(folder);
     ASSERT_FALSE(HasFailure());
@@ -1342,6 +1285,344 @@ TEST_F(EndToEndReach, ALabelPickedInTheDockedTreeShowsItsPhotosWhichCanBeRemoved
     ASSERT_TRUE(after.open(QIODevice::ReadOnly)) << "the file went with its row";
     EXPECT_EQ(after.readAll(), before) << "the file changed";
     EXPECT_EQ(Viewer()->CurrentCollection->Items()->Count(), 0);
+}
+
+// F6 over a marked photo, then Deselect All: the docked tree in browse mode shows the node of the photos
+// without a label by its name; a photo marked again turns the tree to assignment mode, where that node keeps
+// its name beside its check box (no node of the tree shows a box alone).
+TEST_F(EndToEndReach, TheUncatalogedNodeKeepsItsNameBesideItsCheckBox)
+{
+    const QString folder = Scratch.filePath(QStringLiteral("Unlabelled"));
+    MakePictures(folder, 2);
+    const TScratchCatalogue catalogue(Scratch.filePath(QStringLiteral("catalog")));
+    ASSERT_NE(Window()->Catalog(), nullptr) << "Use Catalog made no catalogue";
+    AddFolder(folder);
+    ASSERT_FALSE(HasFailure());
+    QAbstractItemView* view = Viewer()->ActiveView();
+    ASSERT_TRUE(WaitFor([&] { return view->model()->rowCount() >= 3; }, 10000));
+    const QPoint first = view->visualRect(view->model()->index(1, 0)).center();
+    QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, first);
+    ASSERT_TRUE(WaitFor([] { return Viewer()->Action(QStringLiteral("actCatalogSelected"))->isEnabled(); }, 10000));
+    ActivateWindow(Window(), view);
+    QTest::keyClick(view, Qt::Key_F6);
+    TdlgCatalogTree* tree = Window()->CatalogTree();
+    ASSERT_NE(tree, nullptr) << "F6 opened no tree";
+    ASSERT_TRUE(WaitFor([&] { return tree->isVisible(); }, 5000));
+    TfraCatalogTree* frame = tree->fraCatalogTree1;
+    const auto captions = [&] {
+        QStringList texts;
+        for (QTreeWidgetItem* n = frame->tvCatalog->FirstNode(); n; n = TParamTreeView::NextNode(n)) texts << n->text(0).simplified();
+        return texts;
+    };
+    Viewer()->Action(QStringLiteral("actDeSelectAll"))->trigger();
+    ASSERT_TRUE(WaitFor([&] { return !frame->AssignmentMode() && NodeNamed(frame, QStringLiteral("Uncataloged")) != nullptr; }, 10000))
+        << "no Uncataloged node in browse mode: " << captions().join(QLatin1String(" | ")).toStdString();
+    QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, first);
+    ASSERT_TRUE(WaitFor([&] { return frame->AssignmentMode(); }, 10000)) << "a marked photo left the tree in browse mode";
+    ASSERT_TRUE(WaitFor([&] { return !frame->timRefresh->isActive() && !tree->timPaintTimer->isActive(); }, 10000));
+    QTest::qWait(300);
+    const QStringList assigning = captions();
+    EXPECT_TRUE(assigning.contains(QStringLiteral("Uncataloged"))) << assigning.join(QLatin1String(" | ")).toStdString();
+    EXPECT_FALSE(assigning.contains(QString())) << "a node without a caption: " << assigning.join(QLatin1String(" | ")).toStdString();
+}
+
+// ---- A date field of the properties dialog -------------------------------------------------------------------
+
+// A photo whose XMP packet holds an empty creation date (as some tools write it), Alt+Enter: the properties
+// dialog shows that date greyed beside an unticked box; the box clicked gives the field (and the dialog a
+// change), clicked again it takes the date back.
+TEST_F(EndToEndReach, TheCheckBoxBesideAnEmptyDateGivesAndTakesBackTheDate)
+{
+    const QString folder = Scratch.filePath(QStringLiteral("Dates"));
+    const QString photo = MakePictures(folder, 1).value(0);
+    const QString packet = Scratch.filePath(QStringLiteral("dateless.xmp"));
+    {
+        QFile xmp(packet);
+        ASSERT_TRUE(xmp.open(QIODevice::WriteOnly));
+        xmp.write("<?xpacket begin='' id='W5M0MpCehiHzreSzNTczkc9d'?>\n"
+                  "<x:xmpmeta xmlns:x='adobe:ns:meta/'><rdf:RDF xmlns:rdf='http://www.w3.org/1999/02/22-rdf-syntax-ns#'>\n"
+                  " <rdf:Description rdf:about='' xmlns:photoshop='http://ns.adobe.com/photoshop/1.0/'>\n"
+                  "  <photoshop:DateCreated></photoshop:DateCreated>\n"
+                  " </rdf:Description>\n"
+                  "</rdf:RDF></x:xmpmeta>\n<?xpacket end='w'?>\n");
+    }
+    Peer(QStringLiteral("exiftool"), {QStringLiteral("-q"), QStringLiteral("-overwrite_original"), QStringLiteral("-xmp<=") + packet, photo});
+    ASSERT_FALSE(HasFailure());
+    AddFolder(folder);
+    ASSERT_FALSE(HasFailure());
+    bool found = false, given = false, modified = false, takenBack = false;
+    InPropertiesDialog(Viewer(), [&](editors::TdlgImageProps* dialog) {
+        editors::TfraImageMetaInfo* info = dialog->fraImageProps->MetaInfo();
+        QTabWidget* pages = info->PageControl1;
+        for (int p = 0; p < pages->count() && !found; ++p) {
+            QTabBar* bar = pages->tabBar();
+            QTest::mouseClick(bar, Qt::LeftButton, {}, bar->tabRect(p).center());
+            ASSERT_TRUE(WaitFor([&] { return pages->currentIndex() == p; }, 3000));
+            QTest::qWait(200);
+            QCheckBox* box = nullptr;
+            for (QCheckBox* b : pages->widget(p)->findChildren<QCheckBox*>(QStringLiteral("cbDateSet")))
+                if (b->isVisible() && !box) box = b;
+            if (!box) continue;
+            found = true;
+            // The date field beside it: on its row, just right of it.
+            QDateEdit* date = nullptr;
+            for (QDateEdit* d : box->parentWidget()->findChildren<QDateEdit*>())
+                if (d->isVisible() && d->y() == box->y() && d->x() >= box->x() && (!date || d->x() < date->x())) date = d;
+            ASSERT_NE(date, nullptr) << "no date field beside the box on " << pages->tabText(p).toStdString();
+            EXPECT_FALSE(box->isChecked());
+            EXPECT_FALSE(date->isEnabled()) << "the empty date's field is not greyed";
+            ClickBox(box);
+            given = WaitFor([&] { return box->isChecked() && date->isEnabled(); }, 3000);
+            modified = dialog->fraImageProps->Modified();
+            ClickBox(box);
+            takenBack = WaitFor([&] { return !box->isChecked() && !date->isEnabled(); }, 3000);
+        }
+        if (!found) {
+            QStringList dates;
+            for (QDateTimeEdit* d : pages->findChildren<QDateTimeEdit*>())
+                dates << QStringLiteral("%1 %2 %3 %4").arg(QString::fromLatin1(d->metaObject()->className()), d->objectName(),
+                                                           d->text(), d->isEnabled() ? "enabled" : "greyed");
+            ADD_FAILURE() << "no box beside the empty date; the date fields: " << dates.join(QLatin1String(" | ")).toStdString();
+        }
+    });
+    EXPECT_TRUE(found);
+    EXPECT_TRUE(given) << "the tick left the date greyed";
+    EXPECT_TRUE(modified) << "the tick gave the dialog no change";
+    EXPECT_TRUE(takenBack) << "the second click left the date";
+}
+
+// ---- The collection viewer's rotate keys over files the save would lessen -------------------------------------
+
+// A PNG of 16-bit samples, 30 x 20, made by ImageMagick.
+QString DeepPng(const QString& File, int Green)
+{
+    QDir().mkpath(QFileInfo(File).path());
+    Peer(QStringLiteral("convert"), {QStringLiteral("-size"), QStringLiteral("30x20"), QStringLiteral("xc:rgb(10,%1,30)").arg(Green),
+                                     QStringLiteral("-depth"), QStringLiteral("16"), QStringLiteral("PNG48:") + File});
+    return File;
+}
+
+// The question before a rotate of the marked photos (asked until its box is unticked), answered Yes.
+void ExpectRotateQuestion(TModalAnswers& Answers, int Photos)
+{
+    const QString text = QStringLiteral("Are you sure you want to rotate the selected %1 image(s) with 90 degrees?").arg(Photos);
+    Answers.Expect(QStringLiteral("the rotate question"),
+                   [text](QWidget* W) {
+                       auto* ask = qobject_cast<TdlgAskOnce*>(W);
+                       return ask && ask->lblSay->text().contains(text);
+                   },
+                   [](QWidget* W) { Click(static_cast<TdlgAskOnce*>(W)->pbOk); });
+}
+
+// ImageMagick's "width x height" of a file.
+QString SizeOf(const QString& File)
+{
+    return Peer(QStringLiteral("identify"), {QStringLiteral("-format"), QStringLiteral("%wx%h"), File});
+}
+
+// Ctrl+R on a marked 16-bit PNG: the program asks before it would lose the samples, and Yes saves the turned
+// picture as a new file beside it, which the collection then shows; the original stays as it was.
+TEST_F(EndToEndReach, CtrlROnADeeperPngSavesTheTurnedPictureAsANewFileTheCollectionShows)
+{
+    const QString folder = Scratch.filePath(QStringLiteral("Deep"));
+    const QString deep = DeepPng(folder + QStringLiteral("/deep.png"), 200);
+    ASSERT_FALSE(HasFailure());
+    const QByteArray before = [&] {
+        QFile f(deep);
+        return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+    }();
+    AddFolder(folder);
+    ASSERT_FALSE(HasFailure());
+    QAbstractItemView* view = Viewer()->ActiveView();
+    ASSERT_TRUE(WaitFor([&] { return view->model()->rowCount() >= 2; }, 10000));
+    QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, view->visualRect(view->model()->index(1, 0)).center());
+    ASSERT_EQ(Viewer()->MarkedCount(), 1);
+    {
+        TModalAnswers answers;
+        ExpectRotateQuestion(answers, 1);
+        answers.ExpectMessage(QStringLiteral("deep.png holds 16-bit samples, which saving the result over it would lose. "
+                                             "Save the result as deep(1).png instead?"),
+                              mbYes);
+        QAction* rotate = Viewer()->Action(QStringLiteral("actRotateSelectedRight"));
+        ASSERT_TRUE(WaitFor([&] { return rotate->isEnabled(); }, 5000)) << "Ctrl+R stays disabled";
+        ActivateWindow(Window(), view);
+        PressKeys(QStringLiteral("ctrl+r"));
+        ASSERT_TRUE(answers.WaitAllAnswered(30000))
+            << answers.Pending().join(", ").toStdString() << "; the keys went to "
+            << (QApplication::focusWidget() ? QApplication::focusWidget()->metaObject()->className() : "nothing") << ", shortcuts "
+            << QKeySequence::listToString(rotate->shortcuts()).toStdString();
+        EXPECT_TRUE(answers.Unexpected().isEmpty()) << answers.Unexpected().join(" | ").toStdString();
+    }
+    const QString turned = folder + QStringLiteral("/deep(1).png");
+    ASSERT_TRUE(WaitFor([&] { return QFileInfo::exists(turned); }, 10000)) << "no deep(1).png";
+    EXPECT_EQ(SizeOf(turned).toStdString(), "20x30");
+    QFile original(deep);
+    ASSERT_TRUE(original.open(QIODevice::ReadOnly));
+    EXPECT_EQ(original.readAll(), before) << "the 16-bit original was written over";
+    EXPECT_TRUE(WaitFor([&] { return PhotoNames(Viewer()->CurrentCollection) == QStringList({"deep.png", "deep(1).png"}); }, 10000))
+        << PhotoNames(Viewer()->CurrentCollection).join(", ").toStdString();
+    QStringList tiles;
+    EXPECT_TRUE(WaitFor([&] {
+        tiles.clear();
+        for (int row = 1; row < view->model()->rowCount(); ++row) tiles << view->model()->index(row, 0).data().toString();
+        return tiles.contains(QStringLiteral("deep(1).png"));
+    }, 10000)) << "the tiles: " << tiles.join(", ").toStdString();
+}
+
+// Sixteen 16-bit PNGs and a JPEG marked with Ctrl+A, then Ctrl+R: one question for the run names the sixteen;
+// No leaves the sixteen as they were (and makes no new file), and the JPEG is turned.
+TEST_F(EndToEndReach, CtrlROverManyDeeperPngsAsksOnceForTheRun)
+{
+    const QString folder = Scratch.filePath(QStringLiteral("ManyDeep"));
+    QStringList deep;
+    for (int i = 0; i < 16; ++i) deep << DeepPng(folder + QStringLiteral("/deep%1.png").arg(i, 2, 10, QLatin1Char('0')), 10 * i);
+    MakeGradientPictures(folder, {QStringLiteral("flat.jpg")}, QSize(64, 32), 40);
+    ASSERT_FALSE(HasFailure());
+    AddFolder(folder);
+    ASSERT_FALSE(HasFailure());
+    QAbstractItemView* view = Viewer()->ActiveView();
+    ASSERT_TRUE(WaitFor([&] { return view->model()->rowCount() >= 18; }, 10000));
+    ActivateWindow(Window(), view);
+    QTest::keyClick(view, Qt::Key_A, Qt::ControlModifier);
+    ASSERT_TRUE(WaitFor([] { return Viewer()->MarkedCount() == 17; }, 5000)) << Viewer()->MarkedCount() << " marked";
+    QStringList asked;
+    {
+        TModalAnswers answers;
+        ExpectRotateQuestion(answers, 17);
+        answers.Expect(QStringLiteral("the run's one question"),
+                       [](QWidget* W) { return TModalAnswers::MessageText(W).contains(QStringLiteral("instead?")); },
+                       [&](QWidget* W) {
+                           asked << TModalAnswers::MessageText(W);
+                           Click(MessageButton(W, mbNo));
+                       });
+        QAction* rotate = Viewer()->Action(QStringLiteral("actRotateSelectedRight"));
+        ASSERT_TRUE(WaitFor([&] { return rotate->isEnabled(); }, 5000)) << "Ctrl+R stays disabled";
+        ActivateWindow(Window(), view);
+        PressKeys(QStringLiteral("ctrl+r"));
+        ASSERT_TRUE(answers.WaitAllAnswered(60000)) << answers.Pending().join(", ").toStdString();
+        QTest::qWait(1000);
+        EXPECT_TRUE(answers.Unexpected().isEmpty()) << "more than one question: " << answers.Unexpected().join(" | ").toStdString();
+    }
+    ASSERT_EQ(asked.size(), 1);
+    EXPECT_TRUE(asked.first().startsWith(QStringLiteral("16 of the marked files hold more than saving the results over them would keep")))
+        << asked.first().toStdString();
+    EXPECT_TRUE(WaitFor([&] { return SizeOf(folder + QStringLiteral("/flat.jpg")) == QLatin1String("32x64"); }, 10000))
+        << "the JPEG is " << SizeOf(folder + QStringLiteral("/flat.jpg")).toStdString();
+    for (const QString& file : deep) EXPECT_EQ(SizeOf(file).toStdString(), "30x20") << file.toStdString();
+    EXPECT_EQ(QDir(folder).entryList(QDir::Files).size(), 17) << QDir(folder).entryList(QDir::Files).join(", ").toStdString();
+    EXPECT_EQ(Viewer()->CurrentCollection->Items()->Count(), 17);
+}
+
+// ---- The wait cursor after work that failed ------------------------------------------------------------------
+
+// Whether the program shows its wait cursor (the hourglass count and the cursor set over the application).
+::testing::AssertionResult NoWaitCursor(const char* When)
+{
+    if (HourglassCount() == 0 && !QApplication::overrideCursor()) return ::testing::AssertionSuccess();
+    return ::testing::AssertionFailure() << When << ": the hourglass count is " << HourglassCount() << ", the cursor "
+                                         << (QApplication::overrideCursor() ? int(QApplication::overrideCursor()->shape()) : -1);
+}
+
+// Run Batch over a folder whose second photo was damaged after it was added: the run ends with its error line,
+// and the normal cursor is back when the end is said and after.
+TEST_F(EndToEndReach, TheWaitCursorGoesAfterABatchRunThatFailedOnAPhoto)
+{
+    const QString folder = Scratch.filePath(QStringLiteral("Damaged"));
+    const QStringList files = MakePictures(folder, 2);
+    ASSERT_FALSE(HasFailure());
+    AddFolder(folder);
+    ASSERT_FALSE(HasFailure());
+    {
+        QFile damaged(files[1]);
+        ASSERT_TRUE(damaged.open(QIODevice::ReadWrite));
+        const QByteArray head = damaged.read(200);
+        damaged.resize(0);
+        damaged.seek(0);
+        damaged.write(head);
+    }
+    AddStepByDoubleClick(Frame(), QStringLiteral("Flip Horizontal"));
+    ASSERT_TRUE(WaitFor([] { return Frame()->Batch()->Effects()->Count() == 1; }, 5000)) << "no step added";
+    const QString output = Scratch.filePath(QStringLiteral("DamagedOut"));
+    ASSERT_TRUE(QDir().mkpath(output));
+    TypeInto(Frame()->dfOutputFolder, output);
+    QTest::keyClick(Frame()->dfOutputFolder, Qt::Key_Tab);
+    bool normalAtTheEnd = false, normalAtTheOffer = false;
+    QString said;
+    TModalAnswers answers;
+    answers.ExpectMessage(QStringLiteral("Are you sure to run this batch for all 2 images?"), mbYes);
+    answers.Expect(QStringLiteral("the end with the error line"),
+                   [](QWidget* W) { return TModalAnswers::MessageText(W).startsWith(QStringLiteral("Batch process finished with errors.")); },
+                   [&](QWidget* W) {
+                       said = TModalAnswers::MessageText(W);
+                       normalAtTheEnd = NoWaitCursor("at the end message");
+                       Click(MessageButton(W, mbOK));
+                   });
+    answers.Expect(QStringLiteral("the offer to keep the errors"),
+                   [](QWidget* W) { return TModalAnswers::MessageText(W).contains(QStringLiteral("There were errors reported.")); },
+                   [&](QWidget* W) {
+                       normalAtTheOffer = NoWaitCursor("at the offer to keep the errors");
+                       Click(MessageButton(W, mbNo));
+                   });
+    ASSERT_TRUE(WaitFor([] { return Frame()->actApply->isEnabled(); })) << "Run Batch stays disabled";
+    Click(Frame()->ToolBar1->widgetForAction(Frame()->actApply));
+    ASSERT_TRUE(answers.WaitAllAnswered(120000)) << answers.Pending().join(", ").toStdString();
+    EXPECT_TRUE(answers.Unexpected().isEmpty()) << answers.Unexpected().join(" | ").toStdString();
+    EXPECT_TRUE(said.contains(QFileInfo(files[1]).fileName())) << said.toStdString();
+    EXPECT_TRUE(normalAtTheEnd) << NoWaitCursor("at the end message").message();
+    EXPECT_TRUE(normalAtTheOffer);
+    EXPECT_TRUE(WaitFor([] { return bool(NoWaitCursor("after the run")); }, 5000)) << NoWaitCursor("after the run").message();
+}
+
+// Ctrl+B over a marked photo: the backup dialog shows the normal cursor; Burn without a drive fails with its
+// message, after which, and after the dialog closed, the cursor is still the normal one.
+TEST_F(EndToEndReach, TheWaitCursorGoesAfterABurnThatFailed)
+{
+    const QString folder = Scratch.filePath(QStringLiteral("Backup"));
+    MakePictures(folder, 2);
+    AddFolder(folder);
+    ASSERT_FALSE(HasFailure());
+    QAbstractItemView* view = Viewer()->ActiveView();
+    ASSERT_TRUE(WaitFor([&] { return view->model()->rowCount() >= 3; }, 10000));
+    QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, view->visualRect(view->model()->index(1, 0)).center());
+    ASSERT_TRUE(WaitFor([] { return Viewer()->Action(QStringLiteral("actBurnToCD"))->isEnabled(); }, 5000)) << "Ctrl+B stays disabled";
+    bool normalInTheDialog = false, failed = false, normalAfterTheFailure = false;
+    TModalAnswers answers;
+    answers.ExpectMessage(QStringLiteral("Backup only the selected items?"), mbYes);
+    answers.Expect(QStringLiteral("the backup dialog"), [](QWidget* W) { return qobject_cast<TdlgBurner*>(W) != nullptr; },
+                   [&](QWidget* W) {
+                       auto* burner = static_cast<TdlgBurner*>(W);
+                       // From the dialog's own loop: the click on Burn runs until its message is answered.
+                       QTimer::singleShot(0, burner, [&, burner] {
+                           const auto closeAfter = qScopeGuard([burner] {
+                               if (burner->isVisible()) burner->close();
+                           });
+                           ASSERT_TRUE(QTest::qWaitForWindowActive(burner));
+                           normalInTheDialog = WaitFor([] { return bool(NoWaitCursor("in the dialog")); }, 5000);
+                           QToolBar* bar = burner->findChild<QToolBar*>(QStringLiteral("tbBurner"));
+                           ASSERT_NE(bar, nullptr);
+                           QWidget* burn = bar->widgetForAction(burner->fraFileBurner1->actBurnDisc);
+                           ClickThroughWindow(burn, burn->rect().center());
+                           EXPECT_TRUE(WaitFor([&] { return failed; }, 20000)) << "Burn said nothing";
+                           QTest::qWait(200);
+                           normalAfterTheFailure = bool(NoWaitCursor("after the failed burn"));
+                       });
+                   });
+    answers.Expect(QStringLiteral("the burn's failure"),
+                   [](QWidget* M) { return TModalAnswers::MessageText(M).contains(QStringLiteral("No writable drive was found.")); },
+                   [&](QWidget* M) {
+                       failed = true;
+                       Click(MessageButton(M, mbOK));
+                   });
+    answers.ExpectMessage(QStringLiteral("There are still unburned files in your design"), mbYes);
+    ActivateWindow(Window(), view);
+    PressKeys(QStringLiteral("ctrl+b"));
+    ASSERT_TRUE(answers.WaitAllAnswered(60000)) << answers.Pending().join(", ").toStdString();
+    EXPECT_TRUE(WaitFor([] { return QApplication::activeModalWidget() == nullptr; }, 20000));
+    EXPECT_TRUE(answers.Unexpected().isEmpty()) << answers.Unexpected().join(" | ").toStdString();
+    EXPECT_TRUE(normalInTheDialog) << NoWaitCursor("in the dialog").message();
+    EXPECT_TRUE(failed) << "Burn said nothing";
+    EXPECT_TRUE(normalAfterTheFailure);
+    EXPECT_TRUE(NoWaitCursor("after the dialog closed"));
 }
 
 }  // namespace

@@ -88,33 +88,7 @@ protected:
     // and leaves it closed. Returns when the window has gone.
     static void OpenFirstTile(const std::function<void(TfrmImageViewerFull*)>& InWindow)
     {
-        QAbstractItemView* view = Viewer()->ActiveView();
-        ASSERT_TRUE(WaitFor([&] { return view->model()->rowCount() >= 1; }, 10000));
-        const QPoint at = view->visualRect(view->model()->index(0, 0)).center();
-        QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, at);
-        ASSERT_TRUE(WaitFor([] { return Viewer()->FocusedImage() != nullptr; }, 5000));
-        QTest::qWait(300);
-        TModalAnswers answers;
-        answers.Expect(QStringLiteral("the viewer window"), [](QWidget* W) { return qobject_cast<TfrmImageViewerFull*>(W); },
-                       [&](QWidget* W) {
-                           auto* window = static_cast<TfrmImageViewerFull*>(W);
-                           const auto closeLeftOpen = qScopeGuard([window] {
-                               if (!window->isVisible()) return;
-                               TModalAnswers discard;
-                               discard.ExpectMessage(QStringLiteral("Changes to the image have not been saved yet"), mbNo);
-                               window->close();
-                           });
-                           TfraImageViewer* frame = window->fraImageViewer1;
-                           ASSERT_TRUE(WaitFor([&] {
-                               return !frame->timRefresh->isActive() && frame->CurrentImage() &&
-                                      !frame->isbFull->Graphic()->IsEmpty();
-                           }, 15000)) << "no picture shown";
-                           InWindow(window);
-                       });
-        QTest::mouseDClick(view->viewport(), Qt::LeftButton, {}, at);
-        ASSERT_TRUE(answers.WaitAllAnswered(120000)) << answers.Pending().join(", ").toStdString();
-        EXPECT_TRUE(answers.Unexpected().isEmpty()) << answers.Unexpected().join(" | ").toStdString();
-        EXPECT_TRUE(WaitFor([] { return QApplication::activeModalWidget() == nullptr; }, 5000));
+        OpenTileInViewerWindow(Viewer(), 1, 0, InWindow);
     }
     // The shown picture turned by the viewer's Rotate Image Right.
     static void RotateRight(TfrmImageViewerFull* Window)

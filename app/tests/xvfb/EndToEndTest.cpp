@@ -134,6 +134,16 @@ QStringList MakeCameraFolder(const QString& Folder, int Count)
 
 class EndToEnd : public TProgramSuite {
 protected:
+    void TearDown() override
+    {
+        if (Frame()->dfOutputFolder->text().isEmpty()) return;
+        ClearOutputFolder(Frame());
+        TModalAnswers answers;
+        answers.ExpectMessage(QStringLiteral("There are still unsaved changes in the current batch"), mbNo);
+        if (Frame()->actNewBatch->isEnabled()) Click(ToolButton(Frame()->actNewBatch));
+        QTest::qWait(300);
+    }
+
     static TfrmBrisval* Window() { return Program->Window.get(); }
     static TfraBatchProcessor* Frame() { return Window()->fraBatchProcessor1; }
     static TfraCollectionViewer* Viewer() { return Frame()->fraCollectionViewer1; }
@@ -142,13 +152,8 @@ protected:
     // Double-clicks the effect's row among the available effects; Answer handles the editor it opens.
     static void ChooseEffect(const QString& Caption, TModalAnswers& Answers)
     {
-        QTreeWidget* list = Frame()->fraBatchEffectSelector1->lvUnSelected;
-        const QList<QTreeWidgetItem*> rows = list->findItems(Caption, Qt::MatchExactly);
-        ASSERT_EQ(rows.size(), 1) << Caption.toStdString();
-        list->scrollToItem(rows.first());
-        const QPoint at = list->visualItemRect(rows.first()).center();
-        QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, at);
-        QTest::mouseDClick(list->viewport(), Qt::LeftButton, {}, at);
+        AddStepByDoubleClick(Frame(), Caption);
+        ASSERT_FALSE(HasFatalFailure());
         ASSERT_TRUE(Answers.WaitAllAnswered()) << "not answered: " << Answers.Pending().join(", ").toStdString();
     }
 
@@ -174,37 +179,7 @@ protected:
     // picture (and closes it). Returns when the window has gone.
     static void OpenTileInViewerWindow(int Tiles, int Row, const std::function<void(TfrmImageViewerFull*)>& InWindow)
     {
-        QAbstractItemView* view = Viewer()->ActiveView();
-        ASSERT_TRUE(WaitFor([&] { return view->model()->rowCount() >= Tiles; }, 10000));
-        const QModelIndex tile = view->model()->index(Row < 0 ? view->model()->rowCount() + Row : Row, 0);
-        view->scrollTo(tile);
-        const QPoint at = view->visualRect(tile).center();
-        QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, at);
-        ASSERT_TRUE(WaitFor([] { return Viewer()->FocusedImage() != nullptr; }, 5000));
-        QTest::qWait(300);
-
-        TModalAnswers answers;
-        answers.Expect(QStringLiteral("the viewer window"), [](QWidget* W) { return qobject_cast<TfrmImageViewerFull*>(W); },
-                       [&](QWidget* W) {
-                           auto* window = static_cast<TfrmImageViewerFull*>(W);
-                           // A case stopped half way leaves the window open: it is closed without saving.
-                           const auto closeLeftOpen = qScopeGuard([window] {
-                               if (!window->isVisible()) return;
-                               TModalAnswers discard;
-                               discard.ExpectMessage(QStringLiteral("Changes to the image have not been saved yet"), mbNo);
-                               window->close();
-                           });
-                           TfraImageViewer* frame = window->fraImageViewer1;
-                           ASSERT_TRUE(WaitFor([&] {
-                               return !frame->timRefresh->isActive() && frame->CurrentImage() &&
-                                      !frame->isbFull->Graphic()->IsEmpty();
-                           }, 15000)) << "no picture shown";
-                           InWindow(window);
-                       });
-        QTest::mouseDClick(view->viewport(), Qt::LeftButton, {}, at);
-        ASSERT_TRUE(answers.WaitAllAnswered(120000)) << answers.Pending().join(", ").toStdString();
-        EXPECT_TRUE(answers.Unexpected().isEmpty()) << answers.Unexpected().join(" | ").toStdString();
-        EXPECT_TRUE(WaitFor([] { return QApplication::activeModalWidget() == nullptr; }, 5000));
+        e2e::OpenTileInViewerWindow(Viewer(), Tiles, Row, InWindow);
     }
 
     // The output folder typed in, then Run Batch; Answers holds the windows the run opens, in order.
@@ -918,6 +893,10 @@ void ExpectLayer(TModalAnswers& Answers, const QString& What, const QString& Siz
         auto* dialog = static_cast<editors::TdlgFramer*>(W);
         QTimer::singleShot(0, dialog, [=] {
             ASSERT_TRUE(QTest::qWaitForWindowActive(dialog));
+            // The window manager may hand the focus back to the designer's window once more, as it processes
+            // that window's last activation after this one opened: the layer's window is made active again
+            // then, as a click on it would, before the keys go to its fields.
+            KeepActive(dialog);
             editors::TfraFraming* f = dialog->fraFraming1;
             ChooseWithArrowKeysIn(f->cmbFrameUnit, QStringLiteral("percent"));
             TypeInto(f->seFrameSize, Size);
@@ -1484,9 +1463,7 @@ TEST_F(EndToEnd, TheCatalogueSwitchedOnLabelsMarkedPhotosInTheDockedTreeAndCount
     ASSERT_FALSE(HasFailure());
     ASSERT_TRUE(WaitFor([] { return Viewer()->Action(QStringLiteral("actCatalogSelected"))->isEnabled(); }, 5000))
         << "F6 stays disabled";
-    Window()->activateWindow();
-    ASSERT_TRUE(QTest::qWaitForWindowActive(Window()));
-    view->setFocus(Qt::OtherFocusReason);
+    ActivateWindow(Window(), view);
     QTest::keyClick(view, Qt::Key_F6);
     TdlgCatalogTree* tree = Window()->CatalogTree();
     ASSERT_NE(tree, nullptr) << "F6 opened no tree";
@@ -1599,9 +1576,7 @@ TEST_F(EndToEnd, TheCatalogueSwitchedOnLabelsMarkedPhotosInTheDockedTreeAndCount
     ASSERT_FALSE(HasFailure());
     ASSERT_TRUE(WaitFor([] { return Viewer()->Action(QStringLiteral("actCatalogSelected"))->isEnabled(); }, 5000))
         << "F6 stays disabled";
-    Window()->activateWindow();
-    ASSERT_TRUE(QTest::qWaitForWindowActive(Window()));
-    view->setFocus(Qt::OtherFocusReason);
+    ActivateWindow(Window(), view);
     QTest::keyClick(view, Qt::Key_F6);
     ASSERT_TRUE(WaitFor([&] { return tree->isVisible(); }, 5000));
     EXPECT_EQ(Window()->CatalogTree(), tree);
@@ -1655,9 +1630,7 @@ TEST_F(EndToEnd, WithTheCatalogueOnTheRatingMenuRatesMarkedPhotosAndF7ShowsTheVe
     const QModelIndex third = view->model()->index(first + 2, 0);
     view->scrollTo(third);
     QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, view->visualRect(third).center());
-    Window()->activateWindow();
-    ASSERT_TRUE(QTest::qWaitForWindowActive(Window()));
-    view->setFocus(Qt::OtherFocusReason);
+    ActivateWindow(Window(), view);
     ASSERT_TRUE(WaitFor([] { return Viewer()->Action(QStringLiteral("actShowVersions"))->isEnabled(); }, 5000))
         << "F7 stays disabled";
     QTest::keyClick(view, Qt::Key_F7);
@@ -1688,22 +1661,6 @@ TEST_F(EndToEnd, WithTheCatalogueOnTheRatingMenuRatesMarkedPhotosAndF7ShowsTheVe
 
 namespace brs::test::e2e {
 namespace {
-
-// The button of an entry of the viewer window's "Image Editing" panel, by its caption, once the entry is enabled;
-// its category is opened first when it is shut.
-QToolButton* EditingItem(TfrmImageViewerFull* Window, const QString& Caption)
-{
-    TSectionPanel* sections = Window->spnEffects->Sections();
-    for (int s = 0; s < sections->SectionCount(); ++s)
-        for (int i = 0; i < sections->ItemCount(s); ++i) {
-            if (sections->Item(s, i).Caption != Caption) continue;
-            if (!sections->Expanded(s)) Click(sections->SectionHeader(s)->findChild<QToolButton*>());
-            EXPECT_TRUE(WaitFor([&] { return sections->Item(s, i).Enabled; }, 5000)) << Caption.toStdString();
-            return sections->ItemButton(s, i);
-        }
-    ADD_FAILURE() << "no entry " << Caption.toStdString();
-    return nullptr;
-}
 
 // A double click on a photo of the collection opens it in the viewer window, modally over the main window,
 // with the editing panel open at the first start; a command of the panel turns the picture, and closing asks
@@ -1742,7 +1699,7 @@ TEST_F(EndToEnd, ADoubleClickedPhotoOpensInTheViewerWindowWithItsPanels)
         for (int s = 0; s < sections->SectionCount(); ++s)
             if (sections->SectionCaption(s) == QStringLiteral("2. Rotation")) rotation = s;
         ASSERT_GT(rotation, 0);
-        Click(EditingItem(window, QStringLiteral("Rotate Image Right")));
+        Click(EditingPanelEntry(window, QStringLiteral("Rotate Image Right")));
         ASSERT_TRUE(WaitFor([&] { return frame->isbFull->Graphic()->Width() == 480; }, 10000))
             << "not turned";
         EXPECT_TRUE(window->IsModified());
@@ -1909,10 +1866,8 @@ void RunClassifyManager(TfrmBrisval* Window, TfraCollectionViewer* Viewer,
     answers.Expect(QStringLiteral("the classify manager"),
                    [](QWidget* W) { return qobject_cast<TfrmClassifyManager*>(W) != nullptr; },
                    [&InManager](QWidget* W) { InManager(static_cast<TfrmClassifyManager*>(W)); });
-    Window->activateWindow();
-    ASSERT_TRUE(QTest::qWaitForWindowActive(Window));
     QAbstractItemView* view = Viewer->ActiveView();
-    view->setFocus(Qt::OtherFocusReason);
+    ActivateWindow(Window, view);
     QTest::keyClick(view, Qt::Key_M, Qt::ControlModifier);
     ASSERT_TRUE(answers.WaitAllAnswered()) << answers.Pending().join(", ").toStdString();
     EXPECT_TRUE(answers.Unexpected().isEmpty()) << answers.Unexpected().join(" | ").toStdString();
@@ -1935,6 +1890,7 @@ TEST_F(EndToEnd, CtrlMOpensTheClassifyManagerOnTheMarkedPhotosAndCtrlETogglesIts
     QStringList copied;
     QString current;
     bool exifShown = false, exifListed = false, exifHidden = false, histogramShown = false;
+    QRect exifPlacement;
     QString histogramCaption;
     RunClassifyManager(Window(), Viewer(), [&](TfrmClassifyManager* Manager) {
         TfraClassifyManager* frame = Manager->fraClassifyManager1;
@@ -1944,6 +1900,9 @@ TEST_F(EndToEnd, CtrlMOpensTheClassifyManagerOnTheMarkedPhotosAndCtrlETogglesIts
         QDockWidget* exif = frame->dlgExif->DockClient();
         PressCtrlIn(Manager, Qt::Key_E);
         exifShown = WaitFor([&] { return exif->isVisible(); }, 10000);
+        // Its first opening (nothing stored yet): the window's own size, centred on the screen.
+        QTest::qWait(300);
+        exifPlacement = exif->frameGeometry();
         exifListed = WaitFor([&] { return frame->dlgExif->fraExif1->lvExif->topLevelItemCount() > 0; }, 10000);
         PressCtrlIn(Manager, Qt::Key_E);
         exifHidden = WaitFor([&] { return !exif->isVisible(); }, 10000);
@@ -1966,6 +1925,15 @@ TEST_F(EndToEnd, CtrlMOpensTheClassifyManagerOnTheMarkedPhotosAndCtrlETogglesIts
     EXPECT_EQ(copied, marked);
     EXPECT_TRUE(marked.contains(current)) << current.toStdString();
     EXPECT_TRUE(exifShown) << "Ctrl+E showed no Exif window";
+    {
+        const QRect screen = Window()->screen()->availableGeometry();
+        const QPoint off = exifPlacement.center() - screen.center();
+        EXPECT_TRUE(exifPlacement.width() >= 360 && exifPlacement.height() >= 520 && exifPlacement.width() <= 380 &&
+                    exifPlacement.height() <= 560 && std::abs(off.x()) <= 20 && std::abs(off.y()) <= 30)
+            << "the Exif window first opens at " << exifPlacement.x() << ", " << exifPlacement.y() << " "
+            << exifPlacement.width() << " x " << exifPlacement.height() << " (frame), not 360 x 520 centred on the "
+            << screen.width() << " x " << screen.height() << " screen";
+    }
     EXPECT_TRUE(exifListed) << "the Exif window listed no tags";
     EXPECT_TRUE(exifHidden) << "Ctrl+E again left the Exif window open";
     EXPECT_TRUE(histogramShown) << "Ctrl+H: " << histogramCaption.toStdString();
@@ -2048,11 +2016,7 @@ TEST_F(EndToEnd, TwelvePhotosAreRatedLabelledFromXmpAndTakeTheirEditsAsVersionsW
         }
         ASSERT_EQ(Viewer()->MarkedCount(), Names.size());
     };
-    const auto focusViewer = [&] {
-        Window()->activateWindow();
-        ASSERT_TRUE(QTest::qWaitForWindowActive(Window()));
-        view->setFocus(Qt::OtherFocusReason);
-    };
+    const auto focusViewer = [&] { ActivateWindow(Window(), view); };
 
     // Two photos rated "4 stars" with the rating menu: their rows and their XMP.
     const QStringList rated{QStringLiteral("IMG_0001.JPG"), QStringLiteral("IMG_0003.JPG")};
@@ -2352,13 +2316,13 @@ TEST_F(EndToEnd, APortraitTurnedCroppedAndFreedOfARedEyeInTheViewerWindowIsSaved
         };
 
         // Rotate Image Right: the eyes at (230, 200) and (410, 200) go to (279, 230) and (279, 410).
-        Click(EditingItem(window, QStringLiteral("Rotate Image Right")));
+        Click(EditingPanelEntry(window, QStringLiteral("Rotate Image Right")));
         ASSERT_TRUE(WaitFor([&] { return box->Graphic()->Width() == 480; }, 10000)) << "not turned";
         EXPECT_LE((RedCentre(*box->Graphic(), QRect(239, 190, 80, 80)) - QPoint(279, 230)).manhattanLength(), 2);
         EXPECT_LE((RedCentre(*box->Graphic(), QRect(239, 370, 80, 80)) - QPoint(279, 410)).manhattanLength(), 2);
 
         // The Selection Tool from the panel; a band over both eyes, double-clicked, crops to it.
-        Click(EditingItem(window, QStringLiteral("Selection Tool")));
+        Click(EditingPanelEntry(window, QStringLiteral("Selection Tool")));
         QTest::mousePress(image, Qt::LeftButton, {}, shown({140, 150}));
         QTest::mouseMove(image, shown({280, 320}));
         QTest::mouseMove(image, shown({420, 500}));
@@ -2376,7 +2340,7 @@ TEST_F(EndToEnd, APortraitTurnedCroppedAndFreedOfARedEyeInTheViewerWindowIsSaved
         // Red Eye Removal: its notice, then a band around the upper eye; in the dialog a click in the pupil, OK.
         eye = RedCentre(*box->Graphic(), QRect(QPoint(279, 230) - crop.topLeft() - QPoint(30, 30), QSize(60, 60)));
         ASSERT_NE(eye, QPoint(-1, -1)) << "no red pupil where the upper eye went";
-        QToolButton* redEye = EditingItem(window, QStringLiteral("Red Eye Removal..."));
+        QToolButton* redEye = EditingPanelEntry(window, QStringLiteral("Red Eye Removal..."));
         ASSERT_NE(redEye, nullptr);
         {
             TModalAnswers notice;
@@ -2665,9 +2629,7 @@ TEST_F(EndToEnd, AltEnterEditsThePhotosDetailsWhichTheFilesAndTheCatalogueKeep)
                            EXPECT_TRUE(frame->Modified());
                            Click(dialog->OKBtn);
                        });
-        Window()->activateWindow();
-        ASSERT_TRUE(QTest::qWaitForWindowActive(Window()));
-        view->setFocus(Qt::OtherFocusReason);
+        ActivateWindow(Window(), view);
         QTest::keyClick(view, Qt::Key_Return, Qt::AltModifier);
         ASSERT_TRUE(answers.WaitAllAnswered()) << answers.Pending().join(", ").toStdString();
         EXPECT_TRUE(answers.Unexpected().isEmpty()) << answers.Unexpected().join(" | ").toStdString();
@@ -2993,8 +2955,7 @@ TEST_F(EndToEnd, AltEnterCancelsTheSchemaEditorsUnchangedAndTitlesTwoMarkedPhoto
         return RunTool(QStringLiteral("exiftool"), {QStringLiteral("-s3"), QStringLiteral("-XMP-dc:Title"), File});
     };
     const auto altEnter = [] {
-        Window()->activateWindow();
-        ASSERT_TRUE(QTest::qWaitForWindowActive(Window()));
+        ActivateWindow(Window());
         ASSERT_TRUE(WaitFor([] { return Viewer()->Action(QStringLiteral("actImageProps"))->isEnabled(); }, 5000))
             << "Show Image Details stays disabled";
         QAbstractItemView* view = Viewer()->ActiveView();
