@@ -254,22 +254,31 @@ void TEffectProcessor::CommandRedate(TImageItem* Item, TRedateSettings* Settings
         date = Item->GetPhotoDate();
     }
     // Without a photo date there is nothing to shift, and no EXIF date is invented.
+    bool exifDateKept = false;
     if (Settings->ChangeExifDate && date != 0) {
         if (Settings->ExifChangeStyle == csSingle)
             date = Settings->ExifDateTime;
         else
             date = ShiftedDateTime(date, Settings->ExifShiftDays, Settings->ExifShiftHours, Settings->ExifShiftMinutes,
                                    Settings->ExifShiftSeconds);
-        Item->WriteExifDateTime(date);
+        // A file whose EXIF data cannot be written in place (a PNG's eXIf) keeps its date: the step says so once
+        // the file date is done, rather than passing for done. (A file holding no date tag has nothing to shift.)
+        if (Item->CanUpdateExif())
+            Item->WriteExifDateTime(date);
+        else
+            exifDateKept = true;
     }
-    if (!Settings->ChangeFileDate) return;
-    if (!Settings->FileDateAsExif || date == 0)
-        date = ComposeDateTime(Settings->FileDate, Settings->FileTimeAlso ? Settings->FileTime : TimeOfDay(Item->FileStamp));
-    if (!QFileInfo::exists(Item->FileName)) return;
-    // The stamp as the file keeps it (to even seconds), so that the record's facts match the file's.
-    if (SetFileStamp(Item->FileName, date)) Item->FileStamp = FileStampGMT(Item->FileName);
-    Item->SetPhotoDate(0);
-    Item->GetPhotoDate();
+    if (Settings->ChangeFileDate && QFileInfo::exists(Item->FileName)) {
+        if (!Settings->FileDateAsExif || date == 0)
+            date = ComposeDateTime(Settings->FileDate, Settings->FileTimeAlso ? Settings->FileTime : TimeOfDay(Item->FileStamp));
+        // The stamp as the file keeps it (to even seconds), so that the record's facts match the file's.
+        if (SetFileStamp(Item->FileName, date)) Item->FileStamp = FileStampGMT(Item->FileName);
+        Item->SetPhotoDate(0);
+        Item->GetPhotoDate();
+    }
+    if (exifDateKept)
+        throw Exception(Format(TranslateText(QStringLiteral("The EXIF date of %s was not changed: its EXIF data cannot be written into the file")),
+                               {Item->FileName}));
 }
 
 // ---- Properties and XMP ---------------------------------------------------------------------------------

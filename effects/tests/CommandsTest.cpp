@@ -12,6 +12,7 @@
 #include "testing/NoPermissionOverride.h"
 
 #include <QDirIterator>
+#include <QImage>
 #include <csignal>
 #include <map>
 #include <sys/resource.h>
@@ -577,6 +578,43 @@ TEST_F(Commands, RedateLeavesTheFileDateWhenAsked)
     TEffectProcessor(nullptr, false).CommandRedate(item.get(), s.get());
     EXPECT_EQ(TagOf(file, "DateTimeOriginal"), QStringLiteral("2020:01:02 03:04:06"));
     EXPECT_EQ(Stamp(FileStamp(file)), Stamp(Local(2018, 1, 1, 11, 22, 34)));
+}
+
+// A PNG's EXIF is read but not written in place: a Redate step that shifts its EXIF date says the date was not
+// changed (an error line of the run) instead of passing for done; the file date is still set, the bytes kept.
+TEST_F(Commands, RedateSaysWhenTheExifDateCannotBeWritten)
+{
+    const QString file = In("shot.png");
+    QImage picture(8, 6, QImage::Format_RGB32);
+    picture.fill(Qt::darkCyan);
+    ASSERT_TRUE(picture.save(file, "PNG"));
+    SetTags(file, {"-DateTimeOriginal=2020:01:02 03:04:06"});
+    ASSERT_EQ(TagOf(file, "DateTimeOriginal"), QStringLiteral("2020:01:02 03:04:06"));
+    QFile before(file);
+    ASSERT_TRUE(before.open(QIODevice::ReadOnly));
+    const QByteArray bytes = before.readAll();
+    before.close();
+    auto item = RecordFor(file);
+    item->UpdateFileInfo(true);
+    TOwnedPtr<TRedateSettings> s(NewObject<TRedateSettings>(nullptr));
+    s->ChangeExifDate = true;
+    s->ExifChangeStyle = csShifted;
+    s->ExifShiftDays = 1;
+    s->FileDateAsExif = false;
+    s->FileTimeAlso = true;
+    s->FileDate = EncodeDate(2019, 5, 6);
+    s->FileTime = EncodeTime(7, 8, 10, 0);
+    try {
+        TEffectProcessor(nullptr, true).CommandRedate(item.get(), s.get());
+        ADD_FAILURE() << "the step passed for done";
+    } catch (const Exception& e) {
+        EXPECT_EQ(e.Message(), "The EXIF date of " + file + " was not changed: its EXIF data cannot be written into the file");
+    }
+    QFile after(file);
+    ASSERT_TRUE(after.open(QIODevice::ReadOnly));
+    EXPECT_EQ(after.readAll(), bytes);
+    EXPECT_EQ(TagOf(file, "DateTimeOriginal"), QStringLiteral("2020:01:02 03:04:06"));
+    EXPECT_EQ(Stamp(FileStamp(file)), Stamp(Local(2019, 5, 6, 7, 8, 10)));
 }
 
 // ---- Properties and XMP ---------------------------------------------------------------------------------

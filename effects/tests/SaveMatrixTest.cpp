@@ -172,7 +172,10 @@ QJsonObject RedatedOneDayLater(const QJsonObject& Before)
 }
 
 // A batch run of Steps over the record's file into the folder "out" beside it; the file it wrote.
-QString RunBatch(TImageItem& Item, std::initializer_list<TEffect> Steps, const std::function<void(TBatchEffectProcessor&)>& Set)
+// A Redate step on a file whose EXIF cannot be written in place (a PNG's) leaves the copy as it is and says so in
+// one line (ExifDateLine); every other cell runs without a line.
+QString RunBatch(TImageItem& Item, std::initializer_list<TEffect> Steps, const std::function<void(TBatchEffectProcessor&)>& Set,
+                 bool ExifDateLine = false)
 {
     TOwnedPtr<TBatchEffectProcessor> batch(NewObject<TBatchEffectProcessor>());
     for (TEffect kind : Steps) batch->Effects()->Add()->SetEffect(kind);
@@ -181,7 +184,13 @@ QString RunBatch(TImageItem& Item, std::initializer_list<TEffect> Steps, const s
     batch->Collection()->Items()->Add()->FileName = Item.FileName;
     TStringList results;
     batch->Apply(&results, true);
-    EXPECT_EQ(batch->ErrorLog()->Count(), 0) << batch->ErrorLog()->Text().toStdString();
+    if (ExifDateLine) {
+        EXPECT_EQ(batch->ErrorLog()->Count(), 1) << batch->ErrorLog()->Text().toStdString();
+        EXPECT_TRUE(batch->ErrorLog()->Text().contains(u"was not changed: its EXIF data cannot be written into the file"))
+            << batch->ErrorLog()->Text().toStdString();
+    } else {
+        EXPECT_EQ(batch->ErrorLog()->Count(), 0) << batch->ErrorLog()->Text().toStdString();
+    }
     EXPECT_EQ(results.Count(), 1);
     return results.List().value(0, QStringLiteral("(no result)"));
 }
@@ -249,7 +258,12 @@ const TRoad Roads[] = {
          TOwnedPtr<TRedateSettings> settings(NewObject<TRedateSettings>(nullptr));
          RedateOneDayLater(*settings);
          TEffectProcessor processor(nullptr, true);
-         processor.CommandRedate(&Item, settings.get());
+         // A file whose EXIF cannot be written in place (a PNG's) is left as it is, and the step says so.
+         try {
+             processor.CommandRedate(&Item, settings.get());
+         } catch (const Exception& e) {
+             EXPECT_TRUE(Item.FileName.endsWith(u".png")) << e.Message().toStdString();
+         }
          return QString();
      },
      &RedatedOneDayLater},
@@ -265,8 +279,9 @@ const TRoad Roads[] = {
      },
      true, false,
      [](TImageItem& Item) {
-         return RunBatch(Item, {efRedate},
-                         [](TBatchEffectProcessor& Batch) { RedateOneDayLater(*Batch.Effects()->Items(0)->RedateSettings()); });
+         return RunBatch(
+             Item, {efRedate}, [](TBatchEffectProcessor& Batch) { RedateOneDayLater(*Batch.Effects()->Items(0)->RedateSettings()); },
+             Item.FileName.endsWith(u".png") && Item.HasExif());
      },
      &RedatedOneDayLater},
     {"the image properties' Apply (a title typed)", "", false,
