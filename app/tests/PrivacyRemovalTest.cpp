@@ -92,8 +92,6 @@ const TRoadRow Roads[] = {
 const char* WhyNotApplicable(const TRoadRow& Road, const TFormat& Format)
 {
     if (Format.Kind == TKind::Psd && Road.Reencodes) return "Photoshop files are not written, only updated in place";
-    if (Format.Kind == TKind::Png && (Road.Road == TRoad::ExifPanel || Road.Road == TRoad::ClassifyExifWindow))
-        return "the Exif panel offers its removal only for files it can update, which a PNG is not";
     return nullptr;
 }
 

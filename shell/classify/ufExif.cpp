@@ -370,7 +370,10 @@ void TfraExif::RefreshExif()
 void TfraExif::alExifUpdate()
 {
     const bool w = ImageItem && ImageItem->MediumLoaded() && FCanUpdate && MayWriteImages();
-    actRemoveExif->setEnabled(FHasExif && w);
+    // A PNG's EXIF is not edited in place, but its removal is (the file is rewritten without its EXIF chunks).
+    const bool png = ImageItem && ImageItem->MediumLoaded() && MayWriteImages() &&
+                     QFileInfo(ImageItem->FileName).suffix().compare(QLatin1String("png"), Qt::CaseInsensitive) == 0;
+    actRemoveExif->setEnabled(FHasExif && (w || png));
     actCreateExifThumb->setEnabled(FHasExif && w);
     actRemoveThumbnail->setEnabled(FHasExif && w);
     actExportExif->setEnabled(FHasExif);
@@ -452,11 +455,13 @@ void TfraExif::actRemoveExifExecute()
                    {ImageItem->FileName.toHtmlEscaped()}),
             {mbYes, mbNo}, mtConfirmation) != mrYes)
         return;
-    if (ImageItem->RemoveExifAndIPTC()) {
+    QString failure;
+    if (ImageItem->RemoveExifAndIPTCChecked(failure)) {
         RefreshExif();
         Say(Tr("Exif is removed!"));
     } else {
-        Say(Tr("Exif removal failed."), {mbOK}, mtError);
+        Say(failure.isEmpty() ? Tr("Exif removal failed.") : Tr("Exif removal failed.") + QLatin1Char('\n') + failure.toHtmlEscaped(),
+            {mbOK}, mtError);
     }
 }
 
