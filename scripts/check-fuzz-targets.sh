@@ -42,7 +42,9 @@ while read -r target folder max_len malloc dict seeds; do
       fail "$target: no seeds in $s"
       continue
     fi
-    largest="$(find "$here/$s" -type f -printf '%s %p\n' | sort -n | tail -1)"
+    # What a fuzz run merged into found/ was found within the max_len of the target that found it (a folder may
+    # seed several targets); the hand-made seeds must fit this target's.
+    largest="$(find "$here/$s" -type f -not -path '*/found/*' -printf '%s %p\n' | sort -n | tail -1)"
     [[ ${largest%% *} -le $max_len ]] || fail "$target: max_len $max_len cuts its seed ${largest#* } (${largest%% *} bytes)"
   done
 done < "$list"
