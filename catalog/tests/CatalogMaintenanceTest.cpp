@@ -134,12 +134,13 @@ TEST_F(CatalogCompactTest, OpeningsWhileAnotherProgramCompactsFollowTheNewFileOr
     const QString file = DefaultCatalogFileName();
     const QString copy = QFileInfo(file).absolutePath() + QStringLiteral("/temp.qvocat");
     Module->CloseDatabase();
-    const std::pair<qint64, qint64> before = FileIdentity(file);
     QProcess child;
     // One compaction after another, 20 ms apart.
     child.start(QStringLiteral(BRS_CATALOG_COMMIT_PROGRAM), {file, QStringLiteral("compact"), QStringLiteral("20")});
     ASSERT_TRUE(child.waitForStarted(10000));
     ASSERT_TRUE(child.waitForReadyRead(30000)) << child.readAllStandardError().toStdString();
+    // The compactions reported so far: each prints its number once its copy has replaced the file.
+    const QByteArray reportedFirst = child.readAllStandardOutput();
     std::mt19937 random(165);
     constexpr int Openings = 24;
     // Waits of five seconds at most: an opening that cannot get the file in that time says why.
@@ -172,9 +173,14 @@ TEST_F(CatalogCompactTest, OpeningsWhileAnotherProgramCompactsFollowTheNewFileOr
                   QStringLiteral("1"));
     }
     EXPECT_GT(opened, 0);
-    // The compactions went on beside the openings: the file is another one now.
+    // The compactions went on beside the openings: more of them replaced the file meanwhile (told by the
+    // program's own count; the file's inode number alone may come round again, freed and given to a later copy).
     EXPECT_EQ(child.state(), QProcess::Running) << child.readAllStandardError().toStdString();
-    EXPECT_NE(FileIdentity(file), before);
+    child.waitForReadyRead(1000);
+    const QList<QByteArray> reportedLater = child.readAllStandardOutput().trimmed().split('\n');
+    ASSERT_FALSE(reportedFirst.trimmed().isEmpty());
+    EXPECT_GT(reportedLater.last().toInt(), reportedFirst.trimmed().split('\n').last().toInt())
+        << reportedFirst.toStdString() << " / " << reportedLater.last().toStdString();
     ::kill(pid_t(child.processId()), SIGKILL);
     child.waitForFinished(10000);
 
