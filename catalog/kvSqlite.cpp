@@ -77,7 +77,8 @@ TPrepareHook SetPrepareHook(TPrepareHook Hook)
 Statement::Statement(Database& Db, const QString& Text, bool Direct) : FDb(Db)
 {
     RunHook(Text, Direct);
-    const QByteArray utf8 = Text.toUtf8();
+    FText = Text.toUtf8();
+    const QByteArray& utf8 = FText;
     const char* tail = nullptr;
     FDb.Check(sqlite3_prepare_v3(FDb.Handle(), utf8.constData(), int(utf8.size()), SQLITE_PREPARE_PERSISTENT,
                                  &FStmt, &tail));
@@ -93,9 +94,14 @@ Statement::Statement(Database& Db, const QString& Text, bool Direct) : FDb(Db)
             throw EDatabaseError(QStringLiteral("A statement text holds more than one statement"));
         }
     }
+    FDb.FStatements.insert(this);
 }
 
-Statement::~Statement() { sqlite3_finalize(FStmt); }
+Statement::~Statement()
+{
+    FDb.FStatements.erase(this);
+    sqlite3_finalize(FStmt);
+}
 
 void Statement::Check(int Result) const { FDb.Check(Result); }
 
@@ -146,7 +152,23 @@ Statement& Statement::BindOptional(const char* Name, const QString& Value)
 bool Statement::Step()
 {
     if (FDone) return false;
-    const int result = sqlite3_step(FStmt);
+    int result = sqlite3_step(FStmt);
+    if (result != SQLITE_ROW && result != SQLITE_DONE &&
+        sqlite3_extended_errcode(FDb.Handle()) == SQLITE_READONLY_DBMOVED) {
+        // The file was replaced under the connection (a compaction elsewhere): the connection follows it to
+        // the new file and the statement runs once more there. What it would have written is not dropped:
+        // where the connection cannot follow, the error says so.
+        sqlite3_reset(FStmt);
+        try {
+            FDb.FollowMovedFile(*this);
+        } catch (...) {
+            FDone = true;
+            throw;
+        }
+        result = sqlite3_step(FStmt);
+    }
+    if ((result == SQLITE_ROW || result == SQLITE_DONE) && FDb.FDepth > 0 && !sqlite3_stmt_readonly(FStmt))
+        FDb.FWritten = true;
     if (result == SQLITE_ROW) return true;
     if (result == SQLITE_DONE) {
         FDone = true;
@@ -253,6 +275,9 @@ void Database::Check(int Result, const char* What) const
     QString message = FHandle ? QString::fromUtf8(sqlite3_errmsg(FHandle)) : QString::fromUtf8(sqlite3_errstr(Result));
     if (What) message = QString::fromUtf8(What) + QStringLiteral(": ") + message;
     const int code = FHandle ? sqlite3_extended_errcode(FHandle) : Result;
+    // SQLite's own words for it ("attempt to write a readonly database") would send the user looking at the
+    // file's permissions.
+    if (code == SQLITE_READONLY_DBMOVED) message = MovedMessage();
     throw EDatabaseError(message, code);
 }
 
@@ -273,6 +298,8 @@ void Database::Open(const QString& FileName, int BusyTimeoutMs, bool Create, boo
     }
     FHandle = handle;
     FFileName = FileName;
+    FBusyTimeoutMs = BusyTimeoutMs;
+    FReadOnly = ReadOnly;
     FRegisteredName = RegistryName(FileName);
     {
         const std::lock_guard guard(OpenFiles().Lock);
@@ -291,6 +318,13 @@ void Database::Open(const QString& FileName, int BusyTimeoutMs, bool Create, boo
     }
 }
 
+void Database::SetBusyTimeout(int Ms)
+{
+    if (!FHandle) throw EDatabaseError(NoCatalogueMessage());
+    Check(sqlite3_busy_timeout(FHandle, Ms), "busy time-out");
+    FBusyTimeoutMs = Ms;
+}
+
 void Database::StartWriteAheadLog()
 {
     Statement& journal = Named("Connection.JournalWal");
@@ -299,6 +333,7 @@ void Database::StartWriteAheadLog()
     if (mode.compare(QLatin1String("wal"), Qt::CaseInsensitive) != 0)
         throw EDatabaseError(QStringLiteral("The write-ahead log could not be switched on (%1)").arg(mode));
     Execute("Connection.SynchronousNormal");
+    FWriteAheadLog = true;
 }
 
 void Database::HoldBackWrites(bool On)
@@ -309,6 +344,7 @@ void Database::HoldBackWrites(bool On)
     if (now != (On ? 1 : 0)) throw EDatabaseError(QStringLiteral("The connection cannot keep its log from the file"));
     Check(sqlite3_exec(FHandle, On ? "PRAGMA query_only = 1" : "PRAGMA query_only = 0", nullptr, nullptr, nullptr),
           "query only");
+    FHeldBack = On;
 }
 
 void Database::Close()
@@ -322,6 +358,9 @@ void Database::Close()
     }
     FHandle = nullptr;
     FDepth = 0;
+    FWriteAheadLog = false;
+    FHeldBack = false;
+    FWritten = false;
 }
 
 int Database::OpenConnections(const QString& FileName)
@@ -413,6 +452,88 @@ bool Database::HasMoved() const
     return FHandle && sqlite3_file_control(FHandle, "main", SQLITE_FCNTL_HAS_MOVED, &moved) == SQLITE_OK && moved != 0;
 }
 
+QString Database::MovedMessage()
+{
+    return QStringLiteral("Another program replaced the catalogue file (compacting it, perhaps) while it was open; "
+                          "the change was not saved and can be made again once that program has finished");
+}
+
+void Database::FollowMovedFile(Statement& Failing)
+{
+    const auto refuse = [](const QString& Why) {
+        qCWarning(lcCatalog).noquote() << "The connection cannot follow the replaced catalogue file:" << Why;
+        throw EDatabaseError(MovedMessage(), SQLITE_READONLY_DBMOVED);
+    };
+    if (!FHandle || FReadOnly || FHeldBack) refuse(QStringLiteral("the connection may not write"));
+    // Changes already made in the transaction went to the old file and would be lost with it.
+    if (FWritten) refuse(QStringLiteral("the open transaction has written to the old file"));
+    for (Statement* statement : FStatements)
+        if (statement != &Failing && sqlite3_stmt_busy(statement->FStmt))
+            refuse(QStringLiteral("a statement is half-way through its rows"));
+
+    int flags = SQLITE_OPEN_NOMUTEX | SQLITE_OPEN_PRIVATECACHE | SQLITE_OPEN_READWRITE;
+    const QByteArray name = FFileName.toUtf8();
+    sqlite3* handle = nullptr;
+    std::vector<sqlite3_stmt*> fresh;
+    const auto abandon = [&](const QString& Why) {
+        for (sqlite3_stmt* statement : fresh) sqlite3_finalize(statement);
+        sqlite3_close_v2(handle);
+        refuse(Why);
+    };
+    if (sqlite3_open_v2(name.constData(), &handle, flags, nullptr) != SQLITE_OK)
+        abandon(handle ? QString::fromUtf8(sqlite3_errmsg(handle)) : QStringLiteral("the file cannot be opened"));
+    sqlite3_extended_result_codes(handle, 1);
+    const auto run = [&](const char* Text) {
+        if (sqlite3_exec(handle, Text, nullptr, nullptr, nullptr) != SQLITE_OK)
+            abandon(QString::fromUtf8(sqlite3_errmsg(handle)));
+    };
+    if (sqlite3_busy_timeout(handle, FBusyTimeoutMs) != SQLITE_OK) abandon(QStringLiteral("no busy time-out"));
+    run(StatementText("Connection.ForeignKeys"));
+    if (FWriteAheadLog) {
+        sqlite3_stmt* journal = nullptr;
+        const bool wal = sqlite3_prepare_v2(handle, StatementText("Connection.JournalWal"), -1, &journal, nullptr) ==
+                             SQLITE_OK &&
+                         sqlite3_step(journal) == SQLITE_ROW &&
+                         sqlite3_stricmp(reinterpret_cast<const char*>(sqlite3_column_text(journal, 0)), "wal") == 0;
+        sqlite3_finalize(journal);
+        if (!wal) abandon(QStringLiteral("the write-ahead log cannot be switched on"));
+        run(StatementText("Connection.SynchronousNormal"));
+    }
+    // The transactions open again as they were, so that their commits and rollbacks find them.
+    for (int depth = 0; depth < FDepth; ++depth)
+        run(StatementText(depth == 0 ? "Transaction.Begin" : "Transaction.Savepoint"));
+    // Held now (or at the statement's own write), the new file can be replaced once more: followed once only.
+    int moved = 0;
+    if (sqlite3_file_control(handle, "main", SQLITE_FCNTL_HAS_MOVED, &moved) != SQLITE_OK || moved != 0)
+        abandon(QStringLiteral("the file was replaced again"));
+    std::vector<Statement*> statements(FStatements.begin(), FStatements.end());
+    for (Statement* statement : statements) {
+        sqlite3_stmt* prepared = nullptr;
+        if (sqlite3_prepare_v3(handle, statement->FText.constData(), int(statement->FText.size()),
+                               SQLITE_PREPARE_PERSISTENT, &prepared, nullptr) != SQLITE_OK ||
+            !prepared) {
+            sqlite3_finalize(prepared);
+            abandon(QString::fromUtf8(sqlite3_errmsg(handle)));
+        }
+        fresh.push_back(prepared);
+    }
+    // Nothing can fail from here on: the old connection (and its transaction on the old file, which has
+    // written nothing) goes.
+    for (size_t i = 0; i < statements.size(); ++i) {
+        // Values bound to a statement not yet stepped stay with it as well.
+        sqlite3_transfer_bindings(statements[i]->FStmt, fresh[i]);
+        sqlite3_finalize(statements[i]->FStmt);
+        statements[i]->FStmt = fresh[i];
+        statements[i]->FFoundColumns.clear();
+        statements[i]->FNextFound = 0;
+    }
+    sqlite3_close_v2(FHandle);
+    FHandle = handle;
+    qCInfo(lcCatalog).noquote() << "The catalogue file" << FFileName
+                                << "was replaced (compacted elsewhere) under an open connection; the connection "
+                                   "follows the new file";
+}
+
 int Database::Changes() const { return FHandle ? sqlite3_changes(FHandle) : 0; }
 
 // ---- Transaction -------------------------------------------------------------------------------------------
@@ -429,6 +550,7 @@ Transaction::~Transaction()
     --FDb.FDepth;
     try {
         if (FDb.FDepth == 0) {
+            FDb.FWritten = false;
             FDb.Execute("Transaction.Rollback");
         } else {
             FDb.Execute("Transaction.RollbackTo");
@@ -442,9 +564,13 @@ Transaction::~Transaction()
 void Transaction::Commit()
 {
     if (!FOpen) return;
+    // Changes made on a file that has since been replaced would be committed into a file nobody opens any
+    // more: refused, and rolled back when the transaction goes.
+    if (FDb.FDepth == 1 && FDb.FWritten && FDb.HasMoved())
+        throw EDatabaseError(Database::MovedMessage(), SQLITE_READONLY_DBMOVED);
     FDb.Execute(FDb.FDepth == 1 ? "Transaction.Commit" : "Transaction.Release");
     FOpen = false;
-    --FDb.FDepth;
+    if (--FDb.FDepth == 0) FDb.FWritten = false;
 }
 
 }  // namespace brs

@@ -22,6 +22,7 @@
 #include <map>
 #include <memory>
 #include <optional>
+#include <set>
 #include <vector>
 
 struct sqlite3;
@@ -92,10 +93,12 @@ public:
     double Double(int Index) const;
 
 private:
+    friend class Database;
     void Check(int Result) const;
     int FindColumn(const char* Name) const;
     int Parameter(const char* Name) const;
     Database& FDb;
+    QByteArray FText;  // the statement's text, prepared again on the new file when the connection follows it
     sqlite3_stmt* FStmt = nullptr;
     bool FDone = false;
     // Columns looked for by name since the last Reset, by the address of the name asked for: a row read column
@@ -141,6 +144,8 @@ public:
     // EDatabaseError on failure (the connection stays closed).
     void Open(const QString& FileName, int BusyTimeoutMs, bool Create = false, bool ReadOnly = false,
               bool LogLater = false);
+    // How long a statement waits for a lock another connection holds.
+    void SetBusyTimeout(int Ms);
     // The write-ahead log and synchronous NORMAL.
     void StartWriteAheadLog();
     // While on, a read-write connection writes nothing to the file: its statements may only read
@@ -151,6 +156,9 @@ public:
     // Whether the open file has been renamed over or deleted since it was opened (a compaction elsewhere put
     // a new file in its place): every write to it would be refused.
     bool HasMoved() const;
+    // The text of the error raised for a write SQLite refused because the file was replaced under the
+    // connection and the connection could not follow it to the new file.
+    static QString MovedMessage();
     const QString& FileName() const { return FFileName; }
 
     // The named statement, prepared once per connection and reset before it is handed out.
@@ -179,7 +187,20 @@ public:
 
 private:
     friend class Transaction;
+    friend class Statement;
+    // A write found the open file replaced (SQLITE_READONLY_DBMOVED). While the connection's transaction has
+    // written nothing yet and no other statement of it is half-way through its rows, a connection to the file
+    // now at the name takes the place of the old one: the same settings, the transactions open again to the
+    // same depth, every statement prepared again (Failing with its values). EDatabaseError with
+    // MovedMessage() when it cannot; the old connection is then kept as it was.
+    void FollowMovedFile(Statement& Failing);
     sqlite3* FHandle = nullptr;
+    int FBusyTimeoutMs = 0;
+    bool FReadOnly = false;
+    bool FWriteAheadLog = false;  // the write-ahead log was switched on by this connection
+    bool FHeldBack = false;       // HoldBackWrites is on
+    bool FWritten = false;        // a statement has changed the file in the open transaction
+    std::set<Statement*> FStatements;  // every statement prepared on this connection that still exists
     QString FFileName;
     QString FRegisteredName;  // the file's key in the registry while open
     std::map<QString, std::unique_ptr<Statement>> FPrepared;

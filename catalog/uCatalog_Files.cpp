@@ -197,7 +197,7 @@ void UpdateCatalogFileFacts(TImageItem& Image)
         TOwnedPtr<TKVDM> module(NewObject<TKVDM>(nullptr, false));
         if (!module->Connected()) return;
         // A write transaction of another module on this thread would hold the file: not waited for long.
-        sqlite3_busy_timeout(module->Db().Handle(), 2000);
+        module->Db().SetBusyTimeout(2000);
         TOwnedPtr<TCatalogItem> item(NewObject<TCatalogItem>(nullptr));
         if (!module->FindFileName(TMediumKey::Of(&Image), item.get())) return;
         TOwnedPtr<TImageItem> file(NewObject<TImageItem>(nullptr));

@@ -4,6 +4,7 @@
 #include "CatalogDumpSample.h"
 #include "CatalogDumpSupport.h"
 #include "kvCompact.h"
+#include "kvSqlite.h"
 
 #include "foundation/tests/SampleFault.h"
 
@@ -13,6 +14,8 @@
 #include <QThread>
 #include <csignal>
 #include <sys/stat.h>
+#include <cstdio>
+#include <optional>
 #include <random>
 
 namespace brs::test {
@@ -171,12 +174,13 @@ TEST_F(CatalogCompactTest, OpeningsWhileAnotherProgramCompactsFollowTheNewFileOr
     const QString file = DefaultCatalogFileName();
     const QString copy = QFileInfo(file).absolutePath() + QStringLiteral("/temp.qvocat");
     Module->CloseDatabase();
-    const std::pair<qint64, qint64> before = FileIdentity(file);
     QProcess child;
     // One compaction after another, 20 ms apart.
     child.start(QStringLiteral(BRS_CATALOG_COMMIT_PROGRAM), {file, QStringLiteral("compact"), QStringLiteral("20")});
     ASSERT_TRUE(child.waitForStarted(10000));
     ASSERT_TRUE(child.waitForReadyRead(30000)) << child.readAllStandardError().toStdString();
+    // The compactions reported so far: each prints its number once its copy has replaced the file.
+    const QByteArray reportedFirst = child.readAllStandardOutput();
     std::mt19937 random(165);
     constexpr int Openings = 24;
     // Waits of five seconds at most: an opening that cannot get the file in that time says why.
@@ -209,9 +213,14 @@ TEST_F(CatalogCompactTest, OpeningsWhileAnotherProgramCompactsFollowTheNewFileOr
                   QStringLiteral("1"));
     }
     EXPECT_GT(opened, 0);
-    // The compactions went on beside the openings: the file is another one now.
+    // The compactions went on beside the openings: more of them replaced the file meanwhile (told by the
+    // program's own count; the file's inode number alone may come round again, freed and given to a later copy).
     EXPECT_EQ(child.state(), QProcess::Running) << child.readAllStandardError().toStdString();
-    EXPECT_NE(FileIdentity(file), before);
+    child.waitForReadyRead(1000);
+    const QList<QByteArray> reportedLater = child.readAllStandardOutput().trimmed().split('\n');
+    ASSERT_FALSE(reportedFirst.trimmed().isEmpty());
+    EXPECT_GT(reportedLater.last().toInt(), reportedFirst.trimmed().split('\n').last().toInt())
+        << reportedFirst.toStdString() << " / " << reportedLater.last().toStdString();
     ::kill(pid_t(child.processId()), SIGKILL);
     child.waitForFinished(10000);
 
@@ -248,6 +257,126 @@ TEST_F(CatalogCompactTest, AnOpeningThatWaitsInVainForACompactionSaysSo)
     EXPECT_FALSE(Dialogs.Requests[0].Message.contains(QStringLiteral("readonly")));
     // The copy of a compaction that runs is left alone.
     EXPECT_TRUE(QFileInfo::exists(copy));
+}
+
+// Puts a copy of the file in its place the way a compaction does (a copy renamed over it), with a row of
+// its own so that a reader can tell the two apart. The file is in the rollback journal's mode, so that no
+// connection holds it between two transactions.
+void ReplaceByCopy(const QString& FileName)
+{
+    const QString copy = FileName + QStringLiteral(".copy");
+    QFile::remove(copy);
+    ASSERT_TRUE(QFile::copy(FileName, copy));
+    RawDb(copy).Exec(QStringLiteral("INSERT INTO kvPropCategory (GUID, CategoryName, IsPrivate) VALUES ('{in-copy}', 'In copy', 0)"));
+    ASSERT_EQ(std::rename(QFile::encodeName(copy).constData(), QFile::encodeName(FileName).constData()), 0);
+}
+
+// The connection the test writes through: opened like the catalogue's, with the rollback journal.
+void OpenRollbackMode(Database& Db, const QString& FileName)
+{
+    RawDb(FileName).Exec(QStringLiteral("PRAGMA journal_mode = DELETE"));
+    Db.Open(FileName, 2000, false, false, true);
+}
+
+void InsertCategory(Database& Db, const char* GUID)
+{
+    Db.Direct(QStringLiteral("INSERT INTO kvPropCategory (GUID, CategoryName, IsPrivate) VALUES (:AGUID, 'Written', 0)"))
+        ->Bind("AGUID", GUID)
+        .Execute();
+}
+
+TEST_F(CatalogCompactTest, AWriteOnAConnectionWhoseFileWasReplacedLandsInTheNewFile)
+{
+    Raw.reset();
+    Module->CloseDatabase();
+    const QString file = DefaultCatalogFileName();
+    // A write of its own, and a write in a transaction that had read before the file was replaced.
+    for (const bool inTransaction : {false, true}) {
+        SCOPED_TRACE(inTransaction);
+        Database db;
+        OpenRollbackMode(db, file);
+        // A statement prepared before, with its value bound, is still usable afterwards.
+        Statement& named = db.Named("PropCategory.Insert");
+        named.Bind("AGUID", QStringLiteral("{bound-before}")).Bind("AName", QStringLiteral("Bound")).Bind("AIsPrivate", 0);
+        const std::pair<qint64, qint64> before = FileIdentity(file);
+        std::optional<Transaction> transaction;
+        if (inTransaction) {
+            transaction.emplace(db);
+            EXPECT_EQ(db.Direct(QStringLiteral("SELECT count(*) FROM kvPropCategory WHERE GUID = '{in-copy}'"))->Step(), true);
+        }
+        ReplaceByCopy(file);
+        ASSERT_NE(FileIdentity(file), before);
+        ASSERT_TRUE(db.HasMoved());
+        InsertCategory(db, "{after-replacing}");
+        named.Execute();
+        if (transaction) transaction->Commit();
+        EXPECT_FALSE(db.HasMoved());
+        EXPECT_EQ(db.TransactionDepth(), 0);
+        // The connection reads the new file: the copy's own row is there.
+        const std::unique_ptr<Statement> rows =
+            db.Direct(QStringLiteral("SELECT group_concat(GUID, ' ') FROM (SELECT GUID FROM kvPropCategory WHERE GUID "
+                                     "IN ('{in-copy}', '{after-replacing}', '{bound-before}') ORDER BY GUID)"));
+        ASSERT_TRUE(rows->Step());
+        EXPECT_EQ(rows->Text(0), QStringLiteral("{after-replacing} {bound-before} {in-copy}"));
+        rows->Reset();
+        db.Close();
+        EXPECT_EQ(RawDb(file).Value(QStringLiteral("SELECT count(*) FROM kvPropCategory WHERE GUID IN "
+                                                   "('{in-copy}', '{after-replacing}', '{bound-before}')")),
+                  QStringLiteral("3"));
+        RawDb(file).Exec(QStringLiteral("DELETE FROM kvPropCategory"));
+    }
+}
+
+TEST_F(CatalogCompactTest, AWriteThatCannotFollowAReplacedFileNamesAnotherProgramAndWritesNothing)
+{
+    Raw.reset();
+    Module->CloseDatabase();
+    const QString file = DefaultCatalogFileName();
+    const QString away = file + QStringLiteral(".away");
+    struct TCase {
+        const char* Name;
+        bool RemoveFile;      // the file was taken away and nothing put in its place
+        bool WriteBefore;     // the transaction wrote to the old file before it was replaced
+    };
+    for (const TCase& c : {TCase{"file taken away", true, false}, TCase{"written before", false, true},
+                           TCase{"written before, then taken away", true, true}}) {
+        SCOPED_TRACE(c.Name);
+        Database db;
+        OpenRollbackMode(db, file);
+        std::optional<Transaction> transaction;
+        if (c.WriteBefore) {
+            transaction.emplace(db);
+            InsertCategory(db, "{before-replacing}");
+        }
+        if (c.RemoveFile) {
+            ASSERT_EQ(std::rename(QFile::encodeName(file).constData(), QFile::encodeName(away).constData()), 0);
+        } else {
+            ReplaceByCopy(file);
+        }
+        try {
+            InsertCategory(db, "{after-replacing}");
+            if (transaction) transaction->Commit();
+            ADD_FAILURE() << "the write was reported as done";
+        } catch (const EDatabaseError& e) {
+            EXPECT_EQ(e.Code(), SQLITE_READONLY_DBMOVED);
+            EXPECT_TRUE(e.Message().startsWith(QStringLiteral("Another program replaced the catalogue file")))
+                << e.Message().toStdString();
+            EXPECT_FALSE(e.Message().contains(QStringLiteral("readonly"))) << e.Message().toStdString();
+        }
+        transaction.reset();
+        EXPECT_EQ(db.TransactionDepth(), 0);
+        db.Close();
+        if (c.RemoveFile) {
+            // Nothing was made in the file's place; the file taken away has none of the writes either.
+            EXPECT_FALSE(QFileInfo::exists(file));
+            ASSERT_EQ(std::rename(QFile::encodeName(away).constData(), QFile::encodeName(file).constData()), 0);
+        }
+        RawDb check(file);
+        EXPECT_EQ(check.Value(QStringLiteral("SELECT count(*) FROM kvPropCategory WHERE GUID IN "
+                                             "('{before-replacing}', '{after-replacing}')")),
+                  QStringLiteral("0"));
+        check.Exec(QStringLiteral("DELETE FROM kvPropCategory"));
+    }
 }
 
 // ---- The catalogue model's maintenance ---------------------------------------------------------------------
