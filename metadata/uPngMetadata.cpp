@@ -76,7 +76,8 @@ int OrientationOf(const QByteArray& Payload)
         return 0;
     }
     const TTifTag* tag = tif->FindTag(274, TTifIFDTypes{itBase});
-    return tag ? tag->Value().ToInt() : 0;
+    const std::optional<int64_t> value = tag ? tag->IntegerValue() : std::nullopt;
+    return value && *value >= 1 && *value <= 8 ? int(*value) : 0;
 }
 
 void AppendBigEndian32(QByteArray& Out, uint32_t Value)

@@ -784,7 +784,8 @@ private:
         }
         if (!IsArrayType(param->ParamType)) {
             if (number == FlashTag && param->ParamType == ptStructure) {
-                SetFlashFields(param, int(UnsignedTagValue(*Tag)));
+                // Flash bits of a wrong type that read as no number leave the structure as it was.
+                if (const std::optional<int64_t> bits = Tag->IntegerValue()) SetFlashFields(param, int(*bits));
             } else if (number == FileSourceTag || number == SceneTypeTag) {
                 const QString text = Tag->Value().ToString();
                 if (!text.isEmpty()) param->ParamContent = int(text.at(0).unicode());

@@ -430,7 +430,8 @@ bool TTif::HasExif() const
     for (const int number : DescriptiveMainTags)
         if (main->FindTag(number)) return true;
     const TTifTag* orientation = main->FindTag(274);
-    return orientation && orientation->Value().ToInt() != 1;
+    const std::optional<int64_t> value = orientation ? orientation->IntegerValue() : std::nullopt;
+    return value && *value != 1;
 }
 bool TTif::HasIPTC() const { return FindTag(cIptcTag, AllIFDTypes) || FIPTCIFD->Tags()->Count() > 0; }
 bool TTif::HasXMP() const { return FXMPData->Count() > 0; }

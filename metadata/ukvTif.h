@@ -14,6 +14,7 @@
 #include <QByteArray>
 #include <QIODevice>
 #include <QLoggingCategory>
+#include <optional>
 
 namespace brs {
 
@@ -111,6 +112,11 @@ public:
     int64_t DataSize() const;
     // The value as a Variant, read from the start of Data by DataFormat.
     Variant Value() const;
+    // The first component as a whole number, for a tag that holds a number: as stored for the integer
+    // formats; a rational or float when it is whole; an ASCII text that reads as a decimal integer. None
+    // for anything else (no component, undefined bytes, an unknown format, a text or fraction that is no
+    // whole number): a damaged file's tag of the wrong type counts as absent and never raises.
+    std::optional<int64_t> IntegerValue() const;
     // Stores a value by DataFormat, replacing Data and Components. A value the format cannot store (no rule
     // for the format, a rational that is no number, a text that is no integer) leaves the tag as it was.
     void SetValue(const Variant& Value);

@@ -99,7 +99,7 @@ QString TTif::Dimensions() const
     if (height.isEmpty()) height = TagValue(40963, AllIFDTypes);
     if (width.isEmpty()) return QString();
     const TTifTag* orientation = FindTag(274, AllIFDTypes);
-    const uint32_t turn = orientation ? UnsignedTagValue(*orientation) : 1;
+    const int64_t turn = orientation ? orientation->IntegerValue().value_or(1) : 1;
     return turn == 1 || turn == 3 ? width + QLatin1Char('x') + height : height + QLatin1Char('x') + width;
 }
 

@@ -276,6 +276,45 @@ Variant TTifTag::Value() const
     }
 }
 
+std::optional<int64_t> TTifTag::IntegerValue() const
+{
+    const char* p = Data.constData();
+    const qsizetype size = Data.size();
+    const auto whole = [](double x) -> std::optional<int64_t> {
+        // Whole numbers within the range a double holds exactly.
+        if (!std::isfinite(x) || x != std::floor(x) || std::fabs(x) > 9007199254740992.0) return std::nullopt;
+        return static_cast<int64_t>(x);
+    };
+    switch (DataFormat) {
+    case tdfUnsignedByte: if (size >= 1) return uint8_t(p[0]); break;
+    case tdfSignedByte: if (size >= 1) return int8_t(p[0]); break;
+    case tdfUnsignedShort: if (size >= 2) return qFromLittleEndian<uint16_t>(p); break;
+    case tdfSignedShort: if (size >= 2) return qFromLittleEndian<int16_t>(p); break;
+    case tdfUnsignedLong: if (size >= 4) return qFromLittleEndian<uint32_t>(p); break;
+    case tdfSignedLong: if (size >= 4) return qFromLittleEndian<int32_t>(p); break;
+    case tdfSingleFloat: if (size >= 4) return whole(qFromLittleEndian<float>(p)); break;
+    case tdfDoubleFloat: if (size >= 8) return whole(qFromLittleEndian<double>(p)); break;
+    case tdfUnsignedRational: case tdfSignedRational: {
+        if (size < 8) break;
+        const bool isSigned = DataFormat == tdfSignedRational;
+        const int64_t n = isSigned ? int64_t(qFromLittleEndian<int32_t>(p)) : int64_t(qFromLittleEndian<uint32_t>(p));
+        const int64_t d = isSigned ? int64_t(qFromLittleEndian<int32_t>(p + 4)) : int64_t(qFromLittleEndian<uint32_t>(p + 4));
+        if (d != 0 && n % d == 0) return n / d;
+        break;
+    }
+    case tdfAsciiString: {
+        // The first text of the value (texts end with a zero byte), in decimal digits with an optional sign.
+        const qsizetype end = Data.indexOf('\0');
+        bool ok = false;
+        const qlonglong v = QString::fromLatin1(Data.left(end < 0 ? size : end)).trimmed().toLongLong(&ok, 10);
+        if (ok) return v;
+        break;
+    }
+    default: break;
+    }
+    return std::nullopt;
+}
+
 QString TTifTag::RawTagValue() const
 {
     if (TagNumber == 273 || TagNumber == 279 ||

@@ -153,7 +153,9 @@ int UprightTurnOf(const TTif& Tif)
 void SetUprightOrientation(TTif& Tif)
 {
     TTifTag* tag = Tif.FindTag(OrientationTag, AllIFDTypes);
-    if (tag && tag->Value().ToInt() != 1) tag->SetValue(Variant(1));
+    // A value of the wrong type that reads as no number turned nothing and stays as it is.
+    const std::optional<int64_t> value = tag ? tag->IntegerValue() : std::nullopt;
+    if (value && *value != 1) tag->SetValue(Variant(1));
     if (Tif.HasXMP() && ExifXmpHooks().SetOrientation) ExifXmpHooks().SetOrientation(Tif, 1);
 }
 
@@ -731,8 +733,9 @@ void TImageItem::UpdateExifRotationOrientation(bool Relative, bool RotateThumbs,
     {
         TExifDocument tif(*this, NoLimit);
         TTifTag* tag = tif->FindTag(OrientationTag, AllIFDTypes);
-        if (!tag) return;
-        oldOrientation = NormalOrientation(tag->Value().ToInt());
+        const std::optional<int64_t> value = tag ? tag->IntegerValue() : std::nullopt;
+        if (!value) return;  // no tag, or one that reads as no number
+        oldOrientation = NormalOrientation(int(std::clamp<int64_t>(*value, 0, 9)));
         newOrientation = TurnedOrientation(oldOrientation, Relative, Angle);
         if (newOrientation != oldOrientation) {
             tag->SetValue(Variant(newOrientation));

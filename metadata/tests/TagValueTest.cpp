@@ -72,6 +72,64 @@ TEST(TagValue, FloatsReadAsNumbers)
     EXPECT_EQ(MakeTag(0, tdfDoubleFloat, 2, dbl + dbl)->Value().ToString(), "-0.25,-0.25");
 }
 
+// What a reader that needs a number (the orientation, the flash bits) takes of a tag of any type: the first
+// component when it is a whole number, never an exception, none for what holds no number.
+TEST(TagValue, IntegerValueOfEveryFormatNeverRaises)
+{
+    QByteArray single(4, 0), wholeDouble(8, 0), halfDouble(8, 0), nan(4, 0);
+    qToLittleEndian<float>(8.0f, single.data());
+    qToLittleEndian<double>(-3.0, wholeDouble.data());
+    qToLittleEndian<double>(2.5, halfDouble.data());
+    qToLittleEndian<uint32_t>(0x7FC00000u, nan.data());  // a float NaN
+    const struct {
+        const char* Case;
+        TTifTagDataFormat Format;
+        int Components;
+        QByteArray Data;
+        std::optional<int64_t> Expected;
+    } cases[] = {
+        {"short", tdfUnsignedShort, 1, Shorts({6}), 6},
+        {"short padded", tdfUnsignedShort, 1, Shorts({8, 0}), 8},
+        {"shorts: the first", tdfUnsignedShort, 2, Shorts({3, 1}), 3},
+        {"short without bytes", tdfUnsignedShort, 0, QByteArray(), std::nullopt},
+        {"short of one byte", tdfUnsignedShort, 1, QByteArray("\x06", 1), std::nullopt},
+        {"largest short", tdfUnsignedShort, 1, Shorts({0xFFFF}), 65535},
+        {"signed short", tdfSignedShort, 1, Shorts({0xFFFE}), -2},
+        {"byte", tdfUnsignedByte, 1, QByteArray("\xC8", 1), 200},
+        {"signed byte", tdfSignedByte, 1, QByteArray("\xFF", 1), -1},
+        {"long", tdfUnsignedLong, 1, Longs({4294967295LL}), 4294967295LL},
+        {"signed long", tdfSignedLong, 1, Longs({-7}), -7},
+        {"long of three bytes", tdfUnsignedLong, 1, QByteArray("\x01\x02\x03", 3), std::nullopt},
+        {"rational 12/2", tdfUnsignedRational, 1, Longs({12, 2}), 6},
+        {"rational 7/2", tdfUnsignedRational, 1, Longs({7, 2}), std::nullopt},
+        {"rational over zero", tdfUnsignedRational, 1, Longs({6, 0}), std::nullopt},
+        {"rational, large unsigned", tdfUnsignedRational, 1, Longs({4294967294LL, 2}), 2147483647},
+        {"signed rational -9/3", tdfSignedRational, 1, Longs({-9, 3}), -3},
+        {"float 8", tdfSingleFloat, 1, single, 8},
+        {"float NaN", tdfSingleFloat, 1, nan, std::nullopt},
+        {"double -3", tdfDoubleFloat, 1, wholeDouble, -3},
+        {"double 2.5", tdfDoubleFloat, 1, halfDouble, std::nullopt},
+        {"ASCII 6", tdfAsciiString, 2, QByteArray("6\0", 2), 6},
+        {"ASCII padded", tdfAsciiString, 5, QByteArray(" 3 \0\0", 5), 3},
+        {"ASCII signed", tdfAsciiString, 3, QByteArray("-4\0", 3), -4},
+        {"ASCII without its zero", tdfAsciiString, 1, QByteArray("8"), 8},
+        {"ASCII: the first text", tdfAsciiString, 4, QByteArray("6\0\x31\0", 4), 6},
+        {"ASCII word", tdfAsciiString, 4, QByteArray("top\0", 4), std::nullopt},
+        {"ASCII fraction", tdfAsciiString, 4, QByteArray("1.5\0", 4), std::nullopt},
+        {"ASCII hex", tdfAsciiString, 4, QByteArray("$1F\0", 4), std::nullopt},
+        {"ASCII empty", tdfAsciiString, 1, QByteArray("\0", 1), std::nullopt},
+        {"ASCII none", tdfAsciiString, 0, QByteArray(), std::nullopt},
+        {"undefined bytes", tdfUndefined, 2, QByteArray("\x06\x00", 2), std::nullopt},
+        {"unknown format", tdfUnknown, 1, Shorts({6}), std::nullopt},
+    };
+    for (const auto& c : cases) {
+        const auto tag = MakeTag(274, c.Format, c.Components, c.Data);
+        std::optional<int64_t> got;
+        EXPECT_NO_THROW(got = tag->IntegerValue()) << c.Case;
+        EXPECT_EQ(got, c.Expected) << c.Case;
+    }
+}
+
 TEST(TagValue, RawTextsKeepFractions)
 {
     const struct {

@@ -106,6 +106,46 @@ TEST(TifDocument, HasAnswersAndThumbnails)
     EXPECT_FALSE(iptcOnly->HasMetaData());
 }
 
+// A damaged file's orientation tag may be of any type: the Has... answer and the dimensions read it as a
+// number where it holds one and as absent where not, and never raise.
+TEST(TifDocument, AnOrientationOfAnyTypeIsANumberOrAbsent)
+{
+    const struct {
+        const char* Case;
+        TTifTagDataFormat Format;
+        int Components;
+        QByteArray Data;
+        bool HasExif;
+        const char* Dimensions;
+    } cases[] = {
+        {"short 6", tdfUnsignedShort, 1, Shorts({6}), true, "2000x3000"},
+        {"short 1", tdfUnsignedShort, 1, Shorts({1}), false, "3000x2000"},
+        {"ASCII 6", tdfAsciiString, 2, QByteArray("6\0", 2), true, "2000x3000"},
+        {"ASCII 1", tdfAsciiString, 2, QByteArray("1\0", 2), false, "3000x2000"},
+        {"ASCII word", tdfAsciiString, 4, QByteArray("abc\0", 4), false, "3000x2000"},
+        {"undefined", tdfUndefined, 2, Shorts({6}), false, "3000x2000"},
+        {"unknown format", tdfUnknown, 1, Shorts({6}), false, "3000x2000"},
+        {"short without bytes", tdfUnsignedShort, 0, QByteArray(), false, "3000x2000"},
+        {"bytes 8,1", tdfUnsignedByte, 2, QByteArray("\x08\x01", 2), true, "2000x3000"},
+        {"rational 6/1", tdfUnsignedRational, 1, Longs({6, 1}), true, "2000x3000"},
+        {"rational 3/2", tdfUnsignedRational, 1, Longs({3, 2}), false, "3000x2000"},
+    };
+    for (const auto& c : cases) {
+        const auto tif = NewTif();
+        TTifIFD* main = tif->IFDs()->Add();
+        AddTag(main, 256, tdfUnsignedLong, 1, Longs({3000}));
+        AddTag(main, 257, tdfUnsignedLong, 1, Longs({2000}));
+        AddTag(main, 274, c.Format, c.Components, c.Data);
+        bool hasExif = false;
+        QString dimensions;
+        EXPECT_NO_THROW(hasExif = tif->HasExif()) << c.Case;
+        EXPECT_NO_THROW(dimensions = tif->Dimensions()) << c.Case;
+        EXPECT_NO_THROW((void)tif->TagValueByName(QStringLiteral("Orientation"), AllIFDTypes)) << c.Case;
+        EXPECT_EQ(hasExif, c.HasExif) << c.Case;
+        EXPECT_EQ(dimensions, QLatin1String(c.Dimensions)) << c.Case;
+    }
+}
+
 TEST(TifDocument, ResetKeepsFileSettings)
 {
     const auto tif = NewTif();

@@ -240,6 +240,8 @@ QBuffer* OpenBuffer(QBuffer& buffer, QByteArrayView Data)
 void AskDocument(const TTif& tif)
 {
     (void)tif.HasMetaData();
+    (void)tif.HasExif();  // HasMetaData does not ask it of a document with a directory
+    (void)tif.Dimensions();
     (void)tif.HasIPTC();
     (void)tif.LargestThumbStream();
     (void)tif.TagValue(271, AllIFDTypes);

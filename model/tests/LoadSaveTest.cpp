@@ -123,6 +123,66 @@ std::unique_ptr<TImageItem> ItemWith(const QString& FileName, const TDibGraphic&
 
 QStringList FilesIn(const QString& Folder) { return QDir(Folder).entryList(QDir::Files | QDir::Hidden, QDir::Name); }
 
+// One directory entry of a hand-made TIFF: the tag, its field type, its count and its value bytes.
+struct TTiffEntry {
+    uint16_t Tag, Type;
+    uint32_t Count;
+    QByteArray Value;
+};
+
+QByteArray LittleEndian16(uint16_t v)
+{
+    const char bytes[] = {char(v & 0xFF), char(v >> 8)};
+    return QByteArray(bytes, 2);
+}
+QByteArray LittleEndian32(uint32_t v) { return LittleEndian16(uint16_t(v & 0xFFFF)) + LittleEndian16(uint16_t(v >> 16)); }
+
+// The colour of the pixel (x, y) of HandMadeTiff.
+TRgb HandMadePixel(int x, int y) { return MakeRgb(uint8_t(60 * x + 10), uint8_t(120 * y + 20), 30); }
+
+// A little-endian 4 x 2 RGB TIFF, uncompressed in one strip, with HandMadePixel's colours and the extra
+// entries in its one directory. Values of more than four bytes follow the directory, the pixels come last.
+QByteArray HandMadeTiff(const std::vector<TTiffEntry>& Extra)
+{
+    constexpr int Width = 4, Height = 2;
+    QByteArray pixels;
+    for (int y = 0; y < Height; ++y)
+        for (int x = 0; x < Width; ++x) {
+            const TRgb c = HandMadePixel(x, y);
+            const char rgb[] = {char(c.Red), char(c.Green), char(c.Blue)};
+            pixels.append(rgb, 3);
+        }
+    const auto shortValue = [](uint16_t v) { return LittleEndian16(v); };
+    std::vector<TTiffEntry> entries = {
+        {256, 3, 1, shortValue(Width)},       {257, 3, 1, shortValue(Height)},
+        {258, 3, 3, QByteArray("\x08\0\x08\0\x08\0", 6)}, {259, 3, 1, shortValue(1)},
+        {262, 3, 1, shortValue(2)},           {273, 4, 1, LittleEndian32(0)},  // placed below
+        {277, 3, 1, shortValue(3)},           {278, 3, 1, shortValue(Height)},
+        {279, 4, 1, LittleEndian32(uint32_t(pixels.size()))},
+    };
+    entries.insert(entries.end(), Extra.begin(), Extra.end());
+    std::stable_sort(entries.begin(), entries.end(), [](const TTiffEntry& a, const TTiffEntry& b) { return a.Tag < b.Tag; });
+    const uint32_t directoryEnd = 8 + 2 + 12 * uint32_t(entries.size()) + 4;
+    uint32_t dataSize = 0;
+    for (const TTiffEntry& e : entries)
+        if (e.Value.size() > 4) dataSize += uint32_t(e.Value.size() + (e.Value.size() & 1));
+    const uint32_t pixelsAt = directoryEnd + dataSize;
+    QByteArray directory = LittleEndian16(uint16_t(entries.size())), data;
+    for (TTiffEntry& e : entries) {
+        if (e.Tag == 273) e.Value = LittleEndian32(pixelsAt);
+        directory += LittleEndian16(e.Tag) + LittleEndian16(e.Type) + LittleEndian32(e.Count);
+        if (e.Value.size() <= 4) {
+            directory += e.Value + QByteArray(4 - e.Value.size(), '\0');
+        } else {
+            directory += LittleEndian32(directoryEnd + uint32_t(data.size()));
+            data += e.Value;
+            if (e.Value.size() & 1) data += '\0';
+        }
+    }
+    directory += LittleEndian32(0);  // no next directory
+    return QByteArray("II*\0", 4) + LittleEndian32(8) + directory + data + pixels;
+}
+
 // A format whose encoder writes some bytes and fails, counting its tries.
 class TFailingGraphic : public TDibGraphic {
     BRS_CLASS(TFailingGraphic, TDibGraphic)
@@ -379,6 +439,62 @@ TEST_F(LoadSaveTest, EveryReaderFuzzSeedEndsAsAPictureOrThePlaceholder)
         }
     }
     EXPECT_GT(seeds, 50);
+}
+
+// A damaged TIFF's orientation of the wrong type (text, an unknown type, no value) and resolution tags of the
+// wrong type: the picture loads, turned where the orientation reads as a number and as stored where it
+// counts as absent.
+TEST_F(LoadSaveTest, ATiffWithTagsOfTheWrongTypeLoadsAsAPicture)
+{
+    // Beside each orientation: XResolution as the text "300" (a rational), ResolutionUnit of type 65280.
+    const std::vector<TTiffEntry> wrongResolution = {{282, 2, 4, QByteArray("300\0", 4)},
+                                                     {296, 65280, 1, LittleEndian16(2)}};
+    const struct {
+        const char* Case;
+        TTiffEntry Orientation;
+        bool Turned;  // shown turned a quarter clockwise (orientation 6)
+    } cases[] = {
+        {"short 6", {274, 3, 1, LittleEndian16(6)}, true},
+        {"ASCII 6", {274, 2, 2, QByteArray("6\0", 2)}, true},
+        {"ASCII 1", {274, 2, 2, QByteArray("1\0", 2)}, false},
+        {"ASCII word", {274, 2, 4, QByteArray("top\0", 4)}, false},
+        {"type 65280", {274, 65280, 1, LittleEndian16(6)}, false},
+        {"short without a value", {274, 3, 0, QByteArray()}, false},
+        {"undefined", {274, 7, 2, LittleEndian16(6)}, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Case);
+        std::vector<TTiffEntry> extra = wrongResolution;
+        extra.push_back(c.Orientation);
+        const QString file = Put(Path(QStringLiteral("wrong types.tif")), HandMadeTiff(extra));
+        auto item = Item(file);
+        ASSERT_NO_THROW(item->Load(0, 0));
+        ASSERT_FALSE(item->IsLoadPlaceholder()) << item->LoadMessage().toStdString();
+        const TDibGraphic& g = *item->Graphic();
+        EXPECT_EQ(item->ImageSize, c.Turned ? "2x4" : "4x2");
+        if (c.Turned) {
+            // Orientation 6: the stored first row is the shown right column, the stored first column the
+            // shown top row.
+            ASSERT_EQ(g.Width(), 2);
+            EXPECT_EQ(g.GetRGB(1, 0), HandMadePixel(0, 0));
+            EXPECT_EQ(g.GetRGB(0, 0), HandMadePixel(0, 1));
+            EXPECT_EQ(g.GetRGB(1, 3), HandMadePixel(3, 0));
+        } else {
+            ASSERT_EQ(g.Width(), 4);
+            EXPECT_EQ(g.GetRGB(0, 0), HandMadePixel(0, 0));
+            EXPECT_EQ(g.GetRGB(3, 1), HandMadePixel(3, 1));
+        }
+        // The metadata and the thumbnail the record reads of the file go the same way.
+        EXPECT_NO_THROW((void)item->ExifValue(QStringLiteral("Orientation")));
+        EXPECT_NO_THROW((void)item->ExifValue(QStringLiteral("XResolution")));
+        item->Unload();
+        auto thumbed = Item(file);
+        bool defined = false;
+        EXPECT_NO_THROW(defined = thumbed->DefineImage(QString(), true, 120, true, false, true));
+        EXPECT_TRUE(defined);
+        EXPECT_FALSE(thumbed->ThumbStream.isEmpty());
+        QFile::remove(file);
+    }
 }
 
 // ---- Saving ---------------------------------------------------------------------------------------------------
