@@ -31,6 +31,17 @@ for t in "${documented[@]}"; do
   grep -qx "$t" <<<"$listed_text" || fail "the README's fuzz table names $t, which is not listed"
 done
 
+# The README's table of last clean runs names every listed target once.
+mapfile -t ran < <(awk '
+  /^\| target \| minutes \| runs \| date \|/ { table = 1; next }
+  table && !/^\|/ { exit }
+  table { split($0, cells, "|"); print cells[2] }' "$here/README.md" | grep -o '`brs_[a-z0-9_]*`' | tr -d '`' | sort)
+ran_text="$(printf '%s\n' "${ran[@]}")"
+for t in "${listed[@]}"; do
+  grep -qx "$t" <<<"$ran_text" || fail "$t has no row in the README's table of last clean runs"
+done
+[[ -z $(uniq -d <<<"$ran_text") ]] || fail "the README's table of last clean runs names a target twice"
+
 while read -r target folder max_len malloc dict seeds; do
   [[ -z $target || $target == \#* ]] && continue
   [[ $max_len =~ ^[0-9]+$ ]] || { fail "$target: max_len '$max_len' is no number"; continue; }
