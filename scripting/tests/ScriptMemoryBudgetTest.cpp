@@ -23,8 +23,11 @@ namespace {
 
 constexpr int64_t Budget = int64_t(64) << 20;
 // AddressSanitizer keeps freed blocks in its quarantine (256 MB by default) and pads every block, so under it
-// the resident peak says little about what the script held: only the end of the run is checked there.
-#if defined(__SANITIZE_ADDRESS__)
+// the resident peak may rise that much more than what the script held; ThreadSanitizer's shadow memory grows
+// with every address touched, so under it only the end of the run is checked.
+#if defined(__SANITIZE_THREAD__)
+constexpr int64_t SanitizerSlack = int64_t(1) << 40;
+#elif defined(__SANITIZE_ADDRESS__)
 constexpr int64_t SanitizerSlack = int64_t(256) << 20;
 #else
 constexpr int64_t SanitizerSlack = 0;
