@@ -388,7 +388,8 @@ TEST_F(CatalogDumpTest, ARestoreCancelledPartWayLeavesTheCatalogueAsItWasAndOthe
     Raw->Exec(QStringLiteral("INSERT INTO kvPropCategory VALUES ('{KEEP}', 'kept', 0)"));
     const QStringList before = Dump();
     QStringList rows;
-    constexpr int Count = 60000;
+    // Large enough that the writing lasts several of the progress window's text intervals (250 ms) on a fast machine.
+    constexpr int Count = 300000;
     for (int i = 1; i <= Count; ++i) rows << QStringLiteral("{C%1},\"Category %1\",0").arg(i);
     TStringList lines;
     lines.SetList(HandDump({{QStringLiteral("kvPropCategory"), rows}}));
