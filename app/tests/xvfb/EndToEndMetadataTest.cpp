@@ -2,6 +2,7 @@
 // Alt+Enter, its title typed on "Descriptions" and OK. exiftool reads the whole metadata of the file before
 // and after: the title changed in XMP, IPTC and EXIF, and nothing else did (apart from the marks of a save).
 #include "EndToEndDriver.h"
+#include "PropertiesDialogDriver.h"
 
 #include "editors/metadata/dialogImageProps.h"
 #include "editors/metadata/ufImageMetaInfo.h"
@@ -91,36 +92,7 @@ TEST_F(EndToEndMetadata, ATitleTypedInThePropertiesDialogChangesTheTitleAndItsMi
     const QString title = QStringLiteral("Harbour at night");
     {
         TModalAnswers answers;
-        answers.Expect(QStringLiteral("Image Properties (IPTC/XMP)..."),
-                       [](QWidget* W) { return qobject_cast<editors::TdlgImageProps*>(W) != nullptr; },
-                       [&](QWidget* W) {
-                           auto* dialog = static_cast<editors::TdlgImageProps*>(W);
-                           editors::TfraImageProps* frame = dialog->fraImageProps;
-                           editors::TfraImageMetaInfo* info = frame->MetaInfo();
-                           const auto closeLeftOpen = qScopeGuard([dialog] {
-                               if (dialog->isVisible()) dialog->done(QDialog::Rejected);
-                           });
-                           ASSERT_TRUE(WaitFor([&] {
-                               return frame->ImageItem() && QString(frame->ImageItem()->FileName) == photo &&
-                                      !frame->timRefresh->isActive();
-                           }, 15000));
-                           ASSERT_TRUE(QTest::qWaitForWindowActive(dialog));
-                           QTabBar* bar = info->PageControl1->tabBar();
-                           QTest::mouseClick(bar, Qt::LeftButton, {}, bar->tabRect(0).center());
-                           QLineEdit* field = nullptr;
-                           for (auto* edit : info->PageControl1->widget(0)->findChildren<QLineEdit*>())
-                               for (const macros::TMacroParam* p = editors::TMacroParamEditorHandler::ParamOf(edit); p && !field;
-                                    p = p->ParentParam())
-                                   if (p->ParamCommand == QLatin1String("dc:title")) field = edit;
-                           ASSERT_NE(field, nullptr) << "no title field";
-                           ASSERT_EQ(field->text(), QStringLiteral("Harbour"));
-                           QTest::mouseClick(field, Qt::LeftButton);
-                           QTest::keyClick(field, Qt::Key_End);
-                           QTest::keyClicks(field, QStringLiteral(" at night"));
-                           ASSERT_EQ(field->text(), title);
-                           EXPECT_TRUE(frame->Modified());
-                           Click(dialog->OKBtn);
-                       });
+        ExpectTitleTyped(answers, photo, QStringLiteral("Harbour"), QStringLiteral(" at night"));
         ActivateWindow(Program->Window.get(), view);
         QTest::keyClick(view, Qt::Key_Return, Qt::AltModifier);
         ASSERT_TRUE(answers.WaitAllAnswered()) << answers.Pending().join(", ").toStdString();

@@ -3,6 +3,7 @@
 // page and OK. The title is written into the file, its three pages stay as they were (identify), and no
 // question comes up: a rewrite of the metadata loses nothing the save-loss question asks about.
 #include "EndToEndDriver.h"
+#include "PropertiesDialogDriver.h"
 
 #include "editors/metadata/dialogImageProps.h"
 #include "editors/metadata/ufImageMetaInfo.h"
@@ -80,35 +81,7 @@ TEST_F(EndToEndSaveRoads2, OkInThePropertiesDialogOverAThreePageTiffWritesTheTit
 
     {
         TModalAnswers answers;
-        answers.Expect(QStringLiteral("Image Properties (IPTC/XMP)..."),
-                       [](QWidget* W) { return qobject_cast<editors::TdlgImageProps*>(W) != nullptr; },
-                       [&](QWidget* W) {
-                           auto* dialog = static_cast<editors::TdlgImageProps*>(W);
-                           editors::TfraImageProps* frame = dialog->fraImageProps;
-                           editors::TfraImageMetaInfo* info = frame->MetaInfo();
-                           const auto closeLeftOpen = qScopeGuard([dialog] {
-                               if (dialog->isVisible()) dialog->done(QDialog::Rejected);
-                           });
-                           ASSERT_TRUE(WaitFor([&] {
-                               return frame->ImageItem() && QString(frame->ImageItem()->FileName) == file &&
-                                      !frame->timRefresh->isActive();
-                           }, 15000));
-                           ASSERT_TRUE(QTest::qWaitForWindowActive(dialog));
-                           QTabBar* bar = info->PageControl1->tabBar();
-                           QTest::mouseClick(bar, Qt::LeftButton, {}, bar->tabRect(0).center());
-                           QLineEdit* field = nullptr;
-                           for (auto* edit : info->PageControl1->widget(0)->findChildren<QLineEdit*>())
-                               for (const macros::TMacroParam* p = editors::TMacroParamEditorHandler::ParamOf(edit); p && !field;
-                                    p = p->ParentParam())
-                                   if (p->ParamCommand == QLatin1String("dc:title")) field = edit;
-                           ASSERT_NE(field, nullptr) << "no title field";
-                           ASSERT_EQ(field->text(), QStringLiteral("Scan"));
-                           QTest::mouseClick(field, Qt::LeftButton);
-                           QTest::keyClick(field, Qt::Key_End);
-                           QTest::keyClicks(field, QStringLiteral(" of the harbour"));
-                           EXPECT_TRUE(frame->Modified());
-                           Click(dialog->OKBtn);
-                       });
+        ExpectTitleTyped(answers, file, QStringLiteral("Scan"), QStringLiteral(" of the harbour"));
         Program->Window->activateWindow();
         ASSERT_TRUE(QTest::qWaitForWindowActive(Program->Window.get()));
         view->setFocus(Qt::OtherFocusReason);
