@@ -396,7 +396,8 @@ TEST_F(PeerFiles, ColourKeyTransparencyOfGreyAndRgbFilesIsKeptThroughLoadAndSave
             const TToolResult check = RunTool(Tool("pngcheck"), {"-v", Path("saved.png")});
             EXPECT_EQ(check.ExitCode, 0) << check.Out.toStdString();
             EXPECT_EQ(HeaderOf(file), std::make_pair(8, c.SavedColourType));
-            const TChunk* trns = FindChunk(ListChunks(file), "tRNS");
+            const std::vector<TChunk> chunks = ListChunks(file);
+            const TChunk* trns = FindChunk(chunks, "tRNS");
             if (c.SavedTrns.isEmpty()) {
                 EXPECT_EQ(trns, nullptr);
             } else {
