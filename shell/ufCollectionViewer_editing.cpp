@@ -412,16 +412,20 @@ void TfraCollectionViewer::actRedateExecute()
     TEscWatch esc;
     QList<TImageItem*> marked = MarkedLastFirst(c);
     std::reverse(marked.begin(), marked.end());
-    try {
-        for (TImageItem* image : marked) {
+    // An image the step cannot redate (its EXIF cannot be written in place, say) is named at the end; the
+    // images after it are still redated.
+    QStringList failures;
+    for (TImageItem* image : marked) {
+        try {
             redate->Apply(image, nullptr);
-            RefreshItem(image);
-            if (OnItemUpdated) OnItemUpdated(image);
-            if (esc.Pressed()) break;
+        } catch (const Exception& e) {
+            failures << e.Message();
         }
-    } catch (const Exception& e) {
-        Inform(e.Message());
+        RefreshItem(image);
+        if (OnItemUpdated) OnItemUpdated(image);
+        if (esc.Pressed()) break;
     }
+    if (!failures.isEmpty()) Inform(failures.join(QLatin1Char('\n')));
 }
 
 // ---- Rename the caption, rename the file --------------------------------------------------------------------------

@@ -680,6 +680,29 @@ TEST_F(ViewerEditingTest, RedateShiftsEveryMarkedImage)
     EXPECT_EQ(TagOf(c, "DateTimeOriginal"), "2020:01:01 00:00:00");
 }
 
+// A marked image whose EXIF cannot be written in place (a PNG's) is named at the end; the others are still redated.
+TEST_F(ViewerEditingTest, RedateNamesAnImageItCannotRedateAndGoesOnWithTheOthers)
+{
+    const QString png = Path("shot.png");
+    QImage picture(8, 6, QImage::Format_RGB32);
+    picture.fill(Qt::darkCyan);
+    ASSERT_TRUE(picture.save(png, "PNG"));
+    SetTags(png, {"-DateTimeOriginal=2019:05:17 08:30:00"});
+    const QString jpeg = MakeTaggedJpeg(Path("z.jpg"), 40, 30, {"-DateTimeOriginal=2020:01:01 00:00:00"});
+    TImageCollection* gallery = GalleryOf({png, jpeg});
+    Show(gallery);
+    Mark({gallery->Items()->Items(0), gallery->Items()->Items(1)});
+    Editors.OnRedate = [](TRedateSettings& S) {
+        S.ChangeExifDate = true;
+        S.ChangeFileDate = false;
+        S.ExifShiftHours = 2;
+    };
+    Viewer->actRedateExecute();
+    EXPECT_EQ(TagOf(jpeg, "DateTimeOriginal"), "2020:01:01 02:00:00");
+    EXPECT_EQ(TagOf(png, "DateTimeOriginal"), "2019:05:17 08:30:00");
+    EXPECT_TRUE(Said("The EXIF date of " + png + " was not changed"));
+}
+
 // ---- Rename caption and file -------------------------------------------------------------------------------------
 
 TEST_F(ViewerEditingTest, RenameCaptionOfSeveralWritesTheHeadlineIntoTheirXmp)
