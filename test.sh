@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Installs what is missing, builds, and runs every test: each test on its own through CTest (each with
-# a time limit; the tests that need an X server run under xvfb-run as CTest entries of their own), then every test binary once as a whole, shuffled and repeated, so that a test that
+# a time limit; the tests that need an X server run under xvfb-run as CTest entries of their own, those labelled
+# "alone" one at a time after the others), then every test binary once as a whole, shuffled and repeated, so that a test that
 # leans on what another left behind fails too. Arguments go to CTest (and skip the whole-binary runs).
 set -euo pipefail
 here="$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)"
@@ -31,7 +32,9 @@ check_leftovers() {
 limit=120 whole=900
 if [[ -n "${BRS_SANITIZE:-}" && "${BRS_SANITIZE^^}" != OFF ]]; then limit=600 whole=3600; fi
 ctest_status=0
-ctest --output-on-failure --timeout "$limit" -j"$(nproc)" "$@" || ctest_status=$?
+ctest --output-on-failure --timeout "$limit" -j"$(nproc)" -LE '^alone$' "$@" || ctest_status=$?
+# The end-to-end entries that watch the window's timing run one at a time, on a machine left to them.
+ctest --output-on-failure --timeout "$limit" -j1 -L '^alone$' "$@" || ctest_status=$?
 if [[ $# -gt 0 ]]; then
   check_leftovers || ctest_status=1
   exit "$ctest_status"

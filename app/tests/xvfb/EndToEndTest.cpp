@@ -136,8 +136,17 @@ class EndToEnd : public TProgramSuite {
 protected:
     void TearDown() override
     {
-        if (Frame()->dfOutputFolder->text().isEmpty()) return;
-        ClearOutputFolder(Frame());
+        // A case that stopped half-way leaves the catalogue switched on over its scratch folder, which goes
+        // with the case: the next case starts without it.
+        if (Window()->actUseCatalog->isChecked()) {
+            TModalAnswers answers;
+            ChooseOnToolBar(Frame()->ToolBar1, Window()->actUseCatalog);
+            QTest::qWait(300);
+        }
+        // Nor does it find the collection or the output folder of a case before it.
+        const bool output = !Frame()->dfOutputFolder->text().isEmpty();
+        if (!output && Frame()->Batch()->Collection()->SubFolders()->Count() == 0) return;
+        if (output) ClearOutputFolder(Frame());
         TModalAnswers answers;
         answers.ExpectMessage(QStringLiteral("There are still unsaved changes in the current batch"), mbNo);
         if (Frame()->actNewBatch->isEnabled()) Click(ToolButton(Frame()->actNewBatch));
@@ -1259,6 +1268,8 @@ TEST_F(EndToEnd, TheLargePreviewOfAPhotoShowsItsMagnifier)
     TfrmAlphaImagePreview* preview = Viewer()->Preview();
     // The preview shows once its idle-priority reader has decoded the picture.
     ASSERT_TRUE(WaitFor([&] { return preview->isVisible(); }, 15000 * SlowBuildFactor)) << "no preview";
+    // The mouse reaches the preview once the window system shows it (not merely once it is told to).
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(preview, 5000)) << "the preview is not on the screen";
     ASSERT_NE(preview->Magnifier(), nullptr) << "no magnifier installed";
     auto* magnifier = qobject_cast<TfrmZoomWindow*>(preview->Magnifier()->Widget());
     ASSERT_NE(magnifier, nullptr);
@@ -1269,8 +1280,16 @@ TEST_F(EndToEnd, TheLargePreviewOfAPhotoShowsItsMagnifier)
 
     const QSize shown = preview->Picture().size();
     const QPoint at(shown.width() * 3 / 4, shown.height() * 3 / 4);
+    // The mouse comes from elsewhere on the picture: a pointer already resting where the picture showed up
+    // moves nowhere, and the magnifier then shows the picture's corner until the user moves it.
+    const QPoint before(shown.width() / 4, shown.height() / 4);
+    QTest::mouseMove(preview->Image1, before);
+    ASSERT_TRUE(WaitFor([&] { return magnifier->CenterPoint == before; }, 5000)) << "the magnifier does not follow the mouse";
     QTest::mouseMove(preview->Image1, at);
-    ASSERT_TRUE(WaitFor([&] { return magnifier->CenterPoint == at && !magnifier->Rendered().isNull(); }, 5000));
+    ASSERT_TRUE(WaitFor([&] { return magnifier->CenterPoint == at && !magnifier->Rendered().isNull(); }, 5000))
+        << "magnifier at " << magnifier->CenterPoint.x() << ", " << magnifier->CenterPoint.y() << " rendered "
+        << !magnifier->Rendered().isNull() << "; mouse at " << at.x() << ", " << at.y() << " of the picture, cursor "
+        << preview->Image1->mapFromGlobal(QCursor::pos()).x() << ", " << preview->Image1->mapFromGlobal(QCursor::pos()).y();
     const QImage area = magnifier->Rendered();
     const QRgb middle = area.pixel(std::min(area.width(), magnifier->width()) / 2,
                                    std::min(area.height(), magnifier->height()) / 2);
