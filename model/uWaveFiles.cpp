@@ -10,6 +10,7 @@
 #include <sndfile.h>
 
 #include <cstring>
+#include <functional>
 #include <vector>
 
 namespace brs {
@@ -187,14 +188,56 @@ static QString FormatRefusal(const TWaveLayout& Layout, const QByteArray& Format
     return QString();
 }
 
+// Whether the four bytes at P start an MPEG audio frame: the sync bits, then a version, layer, bit rate
+// and sample rate that exist.
+static bool IsMpegFrameHeader(const QByteArray& P)
+{
+    if (P.size() < 4) return false;
+    const auto b = [&P](int i) { return uint8_t(P[i]); };
+    return b(0) == 0xFF && (b(1) & 0xE0) == 0xE0 && ((b(1) >> 3) & 3) != 1 && ((b(1) >> 1) & 3) != 0 &&
+           (b(2) >> 4) != 15 && ((b(2) >> 2) & 3) != 3;
+}
+
+// Whether sound bytes are MPEG audio (MP3, MP2): an MPEG frame at the start or right after the ID3v2 tags
+// in front. Read(offset, count) gives the bytes at an offset (fewer at the end).
+static bool IsMpegAudio(const std::function<QByteArray(int64_t, int64_t)>& Read, int64_t Size)
+{
+    int64_t at = 0;
+    for (int tags = 0; tags < 8; ++tags) {
+        const QByteArray tag = Read(at, 10);
+        if (tag.size() < 10 || !tag.startsWith("ID3")) break;
+        int64_t size = 0;
+        for (int i = 6; i < 10; ++i) {
+            if (uint8_t(tag[i]) & 0x80) return false;  // the size is 4 x 7 bits
+            size = size << 7 | uint8_t(tag[i]);
+        }
+        at += 10 + size + ((uint8_t(tag[5]) & 0x10) ? 10 : 0);  // with its footer
+        if (at + 4 > Size) return false;
+    }
+    return IsMpegFrameHeader(Read(at, 4));
+}
+
+// The sounds the program plays are waves (sound comments, recordings, music) and MPEG audio (music):
+// libsndfile reads many more containers (AIFF, CAF, FLAC, W64, RF64, Ogg, ...), whose headers and codecs
+// would otherwise take what their bytes declare. Data of those is not read.
 // RIFF WAVE data reaches libsndfile as a header of our own, made from our chunk walk (the format chunk and
 // the data chunk's header), followed by the sound bytes: the other chunks of a damaged file (LIST, INFO, ...)
-// never reach its parser, which loops forever on some of them. False, logged, for WAVE data whose chunks do not
-// hold a format and sound data; other data is passed on as it is.
-static bool PrepareSoundData(TMemoryWave& Wave, const QByteArray& Head, int64_t Size, const QString& What)
+// never reach its parser, which loops forever on some of them. MPEG audio is passed on as it is. False,
+// logged, for WAVE data whose chunks do not hold a format and sound data, and for any other data.
+// File, when set, holds the bytes of which Head is the start; else Wave.Data does.
+static bool PrepareSoundData(TMemoryWave& Wave, const QByteArray& Head, int64_t Size, const QString& What,
+                             QIODevice* File = nullptr)
 {
-    if (Head.size() < 12 || std::memcmp(Head.constData(), "RIFF", 4) != 0 || std::memcmp(Head.constData() + 8, "WAVE", 4) != 0)
-        return true;
+    if (Head.size() < 12 || std::memcmp(Head.constData(), "RIFF", 4) != 0 || std::memcmp(Head.constData() + 8, "WAVE", 4) != 0) {
+        const auto read = [&](int64_t at, int64_t count) -> QByteArray {
+            if (at + count <= Head.size()) return Head.mid(at, count);
+            if (File) return File->seek(at) ? File->read(count) : QByteArray();
+            return Wave.Data ? Wave.Data->mid(at, count) : QByteArray();
+        };
+        if (IsMpegAudio(read, Size)) return true;
+        qCWarning(lcModel) << What << "is not read: it is neither a WAVE nor an MPEG audio sound";
+        return false;
+    }
     const TWaveLayout layout = WalkWaveChunks(Head, Size);
     const int64_t formatSize = layout.Valid ? Le32(Head.constData() + layout.FormatOffset - 4) : 0;
     if (!layout.Valid || layout.FormatOffset + formatSize > Head.size()) {
@@ -248,7 +291,7 @@ uint32_t SoundFilePlayTime(const QString& FileName)
         const QByteArray head = source.read(std::min<int64_t>(source.size(), HeadLimit));
         TMemoryWave wave{nullptr};
         wave.File = &source;
-        if (!PrepareSoundData(wave, head, source.size(), FileName)) return 0;
+        if (!PrepareSoundData(wave, head, source.size(), FileName, &source)) return 0;
         if (!wave.Head.isEmpty()) {
             SF_VIRTUAL_IO io{MemLength, MemSeek, MemRead, MemWrite, MemTell};
             SNDFILE* file = sf_open_virtual(&io, SFM_READ, &info, &wave);
@@ -280,12 +323,18 @@ bool DecodeSoundData(const QByteArray& Data, TPcmSound& Sound)
         sf_close(file);
         return false;
     }
-    // The frame count of a compressed stream is an estimate: read in blocks until the end.
+    // The frame count of a compressed stream is an estimate: read in blocks until the end, the samples
+    // costing what the data weighs (no coding the program reads unpacks one byte into more than
+    // MaxSoundDecodeRatio bytes of samples).
     constexpr sf_count_t Block = 16384;
     const int64_t frameBytes = 2 * int64_t(info.channels);
+    const int64_t most = std::min<int64_t>(MaxBytes, int64_t(Data.size()) * MaxSoundDecodeRatio + Block * frameBytes);
     for (;;) {
         const qsizetype at = Sound.Samples.size();
-        if (at + Block * frameBytes > MaxBytes) break;
+        if (at + Block * frameBytes > most) {
+            qCWarning(lcModel) << "sound data of" << Data.size() << "bytes: decoding stops at" << at << "bytes of samples";
+            break;
+        }
         Sound.Samples.resize(at + Block * frameBytes);
         const sf_count_t got = sf_readf_short(file, reinterpret_cast<short*>(Sound.Samples.data() + at), Block);
         Sound.Samples.resize(at + std::max<sf_count_t>(got, 0) * frameBytes);

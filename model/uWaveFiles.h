@@ -51,7 +51,8 @@ inline TWaveLayout WalkWaveChunks(const QByteArray& Wave) { return WalkWaveChunk
 TWaveLayout WalkWaveFile(QIODevice& File);
 
 // The length of sound data in milliseconds (frames x 1000 / rate, truncated): of a sound file in memory
-// and of a file on disk, in any format libsndfile reads. 0, logged, when it cannot be read.
+// and of a file on disk, for waves and MPEG audio (other containers are not read). 0, logged, when it
+// cannot be read.
 uint32_t SoundDataPlayTime(const QByteArray& Data);
 uint32_t SoundFilePlayTime(const QString& FileName);
 
@@ -65,9 +66,12 @@ struct TPcmSound {
 inline constexpr int64_t MaxSoundDataBytes = int64_t(1) << 30;
 // The most channels a sound may have to be decoded; a wave declaring more is not opened at all.
 inline constexpr int MaxSoundChannels = 64;
-// Decodes a sound file in memory (any format libsndfile reads: PCM, float and compressed waves, MP3 ...).
+// The most bytes of decoded samples one byte of sound data gives (MPEG audio at its lowest bit rates
+// gives about 100); decoding stops there.
+inline constexpr int64_t MaxSoundDecodeRatio = 128;
+// Decodes a sound file in memory (PCM, float and compressed waves, MPEG audio; no other container).
 // False, logged, when it cannot be read, has no channels or rate, or would decode to more than
-// MaxSoundDataBytes.
+// MaxSoundDataBytes; decoding stops, logged, after MaxSoundDecodeRatio bytes of samples a byte of data.
 bool DecodeSoundData(const QByteArray& Data, TPcmSound& Sound);
 
 // Joins the sound data of the waves in Files (names trimmed; missing files skipped) into Target, under the

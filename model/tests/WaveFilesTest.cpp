@@ -4,11 +4,13 @@
 #include "ModelTestSupport.h"
 
 #include "model/uWaveFiles.h"
+#include "testing/PeerTool.h"
 
 #include <QtEndian>
 #include <cstdio>
 #include <cstring>
 #include <functional>
+#include <memory>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -318,6 +320,86 @@ TEST(WaveDecoding, WhatAWaveDeclaresIsCheckedBeforeMemoryIsTaken)
     EXPECT_EQ(decoded.Channels, 1);
     EXPECT_EQ(decoded.Samples.size(), 2 * 505);
     EXPECT_EQ(SoundDataPlayTime(sound), 63u);  // 505 frames at 8000 Hz
+}
+
+// MPEG-1 Layer III frames of silence, mono at 44100 Hz and 128 kbit/s: a 4-byte header, then side
+// information and main data all zero (no bits in any granule), 417 bytes a frame of 1152 samples.
+QByteArray Mp3Silence(int Frames)
+{
+    QByteArray frame = QByteArray::fromHex("fffb90c0") + QByteArray(413, '\0');
+    return frame.repeated(Frames);
+}
+
+// An ID3v2.3 tag of Size bytes after its header (the size as four 7-bit bytes), filled with zeros.
+QByteArray Id3Tag(uint32_t Size, int64_t Filled = -1)
+{
+    QByteArray tag("ID3\x03\x00\x00", 6);
+    for (int shift = 21; shift >= 0; shift -= 7) tag += char((Size >> shift) & 0x7F);
+    return tag + QByteArray(Filled < 0 ? int(Size) : int(Filled), '\0');
+}
+
+// The sounds the program plays are waves and MPEG audio; every other container libsndfile knows is refused
+// before it parses a byte: AIFF, CAF, W64, RF64, AU and FLAC (whose constant blocks of silence unpack one
+// byte into hundreds: 90 kB of it would decode to 58 MB), and a wave hidden behind an ID3 tag, where
+// libsndfile would read it without our chunk walk. MPEG audio is read, also behind its tags.
+TEST(WaveDecoding, OnlyWavesAndMpegAudioAreRead)
+{
+    QTemporaryDir dir;
+    // Ten minutes of digital silence at 48000 Hz, which the FLAC coder packs into constant blocks.
+    const QString flac = dir.filePath("silence.flac");
+    RunPeerTool(QStringLiteral("sox"), {"-D", "-n", "-r", "48000", "-c", "1", "-b", "16", flac, "trim", "0", "600"});
+    const QByteArray silence = Content(flac);
+    ASSERT_GT(silence.size(), 1000);
+    ASSERT_LT(silence.size(), 200 * 1000);
+    QByteArray rf64 = Riff(Chunk("fmt ", PcmFormat(1, 8000, 8)) + Chunk("data", Ramp(100)));
+    rf64.replace(0, 4, "RF64");
+    QByteArray aiff("FORM\0\0\0\x2e" "AIFF" "COMM\0\0\0\x12", 20);
+    aiff += QByteArray::fromHex("0001 7fffffff 0010 400bfa00000000000000");  // 1 channel, 2^31 frames, 8000 Hz
+    aiff += QByteArray("SSND\0\0\0\x08\0\0\0\0\0\0\0\0", 16);
+    struct TCase {
+        const char* Name;
+        QByteArray Sound;
+        bool Read;
+        int Channels, Rate;
+        int64_t Frames;
+        uint32_t Ms = 0;  // libsndfile's length of MPEG audio: its bytes, a tag's included, at the bit rate
+    } cases[] = {
+        {"FLAC of silence", silence, false, 0, 0, 0},
+        {"AIFF declaring 2^31 frames", aiff, false, 0, 0, 0},
+        {"RF64", rf64, false, 0, 0, 0},
+        {"a wave behind an ID3 tag", Id3Tag(20) + CanonicalWave(Ramp(8000)), false, 0, 0, 0},
+        {"an ID3 tag reaching past the end", Id3Tag(100000, 20) + Mp3Silence(1), false, 0, 0, 0},
+        {"an ID3 tag and nothing", Id3Tag(20), false, 0, 0, 0},
+        {"MPEG audio", Mp3Silence(10), true, 1, 44100, 11520, 261},
+        {"MPEG audio behind an ID3 tag", Id3Tag(300) + Mp3Silence(10), true, 1, 44100, 11520, 280},
+        {"a frame header of a reserved version", QByteArray::fromHex("ffeb90c0") + Mp3Silence(10), false, 0, 0, 0},
+    };
+    for (const char* format : {"aiff", "aifc", "caf", "w64", "au"}) {
+        const QString file = dir.filePath(QStringLiteral("ramp.") + QLatin1String(format));
+        RunPeerTool(QStringLiteral("sox"), {"-D", "-n", "-r", "8000", "-c", "1", "-b", "16", file, "synth", "0.5", "sine", "440"});
+        EXPECT_EQ(DecodeSoundData(Content(file), *std::make_unique<TPcmSound>()), false) << format;
+        EXPECT_EQ(SoundFilePlayTime(file), 0u) << format;
+        EXPECT_EQ(SoundDataPlayTime(Content(file)), 0u) << format;
+    }
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.Name);
+        ASSERT_LT(c.Sound.size(), 200 * 1000);
+        TPcmSound sound;
+        EXPECT_EQ(DecodeSoundData(c.Sound, sound), c.Read);
+        EXPECT_EQ(sound.Channels, c.Channels);
+        EXPECT_EQ(sound.SampleRate, c.Rate);
+        EXPECT_EQ(sound.Samples.size(), 2 * c.Frames);
+        EXPECT_EQ(sound.Samples.count('\0'), sound.Samples.size());  // silence
+        EXPECT_EQ(SoundDataPlayTime(c.Sound), c.Ms);
+        EXPECT_EQ(SoundFilePlayTime(Put(dir.filePath("sound.bin"), c.Sound)), c.Ms);
+        const int64_t growthKb = PeakGrowthKb([&] {
+            TPcmSound decoded;
+            (void)DecodeSoundData(c.Sound, decoded);
+            (void)SoundDataPlayTime(c.Sound);
+        });
+        EXPECT_GE(growthKb, 0) << "the child did not report";
+        EXPECT_LT(growthKb, 16 * 1024);
+    }
 }
 
 }  // namespace
