@@ -356,9 +356,14 @@ auto OnStream(TDibGraphic& g, TScriptStream* stream, Fn fn)
 }
 
 void LoadFromStreamV(TDibGraphic& g, TScriptStream* s) { OnStream(g, s, [&](QIODevice& d) { g.LoadFromStream(d); }); }
+// A script's single load is a load of its own: it gets the per-load budget LoadFromStream opens, so that
+// a small file declaring a huge picture is refused before its memory is taken.
 void SingleLoadFromStreamV(TDibGraphic& g, TScriptStream* s, int index)
 {
-    OnStream(g, s, [&](QIODevice& d) { g.SingleLoadFromStream(d, index); });
+    OnStream(g, s, [&](QIODevice& d) {
+        const TImageLoadBudget budget;
+        g.SingleLoadFromStream(d, index);
+    });
 }
 void SaveToStreamV(TDibGraphic& g, TScriptStream* s) { OnStream(g, s, [&](QIODevice& d) { g.SaveToStream(d); }); }
 void AppendToStreamV(TDibGraphic& g, TScriptStream* s) { OnStream(g, s, [&](QIODevice& d) { g.AppendToStream(d); }); }

@@ -469,6 +469,70 @@ TEST_F(ImagingLibraries, FilesOfEachFormatLoadAsTheirClassLoadsThem)
     }
 }
 
+// A placeable WMF of a few dozen bytes whose drawing is Size x Size pixels at the screen's resolution.
+QByteArray PlaceableWmf(uint16_t Size)
+{
+    QByteArray w;
+    const auto le = [&w](uint32_t v, int bytes) {
+        for (int i = 0; i < bytes; ++i) w += char((v >> (8 * i)) & 0xFF);
+    };
+    le(0x9AC6CDD7, 4);
+    le(0, 2);  // handle
+    le(0, 2);  // left
+    le(0, 2);  // top
+    le(Size, 2);
+    le(Size, 2);
+    le(DefaultImageXDpi(), 2);  // units an inch
+    le(0, 4);
+    uint16_t sum = 0;
+    for (int i = 0; i < 10; ++i) sum ^= uint16_t(uint8_t(w[2 * i]) | uint8_t(w[2 * i + 1]) << 8);
+    le(sum, 2);
+    le(1, 2);      // in memory
+    le(9, 2);      // header words
+    le(0x300, 2);  // version
+    le(9 + 3, 4);  // file words
+    le(0, 2);      // objects
+    le(3, 4);      // largest record
+    le(0, 2);
+    le(3, 4);  // the end record
+    le(0, 2);
+    return w;
+}
+
+// A script's loads run under the per-load budget whichever member it calls: a drawing of 6000 x 6000
+// pixels (its bitmaps need about 280 MB) is refused under a budget of 64 MB before anything is drawn,
+// through SingleLoadFromStream (any page number) as through LoadFromStream; a small drawing still loads.
+TEST_F(ImagingLibraries, ScriptLoadsAreHeldByTheLoadBudget)
+{
+    struct TLimitsScope {
+        explicit TLimitsScope(TImageReadLimits limits) : Old(ImageReadLimits()) { SetImageReadLimits(limits); }
+        ~TLimitsScope() { SetImageReadLimits(Old); }
+        TImageReadLimits Old;
+    };
+    TImageReadLimits limits = ImageReadLimits();
+    limits.MaxLoadBytes = int64_t(64) << 20;
+    const TLimitsScope scope(limits);
+    const QString huge = Path(QStringLiteral("huge.wmf")), small = Path(QStringLiteral("small.wmf"));
+    for (const auto& [path, size] : {std::pair{huge, uint16_t(6000)}, std::pair{small, uint16_t(40)}}) {
+        QFile file(path);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(PlaceableWmf(size));
+    }
+    const QString refused = QStringLiteral("error: Image too large: the load needs more than 64 MB");
+    const auto load = [](const QString& path, const char* how) {
+        return QStringLiteral("f := TFileStream.Create(%1, fmOpenRead); g := TMetaFileGraphic.Create; %2; f.Free; "
+                              "result := Format('%d x %d', [g.Width, g.Height])")
+            .arg(Quoted(path), QLatin1String(how));
+    };
+    ExpectRows(S, {
+        {load(huge, "g.SingleLoadFromStream(f, 1)"), refused},
+        {load(huge, "g.SingleLoadFromStream(f, 0)"), refused},
+        {load(huge, "g.LoadFromStream(f)"), refused},
+        {load(small, "g.SingleLoadFromStream(f, 1)"), "40 x 40"},
+        {load(small, "g.LoadFromStream(f)"), "40 x 40"},
+    });
+}
+
 TEST_F(ImagingLibraries, MultiPageFormatsAppendAndCountPages)
 {
     const QString tif = Path(QStringLiteral("pages.tif"));

@@ -410,6 +410,7 @@ void TPdfGraphic::AppendToStream(QIODevice& Stream)
     for (int n = 1; n <= existing; ++n) {
         TPdfGraphic old;
         Stream.seek(0);
+        const TImageLoadBudget budget;  // each page read back is a load of its own
         old.SingleLoadFromStream(Stream, n);
         document.AddPage(n - 1, old, false, {});
         progress.Report(n, 0, existing + 1);
