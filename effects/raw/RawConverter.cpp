@@ -156,13 +156,14 @@ __attribute__((visibility("default"))) int unpack_thumb(const char* In, const ch
         if (fileBytes < 0) return rrOpen;
         auto raw = std::make_unique<TCheckedRaw>();
         if (raw->open_file(In) != LIBRAW_SUCCESS) return rrOpen;
+        // Until unpack_thumb LibRaw knows the thumbnail's size and length but not its format.
         const libraw_thumbnail_t& thumb = raw->imgdata.thumbnail;
-        if (thumb.tformat == LIBRAW_THUMBNAIL_UNKNOWN || thumb.tlength == 0) return rrNoThumbnail;
+        if (thumb.tlength == 0) return rrNoThumbnail;
         const int64_t pixels = int64_t(thumb.twidth) * thumb.theight;
         if (!Within(pixels, MaxPixels) || !Within(int64_t(thumb.tlength) + pixels * 3, MaxBytes)) return rrTooLarge;
         // LibRaw takes memory for the thumbnail's declared length before it reads it.
         if (raw->ThumbnailOffset() < 0 || raw->ThumbnailOffset() + int64_t(thumb.tlength) > fileBytes) return rrTooLarge;
-        if (raw->unpack_thumb() != LIBRAW_SUCCESS) return rrNoThumbnail;
+        if (raw->unpack_thumb() != LIBRAW_SUCCESS || thumb.tformat == LIBRAW_THUMBNAIL_UNKNOWN) return rrNoThumbnail;
         if (raw->dcraw_thumb_writer(Out) != LIBRAW_SUCCESS) return rrWrite;
         return rrOk;
     } catch (const std::bad_alloc&) {

@@ -7,6 +7,8 @@
 #include <QScopeGuard>
 #include <QStandardPaths>
 
+#include <QtEndian>
+
 #include <dlfcn.h>
 
 namespace brs::test {
@@ -278,6 +280,101 @@ TEST_F(RealConverter, ARawPlaneTheFileCannotHoldIsRefusedBeforeItIsUnpacked)
         }
         EXPECT_TRUE(TempEmpty());
     }
+}
+
+// Calls the converter module's unpack_thumb directly, under the limits the reader passes it.
+int UnpackThumb(const QString& In, const QString& Out)
+{
+    void* module = dlopen(BRS_RAW_CONVERTER, RTLD_NOW | RTLD_LOCAL);
+    EXPECT_NE(module, nullptr) << dlerror();
+    if (!module) return -1;
+    using TLimits = void (*)(long long, long long);
+    using TUnpack = int (*)(const char*, const char*);
+    auto limits = reinterpret_cast<TLimits>(dlsym(module, "read_raw_limits"));
+    auto unpack = reinterpret_cast<TUnpack>(dlsym(module, "unpack_thumb"));
+    EXPECT_NE(limits, nullptr);
+    EXPECT_NE(unpack, nullptr);
+    int result = -1;
+    if (limits && unpack) {
+        limits(ImageReadLimits().MaxPixels, ImageReadLimits().MaxBytes);
+        result = unpack(QFile::encodeName(In).constData(), QFile::encodeName(Out).constData());
+    }
+    dlclose(module);
+    return result;
+}
+
+// Sets the value of entry Tag (a SHORT or LONG) in the little-endian TIFF directory number Ifd (0 first).
+bool SetTiffEntry(QByteArray& Tiff, int Ifd, uint16_t Tag, uint32_t Value)
+{
+    const auto u16 = [&Tiff](qsizetype at) { return qFromLittleEndian<uint16_t>(Tiff.constData() + at); };
+    const auto u32 = [&Tiff](qsizetype at) { return qFromLittleEndian<uint32_t>(Tiff.constData() + at); };
+    if (Tiff.size() < 8 || !Tiff.startsWith("II")) return false;
+    qsizetype ifd = u32(4);
+    for (int n = 0; n < Ifd && ifd > 0 && ifd + 2 <= Tiff.size(); ++n) ifd = u32(ifd + 2 + 12 * u16(ifd));
+    if (ifd <= 0 || ifd + 2 > Tiff.size()) return false;
+    for (int i = 0; i < u16(ifd); ++i) {
+        const qsizetype entry = ifd + 2 + 12 * i;
+        if (entry + 12 > Tiff.size() || u16(entry) != Tag) continue;
+        if (u16(entry + 2) == 3 && Value <= 0xFFFF) qToLittleEndian<uint16_t>(uint16_t(Value), Tiff.data() + entry + 8);
+        else if (u16(entry + 2) == 4) qToLittleEndian<uint32_t>(Value, Tiff.data() + entry + 8);
+        else return false;
+        return true;
+    }
+    return false;
+}
+
+// The thumbnail LibRaw finds in a RAW file: a DNG's JPEG preview page is written as its bytes stand (with
+// LibRaw's EXIF segment after the start marker) and becomes the reader's preview. A thumbnail whose length reaches past the end of the file, or whose size
+// is over the pixel limit, gives result 3 before LibRaw takes memory for it; the reader then has no
+// preview from the converter and leaves nothing behind.
+TEST_F(RealConverter, TheThumbnailIsCheckedAgainstTheFileAndTheLimits)
+{
+    WriteDng(File("sound.dng"), {.Preview = TDngFixture::pvJpeg, .PreviewWidth = 32, .PreviewHeight = 24});
+    const QByteArray sound = Content(File("sound.dng"));
+    const QByteArray jpeg = NoisyJpeg(32, 24);
+    ASSERT_TRUE(sound.contains(jpeg));
+    QByteArray longStrip = sound, wide = sound, short_ = sound;
+    ASSERT_TRUE(SetTiffEntry(longStrip, 1, 279, uint32_t(sound.size())));  // StripByteCounts: the whole file
+    ASSERT_TRUE(SetTiffEntry(wide, 1, 256, 60000));                        // 60000 x 60000 pixels
+    ASSERT_TRUE(SetTiffEntry(wide, 1, 257, 60000));
+    ASSERT_TRUE(SetTiffEntry(short_, 1, 279, uint32_t(jpeg.size() - 1)));  // one byte less: still inside
+    const struct {
+        const char* Name;
+        QString File;
+        int Result;
+        QByteArray Written;
+    } cases[] = {
+        {"sound preview", File("sound.dng"), 0, jpeg},
+        {"strip past the end", Put(File("long.dng"), longStrip), 3, {}},
+        {"60000 x 60000 preview", Put(File("wide.dng"), wide), 3, {}},
+        {"strip a byte short", Put(File("short.dng"), short_), 0, jpeg.chopped(1)},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Name);
+        const QString out = File("thumb.out");
+        QFile::remove(out);
+        EXPECT_EQ(UnpackThumb(c.File, out), c.Result);
+        // LibRaw writes the JPEG with an EXIF segment of its own after the start marker.
+        const QByteArray written = QFileInfo::exists(out) ? Content(out) : QByteArray();
+        if (c.Written.isEmpty()) {
+            EXPECT_TRUE(written.isEmpty());
+        } else {
+            ASSERT_GT(written.size(), 10);
+            EXPECT_EQ(written.left(4), QByteArray("\xFF\xD8\xFF\xE1"));
+            EXPECT_EQ(written.mid(6, 6), QByteArray("Exif\0\0", 6));
+            const int segment = qFromBigEndian<uint16_t>(written.constData() + 4);
+            EXPECT_EQ(written.mid(4 + segment), c.Written.mid(2));
+        }
+        if (c.Result == 0) continue;
+        auto g = GraphicWith(swNone);
+        EXPECT_FALSE(g->LoadPreviewFromFile(c.File));
+        EXPECT_TRUE(TempEmpty());
+    }
+    // Through the reader: the converter's thumbnail is the preview.
+    auto g = GraphicWith(swNone);
+    ASSERT_TRUE(g->LoadPreviewFromFile(File("sound.dng")));
+    EXPECT_EQ(QSize(g->Width(), g->Height()), QSize(32, 24));
+    EXPECT_TRUE(TempEmpty());
 }
 
 // Damaged, cut and oversized files under every RAW extension and switch set: a clean error or a picture,
