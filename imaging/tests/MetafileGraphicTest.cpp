@@ -188,6 +188,51 @@ TEST(MetafileGraphic, DrawingEndsWithinSecondsWhateverTheFileHolds)
     EXPECT_LT(run.Seconds, 30.0);
 }
 
+// libwmf fills a rectangle point by point over all of its extent: the two 264-byte files found by fuzzing
+// hold one of about 28000 x 20000 and 28000 x 13000 pixels on a picture of 300 x 196, and are refused by
+// the record check, before anything is drawn, with the rectangle's size. The same file with the rectangle
+// over 3 x 3 pictures, or inside the picture, loads.
+TEST(MetafileGraphic, ARectangleFarOverThePictureIsRefusedBeforeItIsDrawn)
+{
+    const QByteArray found = QByteArray::fromBase64(
+        "183GmgAAAAAEACwByABgAAAAAACVVgEACQAAA4QAAAACACoAAAAAAAUAAAALAgAACgAFAAAADALIACwBBwAAAPwCAAD/AAAAAAAEAAAALQEAAAgAAAD6"
+        "AgAAACYAAAAA/wAEAAAALQEBAAcAAAAbBAA8Cm4ACgAABQAAABQCZAAAAAUAAAATAmQAKwEqAAAAQw8gAMwAAAACAAIAAAAAACgAKAAUAMgAKAAAAAIA"
+        "AAACAAAAAQAYAAAAAAAAAAAAxA4AAMQGAAAAAAAAAAAAAAD/AAAJAAAAAP8AAP8AAAAFAAAACQIAAAAABQAAAAIBAQAAAAcAAAAhBQIASGmWABQAAwAA"
+        "AAAA");
+    const QByteArray earlier = QByteArray::fromBase64(
+        "183GmgAAAAAEACwByABgAAAAAACVVgEACQAAA4QAAAACACoAAAAAAAUAAAALAgAAAAAFAAAADALIACwBBwAAAPwCAAD/AAAAAAAEAAAALQEAAAgAAAD6"
+        "AgAAASYAAAAA/wAEAAAALQEBAAcAAAAbBAC8Cm4ACgAABQAAABQCZAAAAAUAAAATAmQAKwEqAAAAQw8gAMwAAAACAAIABgAAANj/1/8UAMgAKAAAAAIA"
+        "AAACAAAAAQAYAAAAAAAAAAAAxA4AAMQGAAAAAAAAAAAAAAD/AAD/AAAAAP8AAP8AAAAFAAAACQIAAAAABQAAAAIBAQAAAAcAAAAhBQIASGmWABQAAwAA"
+        "AAAA");
+    ASSERT_EQ(found.size(), 264);
+    const qsizetype rectangle = found.indexOf(QByteArray::fromHex("070000001b04"));
+    ASSERT_GT(rectangle, 0);
+    // The rectangle's bottom, right, top and left.
+    const auto withRectangle = [&](int16_t bottom, int16_t right, int16_t top, int16_t left) {
+        QByteArray w = found;
+        for (const auto& [at, value] : {std::pair{6, bottom}, std::pair{8, right}, std::pair{10, top}, std::pair{12, left}})
+            qToLittleEndian<int16_t>(value, w.data() + rectangle + at);
+        return w;
+    };
+    const struct {
+        const char* Name;
+        QByteArray Wmf;
+        const char* Message;  // empty: it loads
+    } cases[] = {
+        {"found", found, "Metafile is not valid (a rectangle of 361 million pixels on a picture of 300 x 196)"},
+        {"found earlier", earlier, "Metafile is not valid (a rectangle of 562 million pixels on a picture of 300 x 196)"},
+        {"over 3 x 3 pictures", withRectangle(400, 600, -200, -300), ""},
+        {"inside the picture", withRectangle(150, 250, 20, 10), ""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Name);
+        TMetaFileGraphic g;
+        const QString message = test::Message([&] { testing::LoadFromBytes(g, c.Wmf); });
+        EXPECT_EQ(message.toStdString(), *c.Message ? c.Message : "<no exception>");
+        EXPECT_EQ(g.Width(), *c.Message ? 0 : 300);
+    }
+}
+
 TEST(MetafileGraphic, IsValidStreamKnowsEmfAndPlaceableWmf)
 {
     QByteArray emf(100, '\0');

@@ -278,15 +278,28 @@ void CheckWmfParams(uint16_t Function, const TReader& Record, TWmfObjects& Objec
 // smallest window extent the records set (the one that magnifies most).
 constexpr double CMaxPenPixels = 16;
 
+// libwmf's picture device fills a rectangle point by point over all of its extent, the part outside the
+// picture included: a rectangle of 28000 x 13000 pixels on a picture of 300 x 200 keeps it busy for
+// seconds. A rectangle may cover at most CMaxRectanglePictures pictures (or CMinRectanglePixels pixels on
+// a small one); a file with a larger one is refused.
+constexpr double CMaxRectanglePictures = 64;
+constexpr double CMinRectanglePixels = 1 << 22;
+
 struct TWmfMagnitudes {
     std::vector<int64_t> Pens, Fonts;  // record starts
     double ExtentX = 0, ExtentY = 0;   // the smallest window extent, 0 while none is set
     double CurrentX = 0, CurrentY = 0;
+    double LargestRectangle = 0;       // in logical units squared
 
     void Note(uint16_t Function, const TReader& Record, int64_t Start)
     {
         if (Function == 0x02FA) Pens.push_back(Start);
         if (Function == 0x02FB) Fonts.push_back(Start);
+        if (Function == 0x041B) {  // RECTANGLE: bottom, right, top, left
+            const double height = std::abs(int(Record.I16(6)) - int(Record.I16(10)));
+            const double width = std::abs(int(Record.I16(8)) - int(Record.I16(12)));
+            LargestRectangle = std::max(LargestRectangle, width * height);
+        }
         if (Function == 0x020C) {  // SETWINDOWEXT: y, x
             CurrentY = std::max(1, std::abs(int(Record.I16(6))));
             CurrentX = std::max(1, std::abs(int(Record.I16(8))));
@@ -301,11 +314,28 @@ struct TWmfMagnitudes {
         ExtentY = ExtentY > 0 ? std::min(ExtentY, CurrentY) : CurrentY;
     }
 
-    // Clamps the pens and fonts of Data; Units x Units is the drawing's own extent when no window is set.
+    // Logical units a pixel at the most magnifying window; Units x Units is the drawing's own extent when
+    // no window is set.
+    double PerPixel(double UnitsX, double UnitsY, int Width, int Height) const
+    {
+        return std::min((ExtentX > 0 ? ExtentX : UnitsX) / std::max(1, Width),
+                        (ExtentY > 0 ? ExtentY : UnitsY) / std::max(1, Height));
+    }
+
+    // Refuses a rectangle whose filling costs more than the picture allows.
+    void CheckRectangles(double UnitsX, double UnitsY, int Width, int Height) const
+    {
+        const double perPixel = std::max(PerPixel(UnitsX, UnitsY, Width, Height), 1e-9);
+        const double pixels = LargestRectangle / (perPixel * perPixel);
+        if (pixels > std::max(CMaxRectanglePictures * Width * Height, CMinRectanglePixels))
+            Invalid(QStringLiteral("a rectangle of %1 million pixels on a picture of %2 x %3")
+                        .arg(pixels / 1e6, 0, 'f', 0).arg(Width).arg(Height));
+    }
+
+    // Clamps the pens and fonts of Data.
     void Clamp(QByteArray& Data, double UnitsX, double UnitsY, int Width, int Height) const
     {
-        const double perPixel = std::min((ExtentX > 0 ? ExtentX : UnitsX) / std::max(1, Width),
-                                         (ExtentY > 0 ? ExtentY : UnitsY) / std::max(1, Height));
+        const double perPixel = PerPixel(UnitsX, UnitsY, Width, Height);
         const auto limit = [&](int64_t at, double cap) {
             const int16_t value = qFromLittleEndian<int16_t>(Data.constData() + at);
             const int16_t bound = int16_t(std::clamp(cap, 1.0, 32767.0));
@@ -390,6 +420,7 @@ TMetafile ReadWmf(QIODevice& Stream, bool Placeable, int Dpi)
         unitsX = m.Frame.width();
         unitsY = m.Frame.height();
     }
+    magnitudes.CheckRectangles(unitsX, unitsY, m.Width, m.Height);
     magnitudes.Clamp(data, unitsX, unitsY, m.Width, m.Height);
     m.Data = data;
     return m;
