@@ -348,6 +348,60 @@ void SetXMPOrientation(TTif& Tif, int Orientation)
     }
 }
 
+namespace {
+
+// The zone a date text ends with ("Z", "+02:00"), when it has a time; empty without one.
+QString XMPZoneOf(const QString& Text)
+{
+    static const QRegularExpression zone(QStringLiteral(R"(T\d{2}:\d{2}(?::\d{2}(?:\.\d+)?)?(Z|[+-]\d{2}:\d{2})$)"));
+    const QRegularExpressionMatch m = zone.match(Text.trimmed());
+    return m.hasMatch() ? m.captured(1) : QString();
+}
+
+}  // namespace
+
+void SetPhotoDateMirrors(TTif& Tif, TDateTime Date, bool ModifyDate)
+{
+    const QDateTime when = DateTimeToQDateTime(Date);
+    if (!when.isValid()) return;
+    try {
+        // IPTC: Date Created "CCYYMMDD" and Time Created "HHMMSS" with the zone it had.
+        TTifIFD* iptc = Tif.IPTCIFD();
+        if (TTifTag* date = iptc->FindTag(DateCreatedDataset))
+            SetDatasetText(date, when.date().toString(QStringLiteral("yyyyMMdd")));
+        if (TTifTag* time = iptc->FindTag(TimeCreatedDataset)) {
+            static const QRegularExpression zoned(QStringLiteral(R"(^\s*\d{6}([+-]\d{4})\s*$)"));
+            const QRegularExpressionMatch m = zoned.match(time->Value().ToString());
+            SetDatasetText(time, when.time().toString(QStringLiteral("HHmmss")) + (m.hasMatch() ? m.captured(1) : QString()));
+        }
+        if (Tif.XMPData()->Count() == 0) return;
+        TXMP xmp(false);
+        xmp.Silent = true;
+        xmp.LoadFromTif(&Tif, false);
+        // A packet that does not parse or was not read whole stays as it is.
+        if (!xmp.HasXMP() || !xmp.LastError.isEmpty()) return;
+        const QString xapNS = QStringLiteral("http://ns.adobe.com/xap/1.0/");
+        QList<std::pair<QString, QString>> names{{PhotoshopNS, QStringLiteral("photoshop:DateCreated")},
+                                                 {xapNS, QStringLiteral("xmp:CreateDate")},
+                                                 {ExifNS, QStringLiteral("exif:DateTimeOriginal")}};
+        if (ModifyDate) names += {{xapNS, QStringLiteral("xmp:ModifyDate")}, {TiffNS, QStringLiteral("tiff:DateTime")}};
+        const QString text = when.toString(QStringLiteral("yyyy-MM-ddTHH:mm:ss"));
+        bool changed = false;
+        for (const auto& [nameSpace, name] : names) {
+            TMacroParam* param = xmp.FindDesignProperty(nameSpace, name);
+            if (!param || IsArrayType(param->ParamType) || param->ParamType == ptStructure) continue;
+            const QString held = param->ParamContent.IsStr() ? param->ParamContent.ToString() : QString();
+            const QString value = text + XMPZoneOf(held);
+            if (held == value) continue;
+            param->ParamContent = value;
+            changed = true;
+        }
+        if (changed) xmp.StorePacket(&Tif);
+    } catch (const Exception& e) {
+        qCWarning(lcMetadata) << "The IPTC and XMP dates of" << Tif.FileName << "are not set:" << e.Message();
+    }
+}
+
 // ---- Image files -------------------------------------------------------------------------------------------
 
 void TXMP::SaveToTif(TTif* ATif, const QString& FileName, bool SyncMeta)
