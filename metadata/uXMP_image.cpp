@@ -24,6 +24,7 @@
 #include <QStringDecoder>
 
 #include <algorithm>
+#include <cmath>
 #include <map>
 #include <utility>
 
@@ -46,6 +47,8 @@ constexpr int FileSourceTag = 41728;
 constexpr int SceneTypeTag = 41729;
 constexpr int DateTimeOriginalTag = 36867;
 constexpr int XPTitleTag = 40091;
+constexpr int ExifRatingTag = 18246;
+constexpr int ExifRatingPercentTag = 18249;
 constexpr int DateCreatedDataset = 55;
 constexpr int TimeCreatedDataset = 60;
 
@@ -1098,6 +1101,35 @@ bool TXMP::WriteToTif(TTif* ATif)
             tag->Components = int(tag->Data.size());
             tag->DataOffset = -1;
             tag->DataSource.clear();
+        }
+        // 5. The rating, into the EXIF rating tags the file holds (none is added): the stars, and the
+        // percentage the stars stand for; a rating removed takes them away.
+        if (const TPropertyEdit edit = EditOf(QStringLiteral("xap:Rating")); edit != TPropertyEdit::Untouched) {
+            TMacroParam* param = FXMPDesign->FindCommand(QStringLiteral("xap:Rating"), true);
+            bool ok = false;
+            double stars = 0;
+            if (edit == TPropertyEdit::Set && param) {
+                const Variant& content = param->ParamContent;
+                ok = content.IsNumeric();
+                stars = ok ? content.ToDouble() : content.ToString().trimmed().toDouble(&ok);
+            }
+            const int rating = ok ? std::clamp(int(std::lround(stars)), -1, 5) : 0;
+            static constexpr int percent[] = {0, 1, 25, 50, 75, 99};
+            for (const int number : {ExifRatingTag, ExifRatingPercentTag}) {
+                TTifTag* tag = ATif->FindTag(number, TTifIFDTypes{itBase, itExif});
+                if (!tag) continue;
+                if (!ok) {
+                    Free(tag);
+                    continue;
+                }
+                const int value = number == ExifRatingTag ? std::max(rating, 0) : rating < 0 ? 0 : percent[rating];
+                tag->DataFormat = tdfUnsignedShort;
+                tag->Components = 1;
+                tag->Data = QByteArray(2, '\0');
+                qToLittleEndian<uint16_t>(uint16_t(value), tag->Data.data());
+                tag->DataOffset = -1;
+                tag->DataSource.clear();
+            }
         }
     } catch (const Exception& e) {
         qCWarning(lcMetadata) << "XMP values not all written into the metadata of" << ATif->FileName << ":" << e.Message();
