@@ -822,6 +822,9 @@ private:
         // from 256 up): a TIFF or EXIF directory's tag below 256 is no dataset (tag 5 of a damaged EXIF
         // directory is no object name).
         if (!FDatasets && Tag->TagNumber < 256) return;
+        // Date and Time Created together make the creation date, which the import's own step reads (a date
+        // compared as a date, not as the text of one of its halves).
+        if (FDatasets && (Tag->TagNumber == DateCreatedDataset || Tag->TagNumber == TimeCreatedDataset)) return;
         TMacroParam* definition = Definition(Tag->TagNumber);
         if (!definition) return;
         TMacroParam* before = FReconcile ? FX.XMPDesign()->Params()->FindCommand(definition->ParamCommand, true) : nullptr;

@@ -724,6 +724,10 @@ TEST_F(ImagePropsOnACatalogue, TheClassifyManagersRatingAndLabelChangeTheirPrope
         {"only the stars held", {"-IFD0:Rating=2", "-XMP-xmp:Rating=2"}, rate(4),
          {{"XMP-xmp:Rating", "4"}, {"IFD0:Rating", "4"}, {"IFD0:Software", "*"}}},
         {"four stars, no EXIF rating", {"-XMP-xmp:Rating=1"}, rate(4), {{"XMP-xmp:Rating", "4"}}},
+        {"four stars, dates with a zone held",
+         {"-XMP-xmp:Rating=1", "-ExifIFD:DateTimeOriginal=2020:01:02 03:04:05", "-IPTC:DateCreated=2020:01:02",
+          "-IPTC:TimeCreated=03:04:05+02:00", "-XMP-photoshop:DateCreated=2020:01:02 03:04:05+02:00"},
+         rate(4), {{"XMP-xmp:Rating", "4"}}},
         {"a label, EXIF rating held", held, label("Green"), {{"XMP-xmp:Label", "Green"}}},
         {"a label where there was none", {}, label("Select"), {{"XMP-xmp:Label", "Select"}}},
     };
