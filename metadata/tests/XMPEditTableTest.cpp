@@ -406,6 +406,8 @@ TEST_F(XMPEditTableTest, AnArrayWhereTheSchemaHasATextKeepsItsFormAndItsItems)
     asText.Shape = 's';
     TField twoItems = category;
     twoItems.Value = "Regatta</rdf:li><rdf:li>Rowing";
+    TField sequence = twoItems;
+    sequence.Shape = 'q';
     const QStringList held{"-XMP-photoshop:SupplementalCategories=Rowing", "-XMP-photoshop:SupplementalCategories=Sailing",
                            "-IPTC:SupplementalCategories=Rowing", "-IPTC:SupplementalCategories=Sailing",
                            "-XMP-dc:Title=Harbour", "-IPTC:ObjectName=Harbour"};
@@ -415,6 +417,7 @@ TEST_F(XMPEditTableTest, AnArrayWhereTheSchemaHasATextKeepsItsFormAndItsItems)
         const TField* Profile;  // none: the packet read and saved as it is
         QString Items;          // the list exiftool reads from the packet and from IPTC afterwards
         bool Changes;           // the list and its datasets are written
+        const char* Form = "Bag";
     };
     const TRow rows[] = {
         {"a bag held, read and saved", held, nullptr, "Rowing, Sailing", false},
@@ -422,6 +425,7 @@ TEST_F(XMPEditTableTest, AnArrayWhereTheSchemaHasATextKeepsItsFormAndItsItems)
         {"a bag held, a profile's text", held, &asText, "Rowing, Sailing, Regatta", true},
         {"a bag held, a profile's bag with an item held", held, &twoItems, "Rowing, Sailing, Regatta", true},
         {"none held, a profile's bag of two", {"-XMP-dc:Title=Harbour"}, &twoItems, "Regatta, Rowing", true},
+        {"none held, a profile's sequence of two", {"-XMP-dc:Title=Harbour"}, &sequence, "Regatta, Rowing", true, "Seq"},
     };
     int n = 0;
     for (const TRow& row : rows) {
@@ -450,10 +454,10 @@ TEST_F(XMPEditTableTest, AnArrayWhereTheSchemaHasATextKeepsItsFormAndItsItems)
                                                                          QStringLiteral("-IPTC:SupplementalCategories"), file}))
                       .trimmed(),
                   row.Items);
-        // The packet states the list as a bag.
+        // The packet states the list in the form it had.
         const QString packet = QString::fromUtf8(RunPeer(QStringLiteral("exiftool"), {QStringLiteral("-b"), QStringLiteral("-XMP"), file}));
-        static const QRegularExpression bag(QStringLiteral(R"(<photoshop:SupplementalCategories>\s*<rdf:Bag>)"));
-        EXPECT_TRUE(bag.match(packet).hasMatch()) << packet.toStdString();
+        const QRegularExpression form(QStringLiteral(R"(<photoshop:SupplementalCategories>\s*<rdf:%1>)").arg(QLatin1String(row.Form)));
+        EXPECT_TRUE(form.match(packet).hasMatch()) << packet.toStdString();
     }
 }
 
