@@ -315,6 +315,8 @@ TMacroParam* TXMP::AddParamToDesign(TMacroParam* Param, bool Force)
     TMacroParam* copy = chain.Add();
     TMacroParam* definition =
         Force || !UseXMPModel || !XMPModel ? nullptr : XMPModel->FindCommand(Param->ParamCommand, true);
+    // A list given for a property the model holds as one value keeps its form and its items.
+    if (definition && IsArrayType(Param->ParamType) && !IsArrayType(definition->ParamType)) definition = nullptr;
     if (definition) {
         copy->CleanAssignParam(definition);
         copy->AssignContent(Param);
@@ -441,6 +443,36 @@ void TXMP::MergeFilledFrom(TXMP* Source)
             AddParamToDesign(param, Source->UseXMPModel);
         } else if (IsArrayType(existing->ParamType) && IsArrayType(param->ParamType) &&
                    existing->ParamType != ptGroup && HoldsValue(*existing)) {
+            MergeElements(*existing, *param);
+        } else if (IsArrayType(existing->ParamType) && existing->ParamType != ptGroup && param->ParamType != ptStructure &&
+                   !IsArrayType(param->ParamType)) {
+            // One value given for a list: a language alternative's default text, another list's new item.
+            const QString text = param->StrContent();
+            TMacroParams* held = existing->ArrayContent();
+            if (text.isEmpty()) continue;
+            if (existing->ParamType == ptAlternative) {
+                TMacroParam* element = nullptr;
+                for (int i = 0; i < held->Count() && !element; ++i)
+                    if (XMPElementLanguage(*held->Items(i)).compare(QLatin1String("x-default"), Qt::CaseInsensitive) == 0)
+                        element = held->Items(i);
+                if (!element && held->Count() > 0) element = held->Items(0);
+                if (element)
+                    element->ParamContent = param->ParamContent;
+                else
+                    existing->AddArrayElement(param->ParamContent);
+            } else {
+                bool listed = false;
+                for (int i = 0; i < held->Count() && !listed; ++i) listed = held->Items(i)->StrContent() == text;
+                if (!listed) existing->AddArrayElement(param->ParamContent);
+            }
+        } else if (IsArrayType(param->ParamType) && !IsArrayType(existing->ParamType) && existing->ParamType != ptGroup &&
+                   existing->ParamType != ptStructure) {
+            // A list given for a property held as one value: the list's form, the held value its first item.
+            const Variant held = existing->ParamContent;
+            const bool had = !held.IsEmptyOrNull() && !(held.IsStr() && held.RawString().isEmpty());
+            existing->ParamType = param->ParamType;
+            existing->ParamContent = Variant();
+            if (had) existing->AddArrayElement(held);
             MergeElements(*existing, *param);
         } else if (existing->ParamType != ptGroup) {
             existing->AssignContent(param);

@@ -105,6 +105,11 @@ TDateTime XMPPhotoDate(const TTif& Tif);
 // a document without XMP or a packet without that property (none is added). Never raises (a failure is
 // logged); safe on any thread.
 void SetXMPOrientation(TTif& Tif, int Orientation);
+// A photo date given anew in the EXIF tags, mirrored into the document's IPTC and XMP where they hold it
+// already: IPTC Date Created and Time Created, and the packet's photoshop:DateCreated, xmp:CreateDate and
+// exif:DateTimeOriginal; with ModifyDate also the packet's xmp:ModifyDate and tiff:DateTime. None of them is
+// added, and each keeps the zone it stated (none when it had none). Never raises (a failure is logged).
+void SetPhotoDateMirrors(TTif& Tif, TDateTime Date, bool ModifyDate);
 // The language (xml:lang qualifier) of an element of a language alternative; empty without one.
 QString XMPElementLanguage(const TMacroParam& Element);
 class TXMP;

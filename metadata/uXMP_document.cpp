@@ -511,6 +511,8 @@ private:
         if (!param) return nullptr;
         if (definition) {
             param->CleanAssignParam(definition);
+            // A list the file holds for a property the model gives one value keeps its form and its items.
+            if (IsArrayType(Kind) && !IsArrayType(param->ParamType) && param->ParamType != ptStructure) param->ParamType = Kind;
         } else {
             param->ParamName = DocPrefix.isEmpty() ? Local : DocPrefix + QLatin1Char(':') + Local;
             param->ParamCommand = name;

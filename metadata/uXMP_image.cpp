@@ -24,6 +24,7 @@
 #include <QStringDecoder>
 
 #include <algorithm>
+#include <cmath>
 #include <map>
 #include <utility>
 
@@ -46,6 +47,8 @@ constexpr int FileSourceTag = 41728;
 constexpr int SceneTypeTag = 41729;
 constexpr int DateTimeOriginalTag = 36867;
 constexpr int XPTitleTag = 40091;
+constexpr int ExifRatingTag = 18246;
+constexpr int ExifRatingPercentTag = 18249;
 constexpr int DateCreatedDataset = 55;
 constexpr int TimeCreatedDataset = 60;
 
@@ -345,6 +348,60 @@ void SetXMPOrientation(TTif& Tif, int Orientation)
         xmp.StorePacket(&Tif);
     } catch (const Exception& e) {
         qCWarning(lcMetadata) << "The XMP orientation of" << Tif.FileName << "is not set:" << e.Message();
+    }
+}
+
+namespace {
+
+// The zone a date text ends with ("Z", "+02:00"), when it has a time; empty without one.
+QString XMPZoneOf(const QString& Text)
+{
+    static const QRegularExpression zone(QStringLiteral(R"(T\d{2}:\d{2}(?::\d{2}(?:\.\d+)?)?(Z|[+-]\d{2}:\d{2})$)"));
+    const QRegularExpressionMatch m = zone.match(Text.trimmed());
+    return m.hasMatch() ? m.captured(1) : QString();
+}
+
+}  // namespace
+
+void SetPhotoDateMirrors(TTif& Tif, TDateTime Date, bool ModifyDate)
+{
+    const QDateTime when = DateTimeToQDateTime(Date);
+    if (!when.isValid()) return;
+    try {
+        // IPTC: Date Created "CCYYMMDD" and Time Created "HHMMSS" with the zone it had.
+        TTifIFD* iptc = Tif.IPTCIFD();
+        if (TTifTag* date = iptc->FindTag(DateCreatedDataset))
+            SetDatasetText(date, when.date().toString(QStringLiteral("yyyyMMdd")));
+        if (TTifTag* time = iptc->FindTag(TimeCreatedDataset)) {
+            static const QRegularExpression zoned(QStringLiteral(R"(^\s*\d{6}([+-]\d{4})\s*$)"));
+            const QRegularExpressionMatch m = zoned.match(time->Value().ToString());
+            SetDatasetText(time, when.time().toString(QStringLiteral("HHmmss")) + (m.hasMatch() ? m.captured(1) : QString()));
+        }
+        if (Tif.XMPData()->Count() == 0) return;
+        TXMP xmp(false);
+        xmp.Silent = true;
+        xmp.LoadFromTif(&Tif, false);
+        // A packet that does not parse or was not read whole stays as it is.
+        if (!xmp.HasXMP() || !xmp.LastError.isEmpty()) return;
+        const QString xapNS = QStringLiteral("http://ns.adobe.com/xap/1.0/");
+        QList<std::pair<QString, QString>> names{{PhotoshopNS, QStringLiteral("photoshop:DateCreated")},
+                                                 {xapNS, QStringLiteral("xmp:CreateDate")},
+                                                 {ExifNS, QStringLiteral("exif:DateTimeOriginal")}};
+        if (ModifyDate) names += {{xapNS, QStringLiteral("xmp:ModifyDate")}, {TiffNS, QStringLiteral("tiff:DateTime")}};
+        const QString text = when.toString(QStringLiteral("yyyy-MM-ddTHH:mm:ss"));
+        bool changed = false;
+        for (const auto& [nameSpace, name] : names) {
+            TMacroParam* param = xmp.FindDesignProperty(nameSpace, name);
+            if (!param || IsArrayType(param->ParamType) || param->ParamType == ptStructure) continue;
+            const QString held = param->ParamContent.IsStr() ? param->ParamContent.ToString() : QString();
+            const QString value = text + XMPZoneOf(held);
+            if (held == value) continue;
+            param->ParamContent = value;
+            changed = true;
+        }
+        if (changed) xmp.StorePacket(&Tif);
+    } catch (const Exception& e) {
+        qCWarning(lcMetadata) << "The IPTC and XMP dates of" << Tif.FileName << "are not set:" << e.Message();
     }
 }
 
@@ -765,6 +822,9 @@ private:
         // from 256 up): a TIFF or EXIF directory's tag below 256 is no dataset (tag 5 of a damaged EXIF
         // directory is no object name).
         if (!FDatasets && Tag->TagNumber < 256) return;
+        // Date and Time Created together make the creation date, which the import's own step reads (a date
+        // compared as a date, not as the text of one of its halves).
+        if (FDatasets && (Tag->TagNumber == DateCreatedDataset || Tag->TagNumber == TimeCreatedDataset)) return;
         TMacroParam* definition = Definition(Tag->TagNumber);
         if (!definition) return;
         TMacroParam* before = FReconcile ? FX.XMPDesign()->Params()->FindCommand(definition->ParamCommand, true) : nullptr;
@@ -1044,6 +1104,35 @@ bool TXMP::WriteToTif(TTif* ATif)
             tag->Components = int(tag->Data.size());
             tag->DataOffset = -1;
             tag->DataSource.clear();
+        }
+        // 5. The rating, into the EXIF rating tags the file holds (none is added): the stars, and the
+        // percentage the stars stand for; a rating removed takes them away.
+        if (const TPropertyEdit edit = EditOf(QStringLiteral("xap:Rating")); edit != TPropertyEdit::Untouched) {
+            TMacroParam* param = FXMPDesign->FindCommand(QStringLiteral("xap:Rating"), true);
+            bool ok = false;
+            double stars = 0;
+            if (edit == TPropertyEdit::Set && param) {
+                const Variant& content = param->ParamContent;
+                ok = content.IsNumeric();
+                stars = ok ? content.ToDouble() : content.ToString().trimmed().toDouble(&ok);
+            }
+            const int rating = ok ? std::clamp(int(std::lround(stars)), -1, 5) : 0;
+            static constexpr int percent[] = {0, 1, 25, 50, 75, 99};
+            for (const int number : {ExifRatingTag, ExifRatingPercentTag}) {
+                TTifTag* tag = ATif->FindTag(number, TTifIFDTypes{itBase, itExif});
+                if (!tag) continue;
+                if (!ok) {
+                    Free(tag);
+                    continue;
+                }
+                const int value = number == ExifRatingTag ? std::max(rating, 0) : rating < 0 ? 0 : percent[rating];
+                tag->DataFormat = tdfUnsignedShort;
+                tag->Components = 1;
+                tag->Data = QByteArray(2, '\0');
+                qToLittleEndian<uint16_t>(uint16_t(value), tag->Data.data());
+                tag->DataOffset = -1;
+                tag->DataSource.clear();
+            }
         }
     } catch (const Exception& e) {
         qCWarning(lcMetadata) << "XMP values not all written into the metadata of" << ATif->FileName << ":" << e.Message();

@@ -166,6 +166,7 @@ TExifXmpHooks DefaultExifXmpHooks()
     TExifXmpHooks hooks;
     hooks.PhotoDate = [](const TTif& Tif) { return XMPPhotoDate(Tif); };
     hooks.SetOrientation = [](TTif& Tif, int Orientation) { SetXMPOrientation(Tif, Orientation); };
+    hooks.SetDateMirrors = [](TTif& Tif, TDateTime Date, bool ModifyDate) { SetPhotoDateMirrors(Tif, Date, ModifyDate); };
     return hooks;
 }
 
@@ -827,12 +828,17 @@ bool TImageItem::WriteExifDateTime(TDateTime Value)
     try {
         TExifDocument tif(*this, NoLimit);
         bool found = false;
+        bool modifyDate = false;
         for (int number : {306, 36867})
             if (TTifTag* tag = tif->FindTag(number, AllIFDTypes)) {
                 tag->SetValue(Variant(DateTimeToExifDate(Value)));
                 found = true;
+                modifyDate = modifyDate || number == 306;
             }
-        if (!found || !WriteBack(*this, *tif.Tif)) return false;
+        if (!found) return false;
+        // The same moment where the file's IPTC and XMP record the photo's date.
+        if (ExifXmpHooks().SetDateMirrors) ExifXmpHooks().SetDateMirrors(*tif.Tif, Value, modifyDate);
+        if (!WriteBack(*this, *tif.Tif)) return false;
         SetPhotoDate(Value);
         return true;
     } catch (const Exception& e) {

@@ -21,6 +21,9 @@ struct TExifXmpHooks {
     std::function<TDateTime(const TTif& Tif)> PhotoDate;
     // Sets "tiff:Orientation" in the document's XMP packet and stores the packet back into its XMP lines.
     std::function<void(TTif& Tif, int Orientation)> SetOrientation;
+    // A photo date written into the EXIF tags, given to the IPTC and XMP dates the document holds (none added);
+    // ModifyDate: the EXIF modification date was among those written.
+    std::function<void(TTif& Tif, TDateTime Date, bool ModifyDate)> SetDateMirrors;
 };
 TExifXmpHooks& ExifXmpHooks();
 void ResetExifXmpHooks();

@@ -33,8 +33,11 @@
 #include "ImagePropsTestSupport.h"
 #include "viewer/tests/AnnotatedTiff.h"
 #include "ModalAnswer.h"
+#include "metadata/tests/PeerReadings.h"
 
 #include <QAction>
+#include <QRegularExpression>
+#include <QSet>
 #include <QComboBox>
 #include <QDir>
 #include <QFile>
@@ -670,6 +673,84 @@ TEST_F(ImagePropsOnACatalogue, AChosenRatingIsInTheCatalogueFileAtOnceAndInTheIm
     EXPECT_EQ(RowsOfFile(file), QStringLiteral("1|5"));
     EXPECT_TRUE(XMPRow(guid, QStringLiteral("xap:Rating")).startsWith(QLatin1Char('5')))
         << XMPRow(guid, QStringLiteral("xap:Rating")).toStdString();
+}
+
+// exiftool -a -G1 -s -n: every tag but the file's layout and the marks of the tool.
+test::TReading ExiftoolReading(const QString& File)
+{
+    static const QRegularExpression line(QStringLiteral(R"(^\[([^\]]+)\]\s+(\S+)\s*:\s?(.*)$)"));
+    static const QStringList layout{"System:", "File:", "ExifTool:", "Composite:", "JFIF:"};
+    static const QSet<QString> marks{"XMP-x:XMPToolkit", "XMP-dc:Format", "XMP-xmp:CreatorTool", "IFD1:ThumbnailOffset",
+                                     "IFD1:ThumbnailLength"};
+    test::TReading reading;
+    for (const QString& row : Exif({"-a", "-G1", "-s", "-n", File}).split(QLatin1Char('\n'), Qt::SkipEmptyParts))
+        if (const auto m = line.match(row); m.hasMatch()) {
+            const QString key = m.captured(1) + QLatin1Char(':') + m.captured(2);
+            if (marks.contains(key) ||
+                std::any_of(layout.begin(), layout.end(), [&](const QString& G) { return key.startsWith(G); }))
+                continue;
+            reading[key] << m.captured(3);
+        }
+    return reading;
+}
+
+// What the classify manager writes through the frame: a rating key (Ctrl+0 ... Ctrl+5) and the XMP label
+// typed, then Apply. Each changes the packet's property and the EXIF mirrors the file already holds, and
+// nothing else exiftool reads; a mirror the file lacks is not made.
+TEST_F(ImagePropsOnACatalogue, TheClassifyManagersRatingAndLabelChangeTheirPropertyAndTheMirrorsHeldOnly)
+{
+    struct TRow {
+        const char* Name;
+        QStringList Tags;                // exiftool's assignments on the camera picture
+        std::function<void(TfraImageProps*)> Edit;
+        QMap<QString, QString> Changed;  // every tag read changed, with its value afterwards ("*": any)
+    };
+    const auto rate = [](int Stars) { return [Stars](TfraImageProps* F) { F->actRating[Stars]->trigger(); }; };
+    const auto label = [](const char* Text) {
+        return [Text](TfraImageProps* F) {
+            F->GetXMP()->QuickSetProperty(QStringLiteral("http://ns.adobe.com/xap/1.0/"), QStringLiteral("xap:Label"),
+                                          QString::fromUtf8(Text));
+            F->SetModified(true);
+        };
+    };
+    const QStringList held{"-IFD0:Rating=1", "-IFD0:RatingPercent=1", "-XMP-xmp:Rating=1", "-XMP-xmp:Label=Red"};
+    const TRow rows[] = {
+        {"three stars, EXIF rating held", held, rate(3),
+         {{"XMP-xmp:Rating", "3"}, {"IFD0:Rating", "3"}, {"IFD0:RatingPercent", "50"}, {"IFD0:Software", "*"}}},
+        {"five stars, EXIF rating held", held, rate(5),
+         {{"XMP-xmp:Rating", "5"}, {"IFD0:Rating", "5"}, {"IFD0:RatingPercent", "99"}, {"IFD0:Software", "*"}}},
+        {"no stars, EXIF rating held", held, rate(0),
+         {{"XMP-xmp:Rating", "0"}, {"IFD0:Rating", "0"}, {"IFD0:RatingPercent", "0"}, {"IFD0:Software", "*"}}},
+        {"only the stars held", {"-IFD0:Rating=2", "-XMP-xmp:Rating=2"}, rate(4),
+         {{"XMP-xmp:Rating", "4"}, {"IFD0:Rating", "4"}, {"IFD0:Software", "*"}}},
+        {"four stars, no EXIF rating", {"-XMP-xmp:Rating=1"}, rate(4), {{"XMP-xmp:Rating", "4"}}},
+        {"four stars, dates with a zone held",
+         {"-XMP-xmp:Rating=1", "-ExifIFD:DateTimeOriginal=2020:01:02 03:04:05", "-IPTC:DateCreated=2020:01:02",
+          "-IPTC:TimeCreated=03:04:05+02:00", "-XMP-photoshop:DateCreated=2020:01:02 03:04:05+02:00"},
+         rate(4), {{"XMP-xmp:Rating", "4"}}},
+        {"a label, EXIF rating held", held, label("Green"), {{"XMP-xmp:Label", "Green"}}},
+        {"a label where there was none", {}, label("Select"), {{"XMP-xmp:Label", "Select"}}},
+    };
+    // The packet mirrors the camera picture's IPTC already: a save has nothing of it to take in.
+    const QStringList mirrored{"-XMP-dc:Title=Harbour at dusk", "-XMP-photoshop:City=Basel", "-XMP-dc:Subject=harbour"};
+    int n = 0;
+    for (const TRow& row : rows) {
+        SCOPED_TRACE(row.Name);
+        const QString file = CameraJpeg(QStringLiteral("classify%1.jpg").arg(n++), mirrored + row.Tags);
+        // The row's rating is the packet's: choosing it is the only change.
+        const QStringList stars = row.Tags.filter(QStringLiteral("-XMP-xmp:Rating="));
+        Catalogued(file, stars.isEmpty() ? 0 : stars.first().section(QLatin1Char('='), 1).toInt());
+        auto item = Record(file);
+        Show(item.get());
+        const test::TReading before = ExiftoolReading(file);
+        row.Edit(FFrame);
+        ASSERT_TRUE(FFrame->Apply()) << FFrame->ApplyError().toStdString();
+        const test::TReading after = ExiftoolReading(file);
+        EXPECT_EQ(test::ChangedKeys(before, after), row.Changed.keys());
+        for (auto it = row.Changed.cbegin(); it != row.Changed.cend(); ++it)
+            if (it.value() != QLatin1String("*"))
+                EXPECT_EQ(after.value(it.key()).join(QLatin1String(", ")), it.value()) << it.key().toStdString();
+    }
 }
 
 // Loading: a row's rating wins over the packet's; a file without a row gets one with the packet's rating.

@@ -293,7 +293,7 @@ std::vector<TField> Fields()
          {"Xmp.photoshop.Urgency", "Iptc.Application2.Urgency"}},
         {"photoshop", ps, "Category", 's', "SPO", {"XMP-photoshop:Category", "IPTC:Category"},
          {"Xmp.photoshop.Category", "Iptc.Application2.Category"}},
-        {"photoshop", ps, "SupplementalCategories", 's', "Rowing",  // a text in the schema
+        {"photoshop", ps, "SupplementalCategories", 'b', "Rowing",
          {"XMP-photoshop:SupplementalCategories", "IPTC:SupplementalCategories"},
          {"Xmp.photoshop.SupplementalCategories", "Iptc.Application2.SuppCategory"}},
         {"Iptc4xmpCore", core, "CountryCode", 's', "CHE", {"XMP-iptcCore:CountryCode", "IPTC:Country-PrimaryLocationCode"},
@@ -393,6 +393,71 @@ TEST_F(XMPEditTableTest, EachEditorFieldChangesItselfAndItsMirrorsOnly)
                         field.Exiftool.first() == QLatin1String("XMP-photoshop:DateCreated"))
                 << what << ": " << exiftoolAfter.value(field.Exiftool.first()).join(QLatin1Char('|')).toStdString();
         }
+    }
+}
+
+// photoshop:SupplementalCategories is a text in our schema and a bag in files: a bag the file holds or a
+// profile brings keeps its form and its items; a profile's items join those the file holds (as with any
+// list), and the IPTC datasets follow the list whenever it changes.
+TEST_F(XMPEditTableTest, AnArrayWhereTheSchemaHasATextKeepsItsFormAndItsItems)
+{
+    const TField category{"photoshop", "http://ns.adobe.com/photoshop/1.0/", "SupplementalCategories", 'b', "Regatta", {}, {}};
+    TField asText = category;
+    asText.Shape = 's';
+    TField twoItems = category;
+    twoItems.Value = "Regatta</rdf:li><rdf:li>Rowing";
+    TField sequence = twoItems;
+    sequence.Shape = 'q';
+    const QStringList held{"-XMP-photoshop:SupplementalCategories=Rowing", "-XMP-photoshop:SupplementalCategories=Sailing",
+                           "-IPTC:SupplementalCategories=Rowing", "-IPTC:SupplementalCategories=Sailing",
+                           "-XMP-dc:Title=Harbour", "-IPTC:ObjectName=Harbour"};
+    struct TRow {
+        const char* Name;
+        QStringList Tags;
+        const TField* Profile;  // none: the packet read and saved as it is
+        QString Items;          // the list exiftool reads from the packet and from IPTC afterwards
+        bool Changes;           // the list and its datasets are written
+        const char* Form = "Bag";
+    };
+    const TRow rows[] = {
+        {"a bag held, read and saved", held, nullptr, "Rowing, Sailing", false},
+        {"a bag held, a profile's bag", held, &category, "Rowing, Sailing, Regatta", true},
+        {"a bag held, a profile's text", held, &asText, "Rowing, Sailing, Regatta", true},
+        {"a bag held, a profile's bag with an item held", held, &twoItems, "Rowing, Sailing, Regatta", true},
+        {"none held, a profile's bag of two", {"-XMP-dc:Title=Harbour"}, &twoItems, "Regatta, Rowing", true},
+        {"none held, a profile's sequence of two", {"-XMP-dc:Title=Harbour"}, &sequence, "Regatta, Rowing", true, "Seq"},
+    };
+    int n = 0;
+    for (const TRow& row : rows) {
+        SCOPED_TRACE(row.Name);
+        const QString file = MakeFile(QStringLiteral("categories%1.jpg").arg(n++), {}, row.Tags);
+        const TReading before = ExiftoolReading(file);
+        TXMP x(true);
+        x.Silent = true;
+        x.LoadFromImage(file, true);
+        if (row.Profile) x.MergeFilledFromStrings(ProfilePacket(*row.Profile));
+        QString reason;
+        ASSERT_TRUE(x.SaveToImage(file, true, &reason)) << reason.toStdString();
+        const TReading after = ExiftoolReading(file);
+        QStringList changed;
+        if (row.Changes) {
+            changed = {"IPTC:OriginatingProgram", "IPTC:ProgramVersion", "IPTC:SupplementalCategories",
+                       "XMP-photoshop:SupplementalCategories"};
+            if (before.contains(QStringLiteral("Photoshop:IPTCDigest"))) changed << QStringLiteral("Photoshop:IPTCDigest");
+            changed.sort();
+        }
+        EXPECT_EQ(ChangedKeys(before, after), changed);
+        EXPECT_EQ(after.value(QStringLiteral("XMP-photoshop:SupplementalCategories")).join(QLatin1String(", ")), row.Items);
+        // IPTC holds one dataset per item.
+        EXPECT_EQ(QString::fromUtf8(RunPeer(QStringLiteral("exiftool"), {QStringLiteral("-s3"), QStringLiteral("-sep"),
+                                                                         QStringLiteral(", "),
+                                                                         QStringLiteral("-IPTC:SupplementalCategories"), file}))
+                      .trimmed(),
+                  row.Items);
+        // The packet states the list in the form it had.
+        const QString packet = QString::fromUtf8(RunPeer(QStringLiteral("exiftool"), {QStringLiteral("-b"), QStringLiteral("-XMP"), file}));
+        const QRegularExpression form(QStringLiteral(R"(<photoshop:SupplementalCategories>\s*<rdf:%1>)").arg(QLatin1String(row.Form)));
+        EXPECT_TRUE(form.match(packet).hasMatch()) << packet.toStdString();
     }
 }
 

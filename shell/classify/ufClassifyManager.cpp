@@ -1,6 +1,7 @@
 #include "ufClassifyManager.h"
 
 #include "dialogExif.h"
+#include "ufExif.h"
 #include "dialogHistogram.h"
 #include "dialogHotkeyLabels.h"
 #include "uClassifyParts.h"
@@ -91,6 +92,11 @@ TfraClassifyManager::TfraClassifyManager(QWidget* Parent) : QWidget(Parent)
     BuildComponents();
     TranslateForm(this);
     dlgExif = NewForm<TdlgExif>(this, true, QStringLiteral("dlgClassifyExif"));
+    // A field the Exif window writes into the file is read again by the details, whose packet would else
+    // write the values it held before over it on the next Apply.
+    dlgExif->fraExif1->OnFieldWritten = [this] {
+        if (fraImageProps) fraImageProps->QueueRefresh();
+    };
     dlgHistogram = NewForm<TdlgHistogram>(this, true, QStringLiteral("dlgClassifyHistogram"));
     fraCollectionViewer1->ClassifyAvailable = false;
     alClassifyUpdate();

@@ -398,7 +398,10 @@ void TfraExif::EditRow(QTreeWidget* List)
         answer = answer.left(255);
         if (answer.compare(current, Qt::CaseInsensitive) == 0) return;
         const THourglassScope busy;
-        if (ImageItem->WriteExifComment(answer)) row->setText(1, answer);
+        if (ImageItem->WriteExifComment(answer)) {
+            row->setText(1, answer);
+            if (OnFieldWritten) OnFieldWritten();
+        }
     } else if (name.compare(QLatin1String("Date Time"), Qt::CaseInsensitive) == 0 ||
                name.compare(QLatin1String("Date Time Original"), Qt::CaseInsensitive) == 0) {
         std::unique_ptr<TdlgSelectDate> dialog(NewForm<TdlgSelectDate>(this));
@@ -413,10 +416,14 @@ void TfraExif::EditRow(QTreeWidget* List)
             const THourglassScope busy;
             written = ImageItem->WriteExifDateTime(value);
         }
-        if (written) RefreshExif();
+        if (written) {
+            RefreshExif();
+            if (OnFieldWritten) OnFieldWritten();
+        }
     } else if (name.compare(QLatin1String("Orientation"), Qt::CaseInsensitive) == 0) {
         ImageItem->UpdateExifRotationOrientation(true, false, 90);
         row->setText(1, ImageItem->ExifValue(QStringLiteral("Orientation")));
+        if (OnFieldWritten) OnFieldWritten();
     }
 }
 

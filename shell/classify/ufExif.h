@@ -60,6 +60,8 @@ public:
 
     // Runs the date dialog modally (tests set it; unset: exec()).
     std::function<int(TdlgSelectDate*)> ExecSelectDate;
+    // Called after a row's edit was written into the image file (its other views read it again).
+    std::function<void()> OnFieldWritten;
 
     QTabWidget* PageControl1;
     QWidget* tsFullExif;
