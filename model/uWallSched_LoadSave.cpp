@@ -197,9 +197,10 @@ std::unique_ptr<TDibGraphic> TargetGraphic(TDibGraphic* Source, const QString& E
     target->Assign(Source);
     if (auto* png = dynamic_cast<TPngGraphic*>(target.get())) {
         if (auto* from = dynamic_cast<TPngGraphic*>(Source)) {
+            // The transparent colour came with Assign, with the loaded file's transparent pixels: setting it
+            // again would drop those.
             png->SetTransparent(from->Transparent());
             png->SetSaveTransparent(from->SaveTransparent());
-            png->SetTransparentColor(from->TransparentColor());
             png->SetBackgroundColor(from->BackgroundColor());
             png->SetSaveWithBackground(from->SaveWithBackground());
             png->SetCompressionLevel(from->CompressionLevel());

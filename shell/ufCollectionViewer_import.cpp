@@ -39,6 +39,19 @@
 #include <QSet>
 #include <QFileInfo>
 #include <QProgressBar>
+#include <QtEndian>
+
+#include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <condition_variable>
+#include <cstring>
+#include <mutex>
+#include <thread>
+#include <utility>
+#include <vector>
+
+#include <zlib.h>
 
 namespace brs {
 
@@ -180,9 +193,76 @@ QStringList UnreadableFilesOf(const QString& Folder, bool Recursive, int Limit)
     return left;
 }
 
+// Whether the PNG file (at its start) holds whole chunks, each with its right CRC, up to its IEND chunk: a file
+// cut inside its data or garbage after good first bytes is not whole.
+bool PngWholeToItsEnd(QIODevice& File)
+{
+    if (File.read(8) != QByteArray("\x89PNG\r\n\x1a\n", 8)) return false;
+    constexpr qint64 Block = 1 << 16;
+    for (;;) {
+        const QByteArray head = File.read(8);
+        if (head.size() != 8) return false;
+        const quint32 length = qFromBigEndian<quint32>(head.constData());
+        if (length > 0x7FFFFFFFu) return false;
+        for (int i = 4; i < 8; ++i) {
+            const char c = head[i];
+            if (!((c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'))) return false;
+        }
+        uLong crc = crc32(0, reinterpret_cast<const Bytef*>(head.constData() + 4), 4);
+        for (qint64 left = length; left > 0;) {
+            const QByteArray data = File.read(std::min(left, Block));
+            if (data.isEmpty()) return false;
+            crc = crc32(crc, reinterpret_cast<const Bytef*>(data.constData()), uInt(data.size()));
+            left -= data.size();
+        }
+        const QByteArray stored = File.read(4);
+        if (stored.size() != 4 || qFromBigEndian<quint32>(stored.constData()) != quint32(crc)) return false;
+        if (head.mid(4, 4) == "IEND") return true;
+    }
+}
+
+// Whether the JPEG file (at its start) runs in whole segments and scans, marker after marker, to its end of
+// image marker.
+bool JpegWholeToItsEnd(QIODevice& File)
+{
+    const QByteArray bytes = File.readAll();
+    const auto* b = reinterpret_cast<const uchar*>(bytes.constData());
+    const qsizetype size = bytes.size();
+    if (size < 4 || b[0] != 0xFF || b[1] != 0xD8) return false;
+    qsizetype p = 2;
+    while (p < size) {
+        if (b[p] != 0xFF) return false;
+        while (p < size && b[p] == 0xFF) ++p;
+        if (p >= size) return false;
+        const uchar marker = b[p++];
+        if (marker == 0xD9) return true;
+        if (marker == 0x01 || (marker >= 0xD0 && marker <= 0xD7)) continue;
+        if (marker == 0x00 || p + 2 > size) return false;
+        const int length = (b[p] << 8) | b[p + 1];
+        if (length < 2 || p + length > size) return false;
+        p += length;
+        if (marker != 0xDA) continue;
+        // The scan's entropy-coded data: up to the next marker that is neither a stuffed byte nor a restart.
+        for (;;) {
+            const void* found = std::memchr(b + p, 0xFF, size_t(size - p));
+            if (!found) return false;
+            p = static_cast<const uchar*>(found) - b;
+            if (p + 1 >= size) return false;
+            const uchar next = b[p + 1];
+            if (next == 0x00 || (next >= 0xD0 && next <= 0xD7) || next == 0xFF) {
+                p += next == 0xFF ? 1 : 2;
+                continue;
+            }
+            break;
+        }
+    }
+    return false;
+}
+
 // Whether a picture file an import adds is damaged (it shows the red cross of a failed load): empty, or not
-// of its format's kind at its start and not loading either. Only a file whose format class does not know it
-// at its start is loaded to tell (formats without a signature check); a RAW file is taken as it is.
+// loading. A file that its format class knows at its start is taken as it is, unless it is a PNG or JPEG file
+// that is not whole further in: a load tells for that one and for every file whose format class does not know
+// it at its start (formats without a signature check). A RAW file is taken as it is. Any thread.
 bool DamagedPicture(const QString& File)
 {
     const QFileInfo info(File);
@@ -193,7 +273,17 @@ bool DamagedPicture(const QString& File)
     {
         QFile file(File);
         if (!file.open(QIODevice::ReadOnly)) return true;
-        if (graphic->IsValidStream(file)) return false;
+        if (graphic->IsValidStream(file)) {
+            if (!file.seek(0)) return true;
+            const QByteArray head = file.peek(8);
+            if (head.startsWith("\x89PNG")) {
+                if (PngWholeToItsEnd(file)) return false;
+            } else if (head.startsWith("\xFF\xD8")) {
+                if (JpegWholeToItsEnd(file)) return false;
+            } else {
+                return false;
+            }
+        }
     }
     TOwnedPtr<TImageItem> scratch(NewObject<TImageItem>(nullptr));
     scratch->FileName = File;
@@ -204,13 +294,51 @@ bool DamagedPicture(const QString& File)
     return true;
 }
 
-// The damaged pictures among the files.
+// The damaged pictures among the files, in their order. The files are looked at on worker threads (a load of
+// a large folder's files takes a while); meanwhile the GUI thread lets events through (the windows paint, the
+// user's input is held back by the gate) and the import it ends waits, so that the files are named by it.
 QStringList DamagedPictures(const QStringList& Files)
 {
-    QStringList damaged;
+    QStringList pictures;
     for (const QString& file : Files)
-        if (IsSupportedImageFile(file) && DamagedPicture(file)) damaged << file;
-    return damaged;
+        if (IsSupportedImageFile(file)) pictures << file;
+    if (pictures.isEmpty()) return {};
+    const int count = int(pictures.size());
+    std::vector<char> damaged(size_t(count), 0);
+    std::atomic<int> next{0};
+    std::mutex lock;
+    std::condition_variable finished;
+    const int workers = std::clamp(int(std::thread::hardware_concurrency()) / 2, 1, std::min(4, count));
+    int working = workers;
+    std::vector<std::thread> threads;
+    threads.reserve(size_t(workers));
+    for (int w = 0; w < workers; ++w)
+        threads.emplace_back([&] {
+            for (int i; (i = next.fetch_add(1)) < count;) {
+                try {
+                    damaged[size_t(i)] = DamagedPicture(std::as_const(pictures).at(i)) ? 1 : 0;
+                } catch (...) {
+                    damaged[size_t(i)] = 1;
+                }
+            }
+            const std::lock_guard guard(lock);
+            --working;
+            finished.notify_all();
+        });
+    {
+        TInputGate gate;
+        std::unique_lock wait(lock);
+        while (!finished.wait_for(wait, std::chrono::milliseconds(20), [&] { return working == 0; })) {
+            wait.unlock();
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+            wait.lock();
+        }
+    }
+    for (std::thread& t : threads) t.join();
+    QStringList named;
+    for (int i = 0; i < count; ++i)
+        if (damaged[size_t(i)]) named << pictures[i];
+    return named;
 }
 
 // The picture files of a folder (and of its sub-folders with Recursive), as a folder import reads them.

@@ -5,6 +5,7 @@
 
 #include "effects/uEffectProcessor_batch.h"
 #include "effects/uEffectProcessor_readahead.h"
+#include "testing/HandMadePng.h"
 #include "transforms/tests/ICSTestProfiles.h"
 #include "imaging/core/EnParallel.h"
 #include "metadata/uXMP_schema.h"
@@ -1680,6 +1681,44 @@ TEST_F(BatchRun, AConvertAfterAColourProfileStepEmbedsTheConvertedProfile)
         EXPECT_EQ(QString::fromUtf8(Exiftool({"-s3", "-ICC_Profile:ProfileDescription", results.Get(0)})).trimmed(),
                   QStringLiteral("Test sRGB"));
         EXPECT_EQ(ReadBytes(file), bytes);
+    }
+}
+
+// Grey PNGs of 1, 2 and 4 bits whose tRNS level makes every third pixel transparent, converted to PNG by a run:
+// each result is grey of its picture's depth (2-bit levels become 4-bit ones) with the file's level in its tRNS
+// chunk, and its transparent pixels are the file's.
+TEST_F(BatchRun, ALowDepthGreyPngKeepsItsTransparentPixelsThroughAConvertToPng)
+{
+    const struct {
+        int Depth;
+        uint8_t Key;
+        std::vector<uint8_t> Opaque;
+        int SavedDepth;
+        QByteArray SavedTrns;
+    } cases[] = {
+        {1, 1, {0}, 1, QByteArray("\0\x01", 2)},
+        {2, 0, {1, 2, 3}, 4, QByteArray("\0\x00", 2)},  // 0 of 2 bits is 0 of 4
+        {4, 9, {0, 3, 15}, 4, QByteArray("\0\x09", 2)},
+        {8, 200, {0, 100, 255}, 8, QByteArray("\0\xc8", 2)},
+    };
+    const int width = 13, height = 4;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Depth);
+        QDir(Out).removeRecursively();
+        const QString file = InFile(QStringLiteral("grey%1.png").arg(c.Depth));
+        {
+            QFile out(file);
+            ASSERT_TRUE(out.open(QIODevice::WriteOnly));
+            out.write(GreyKeyPng(width, height, c.Depth, EveryThirdAtKey(width * height, c.Key, c.Opaque), c.Key));
+        }
+        auto batch = NewBatch({efConvertFile}, Out);
+        batch->Effects()->Items(0)->SaveSettings()->OutputFormat = QStringLiteral(".PNG");
+        Add(batch->Collection(), file);
+        TStringList results;
+        batch->Apply(&results, true);
+        EXPECT_EQ(results.Count(), 1) << batch->ErrorLog()->Text().toStdString();
+        if (results.Count() != 1) continue;
+        ExpectGreyKeyFile(results.Get(0), c.SavedDepth, c.SavedTrns, EveryThirdClear(width * height));
     }
 }
 

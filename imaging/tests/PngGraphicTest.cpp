@@ -297,8 +297,9 @@ QByteArray Chunk(const char* type, const QByteArray& data)
     return chunk;
 }
 
-// A PNG of 8 or 16-bit samples, grey (type 0) or RGB (type 2), not interlaced and without gamma: IHDR, tRNS,
-// one IDAT of the rows (filter byte 0) and IEND. Pixels: the samples of each pixel, row by row.
+// A PNG of 1, 2, 4, 8 or 16-bit samples, grey (type 0) or RGB (type 2), not interlaced and without gamma: IHDR,
+// tRNS, one IDAT of the rows (filter byte 0, samples of fewer than 8 bits packed from the high bit) and IEND.
+// Pixels: the samples of each pixel, row by row.
 QByteArray HandMadePng(int width, int height, int depth, int colourType, const std::vector<std::vector<uint16_t>>& pixels,
                        const QByteArray& trns)
 {
@@ -309,6 +310,13 @@ QByteArray HandMadePng(int width, int height, int depth, int colourType, const s
     QByteArray raw;
     for (int y = 0; y < height; ++y) {
         raw.append('\0');
+        if (depth < 8) {
+            QByteArray row((width * depth + 7) / 8, '\0');
+            for (int x = 0; x < width; ++x)
+                row[x * depth / 8] = char(uint8_t(row[x * depth / 8]) | (pixels[size_t(y * width + x)][0] << (8 - depth - x * depth % 8)));
+            raw += row;
+            continue;
+        }
         for (int x = 0; x < width; ++x)
             for (const uint16_t sample : pixels[size_t(y * width + x)]) {
                 if (depth == 16) raw.append(char(sample >> 8));
@@ -411,6 +419,85 @@ TEST_F(PeerFiles, ColourKeyTransparencyOfGreyAndRgbFilesIsKeptThroughLoadAndSave
             ASSERT_EQ(rgb.size(), opaqueRgb.size());
             for (int i = 0; i < alpha.size(); ++i)
                 if (alpha[i] != 0) EXPECT_EQ(rgb.mid(3 * i, 3).toHex(), opaqueRgb.mid(3 * i, 3).toHex()) << "pixel " << i;
+        }
+    }
+}
+
+// Grey files of 1, 2 and 4 bits whose tRNS level makes every third pixel transparent, loaded (composited onto
+// black), assigned and saved, then loaded and saved once more: the file written is grey of the bitmap's depth
+// (2-bit levels become 4-bit ones, 0 5 10 15) with a tRNS level; its transparent pixels are those of the file
+// (ImageMagick's alpha, identify -verbose), the opaque ones keep their levels. A picture whose every level is
+// taken by an opaque pixel (one painted in the key's level after loading) is written in 8 bits with a free level.
+TEST_F(PeerFiles, ColourKeyTransparencyOfLowDepthGreyFilesIsKeptThroughLoadAndSave)
+{
+    ASSERT_FALSE(Tool("pngcheck").isEmpty()) << "pngcheck is not installed";
+    ASSERT_FALSE(Tool("identify").isEmpty()) << "ImageMagick's identify is not installed";
+    struct TLowGreyCase {
+        const char* Name;
+        int Depth;
+        uint16_t Key;
+        std::vector<uint16_t> Opaque;  // the other pixels' samples, used in turn
+        TImageFormat Format;
+        bool PaintKeyLevel;  // after loading, pixel (0, 0) (opaque) is painted in the key's level
+        int SavedDepth;
+        QByteArray SavedTrns;
+    };
+    const TLowGreyCase cases[] = {
+        {"1 bit, white transparent", 1, 1, {0}, ifBlackWhite, false, 1, QByteArray("\0\x01", 2)},
+        {"1 bit, black transparent", 1, 0, {1}, ifBlackWhite, false, 1, QByteArray("\0\x00", 2)},
+        // Level 2 of 2 bits is 10 of 4 bits (170 in 8).
+        {"2 bit", 2, 2, {0, 1, 3}, ifGray16, false, 4, QByteArray("\0\x0a", 2)},
+        {"4 bit", 4, 7, {0, 15, 8, 6, 1}, ifGray16, false, 4, QByteArray("\0\x07", 2)},
+        // Black and white both taken: 8 bits, where 255 (the key) and 0 (the fill) are taken and 1 is free.
+        {"1 bit, both levels taken", 1, 1, {0}, ifBlackWhite, true, 8, QByteArray("\0\x01", 2)},
+        // All 16 levels taken: 8 bits; 119 (the key, 7 x 17) and 0 are taken, 1 is free.
+        {"4 bit, every level taken", 4, 7, {0, 1, 2, 3, 4, 5, 6, 8, 9, 10, 11, 12, 13, 14, 15}, ifGray16, true, 8,
+         QByteArray("\0\x01", 2)},
+    };
+    for (const TLowGreyCase& c : cases) {
+        SCOPED_TRACE(c.Name);
+        const int width = 21, height = 5;
+        const int top = (1 << c.Depth) - 1;
+        std::vector<std::vector<uint16_t>> pixels;
+        QByteArray alpha, grey;  // ImageMagick's alpha and grey level of each pixel, 8 bits
+        for (int i = 0, next = 0; i < width * height; ++i) {
+            const bool clear = i % 3 == 1;
+            uint16_t v = clear ? c.Key : c.Opaque[size_t(next++) % c.Opaque.size()];
+            pixels.push_back({v});
+            if (i == 0 && c.PaintKeyLevel) v = c.Key;
+            alpha.append(clear ? '\0' : '\xff');
+            grey.append(char(v * 255 / top));
+        }
+        WriteFile(Path("low.png"), HandMadePng(width, height, c.Depth, 0, pixels, QByteArray(1, '\0') + char(c.Key)));
+        ASSERT_EQ(PeerAlpha(Path("low.png")), alpha) << "ImageMagick reads the hand-made file as it was made";
+
+        QByteArray file = ReadFile(Path("low.png"));
+        for (int round = 1; round <= 2; ++round) {
+            SCOPED_TRACE(round);
+            auto loaded = LoadPage<TPngGraphic>(file);
+            ASSERT_EQ(loaded->ImageFormat(), round == 1 || c.SavedDepth < 8 ? c.Format : ifGray256);
+            EXPECT_TRUE(loaded->SaveTransparent());
+            EXPECT_EQ(loaded->GetRGB(1, 0), CBlackRgb) << "a transparent pixel shows the background";
+            if (round == 1 && c.PaintKeyLevel)
+                loaded->SetPaletteIndex(0, 0, c.Format == ifGray16 ? c.Key * (c.Depth == 2 ? 5 : 1) : c.Key);
+            file = SaveToBytes(*CopyAs<TPngGraphic>(*loaded));
+            WriteFile(Path("saved.png"), file);
+            const TToolResult check = RunTool(Tool("pngcheck"), {"-v", Path("saved.png")});
+            EXPECT_EQ(check.ExitCode, 0) << check.Out.toStdString();
+            EXPECT_EQ(HeaderOf(file), std::make_pair(c.SavedDepth, 0));
+            const std::vector<TChunk> chunks = ListChunks(file);
+            const TChunk* trns = FindChunk(chunks, "tRNS");
+            ASSERT_NE(trns, nullptr);
+            EXPECT_EQ(trns->Data.toHex(), c.SavedTrns.toHex());
+            const TToolResult verbose = RunTool(Tool("identify"), {"-verbose", Path("saved.png")});
+            EXPECT_EQ(verbose.ExitCode, 0) << verbose.Err.toStdString();
+            EXPECT_TRUE(verbose.Out.contains("Alpha:")) << "identify -verbose finds an alpha channel";
+            EXPECT_EQ(PeerAlpha(Path("saved.png")), alpha);
+            const QByteArray rgb = PeerRgb(Path("saved.png"));
+            ASSERT_EQ(rgb.size(), 3 * grey.size());
+            for (int i = 0; i < alpha.size(); ++i)
+                if (alpha[i] != 0)
+                    EXPECT_EQ(rgb.mid(3 * i, 3).toHex(), QByteArray(3, grey[i]).toHex()) << "pixel " << i;
         }
     }
 }

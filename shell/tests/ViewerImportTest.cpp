@@ -10,7 +10,9 @@
 #include "foundation/dialogs/omPublic_filedlg.h"
 #include "foundation/gui/dialogProgress.h"
 
+#include <QBuffer>
 #include <QCheckBox>
+#include <QImage>
 #include <QElapsedTimer>
 #include <QPushButton>
 #include <QLabel>
@@ -376,9 +378,10 @@ TEST_F(ViewerImportTest, AddFolderNamesTheFilesItLeavesOutOnce)
     EXPECT_EQ(Messages().size(), before);
 }
 
-// Files with a picture's name that cannot be read (text named .jpg, zeros named .png, an empty TIFF) are added
-// with the red cross as their thumbnail, and named once per import, at its end: through Add Images from Disk,
-// a drop of the files, a drop of their folder and Add Folder.
+// Files with a picture's name that cannot be read (text named .jpg, zeros named .png, an empty TIFF, a PNG cut
+// inside its image data, a JPEG whose good first bytes go on in garbage) are added with the red cross as their
+// thumbnail, and named once per import, at its end: through Add Images from Disk, a drop of the files, a drop
+// of their folder and Add Folder. A JPEG cut inside its scan still loads (its lower part grey): not named.
 TEST_F(ViewerImportTest, ImportsNameTheDamagedFilesTheyAddedOnceTheyAreRead)
 {
     const QString folder = Scratch.path() + QStringLiteral("/damaged");
@@ -386,7 +389,29 @@ TEST_F(ViewerImportTest, ImportsNameTheDamagedFilesTheyAddedOnceTheyAreRead)
     const QString text = WriteBytes(folder + QStringLiteral("/text.jpg"), "a text file, not a picture");
     const QString zeros = WriteBytes(folder + QStringLiteral("/zeros.png"), QByteArray(64, '\0'));
     const QString empty = WriteBytes(folder + QStringLiteral("/empty.tif"), QByteArray());
-    const QStringList damaged{empty, text, zeros};  // sorted
+    QByteArray png;
+    {
+        QImage noise(64, 48, QImage::Format_RGB32);
+        for (int y = 0; y < noise.height(); ++y)
+            for (int x = 0; x < noise.width(); ++x) noise.setPixel(x, y, qRgb((x * 37 + y * 11) & 255, (x * y * 7) & 255, (x ^ y) * 5 & 255));
+        QBuffer buffer(&png);
+        buffer.open(QIODevice::WriteOnly);
+        ASSERT_TRUE(noise.save(&buffer, "PNG"));
+    }
+    ASSERT_GT(png.indexOf("IDAT"), 0);
+    const QString cut = WriteBytes(folder + QStringLiteral("/cut.png"), png.left(png.indexOf("IDAT") + 200));
+    QByteArray garbage = SolidJpeg(40, 30, Qt::darkGreen).left(20);
+    for (int i = 0; i < 3000; ++i) garbage.append(char((i * 7919 + 13) % 251));
+    const QString garbled = WriteBytes(folder + QStringLiteral("/garbled.jpg"), garbage);
+    const QByteArray whole = SolidJpeg(40, 30, Qt::darkGreen);
+    // Cut a few bytes into the scan's data, after the scan's header.
+    const qsizetype scan = whole.indexOf("\xff\xda");
+    ASSERT_GT(scan, 0);
+    const int scanHeader = (uchar(whole[scan + 2]) << 8) | uchar(whole[scan + 3]);
+    const QString cutJpeg = WriteBytes(folder + QStringLiteral("/short.jpg"), whole.left(scan + 2 + scanHeader + 4));
+    QStringList damaged{empty, text, zeros, cut, garbled};
+    damaged.sort();
+    const QStringList files{good, text, zeros, empty, cut, garbled, cutJpeg};
     const QString said = QStringLiteral("These files could not be read: they are damaged, or not pictures of the kind their "
                                         "names say. They show a red cross.");
     enum TRoad { AddImages, DropFiles, DropFolder, AddFolder };
@@ -406,10 +431,10 @@ TEST_F(ViewerImportTest, ImportsNameTheDamagedFilesTheyAddedOnceTheyAreRead)
         TFileDialogsScope scope(&chooser);
         switch (road.Road) {
         case AddImages:
-            chooser.Files = {good, text, zeros, empty};
+            chooser.Files = files;
             Viewer->actAddImagesFromDiskExecute();
             break;
-        case DropFiles: Viewer->ImportDroppedFiles(-1, {good, text, zeros, empty}, Qt::CopyAction); break;
+        case DropFiles: Viewer->ImportDroppedFiles(-1, files, Qt::CopyAction); break;
         case DropFolder:
             Viewer->ImportDroppedFiles(-1, {folder}, Qt::CopyAction);
             ASSERT_EQ(gallery->SubFolders()->Count(), 1);
@@ -424,14 +449,14 @@ TEST_F(ViewerImportTest, ImportsNameTheDamagedFilesTheyAddedOnceTheyAreRead)
             Viewer->actAddFolderAsSubCollectionExecute();
             break;
         }
-        EXPECT_EQ(gallery->TotalImages(), 1 + 4) << "the damaged files are added too";
+        EXPECT_EQ(gallery->TotalImages(), 1 + files.size()) << "the damaged files are added too";
         ASSERT_EQ(Messages().size(), before + 1) << Messages().join(" | ").toStdString();
         QStringList lines = Messages().last().split(QLatin1Char('\n'));
         ASSERT_GE(lines.size(), 3);
         EXPECT_EQ(lines.takeFirst(), said);
         EXPECT_EQ(lines.takeFirst(), QString());
         lines.sort();
-        EXPECT_EQ(lines, damaged);
+        EXPECT_EQ(lines, damaged) << lines.join(" | ").toStdString();
         // Their thumbnails read again: nothing more is said.
         ASSERT_TRUE(Settle(*Viewer->ReaderPool()));
         Viewer->UpdateThumbs(Viewer->CurrentCollection, false, true, true, false);

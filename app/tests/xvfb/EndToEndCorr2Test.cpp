@@ -5,6 +5,7 @@
 #include "shell/dialogImportFolder.h"
 
 #include <QCheckBox>
+#include <QFile>
 #include <QTemporaryDir>
 
 namespace brs::test::e2e {
@@ -26,8 +27,9 @@ protected:
     QTemporaryDir Scratch;
 };
 
-// Add Folder (thumbnails made afterwards) over a folder holding two photos, a text file named ".jpg" and zeros
-// named ".png": all four are in the collection, and at the end one message names the two damaged files.
+// Add Folder (thumbnails made afterwards) over a folder holding two photos, a text file named ".jpg", zeros
+// named ".png" and a photo made by ImageMagick as PNG and cut inside its image data: all five are in the
+// collection, and at the end one message names the three damaged files.
 TEST_F(EndToEndCorr2, AddFolderNamesTheDamagedFilesOnceTheyAreRead)
 {
     const QString folder = Scratch.filePath(QStringLiteral("Card"));
@@ -35,6 +37,16 @@ TEST_F(EndToEndCorr2, AddFolderNamesTheDamagedFilesOnceTheyAreRead)
     for (const char* name : {"a.jpg", "b.jpg"})
         RunPeerWithEvents(QStringLiteral("convert"), {QStringLiteral("-size"), QStringLiteral("320x240"),
                                                       QStringLiteral("gradient:red-blue"), folder + QLatin1Char('/') + QLatin1String(name)});
+    const QString cut = folder + QStringLiteral("/e.png");
+    RunPeerWithEvents(QStringLiteral("convert"), {QStringLiteral("-size"), QStringLiteral("320x240"),
+                                                  QStringLiteral("plasma:"), cut});
+    {
+        QFile file(cut);
+        ASSERT_TRUE(file.open(QIODevice::ReadWrite));
+        const QByteArray bytes = file.readAll();
+        ASSERT_GT(bytes.indexOf("IDAT"), 0);
+        ASSERT_TRUE(file.resize(bytes.indexOf("IDAT") + 4000));
+    }
     const QString text = folder + QStringLiteral("/c.jpg");
     const QString zeros = folder + QStringLiteral("/d.png");
     for (const auto& [file, bytes] : {std::pair{text, QByteArray("a text file, not a picture")},
@@ -68,15 +80,15 @@ TEST_F(EndToEndCorr2, AddFolderNamesTheDamagedFilesOnceTheyAreRead)
         EXPECT_TRUE(answers.Unexpected().isEmpty()) << answers.Unexpected().join(" | ").toStdString();
     }
     QStringList lines = said.split(QLatin1Char('\n'));
-    ASSERT_EQ(lines.size(), 4) << said.toStdString();
+    ASSERT_EQ(lines.size(), 5) << said.toStdString();
     EXPECT_EQ(lines[0], QStringLiteral("These files could not be read: they are damaged, or not pictures of the kind their "
                                        "names say. They show a red cross."));
     EXPECT_EQ(lines[1], QString());
     lines = lines.mid(2);
     lines.sort();
-    EXPECT_EQ(lines, QStringList({text, zeros}));
+    EXPECT_EQ(lines, QStringList({text, zeros, cut}));
     ASSERT_EQ(Frame()->Batch()->Collection()->SubFolders()->Count(), 1);
-    EXPECT_EQ(Frame()->Batch()->Collection()->SubFolders()->Items(0)->Images(), 4);
+    EXPECT_EQ(Frame()->Batch()->Collection()->SubFolders()->Items(0)->Images(), 5);
 }
 
 }  // namespace

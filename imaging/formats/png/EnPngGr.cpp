@@ -337,12 +337,26 @@ void ReadRows(TPngReader& reader, TDibGraphic& g, size_t rowBytes, int passes, T
         }
 }
 
-// The rows of a colour-key file (grey or RGB of 8 or 16 bits with a tRNS colour), read with libpng's alpha
-// for the key: a transparent pixel takes the fill colour and its bit in the mask; every other pixel its
-// colour. Interlaced rows gather in a buffer of the whole image until the last pass.
+// The palette index of a grey level in a grey format of fewer than 8 bits (black and white, 16 greys), the
+// level itself in 8 bits.
+uint8_t GreyIndexOf(TImageFormat format, uint8_t level)
+{
+    if (format == ifBlackWhite)
+        return level >= 128 ? 1 : 0;
+    if (format == ifGray16)
+        return uint8_t((level + 8) / 17);
+    return level;
+}
+
+// The rows of a colour-key file (grey of any depth or RGB of 8 or 16 bits with a tRNS colour), read with
+// libpng's alpha for the key (low-depth grey widened to 8 bits on the way): a transparent pixel takes the fill
+// colour and its bit in the mask; every other pixel its colour, a grey level put back to the bitmap's depth.
+// Interlaced rows gather in a buffer of the whole image until the last pass.
 void ReadColourKeyRows(TPngReader& reader, TDibGraphic& g, size_t rowBytes, int passes, bool grey, TRgb fill,
                        QBitArray& mask, TProgressReporter& progress)
 {
+    const TImageFormat format = g.ImageFormat();
+    const bool packed = grey && (format == ifBlackWhite || format == ifGray16);
     const int width = g.Width(), height = g.Height();
     const int channels = grey ? 2 : 4;
     if (rowBytes != size_t(width) * size_t(channels))
@@ -362,7 +376,9 @@ void ReadColourKeyRows(TPngReader& reader, TDibGraphic& g, size_t rowBytes, int 
                 const bool clear = row[channels - 1] == 0;
                 if (clear)
                     mask.setBit(qsizetype(y) * width + x);
-                if (grey) {
+                if (packed) {
+                    g.SetPaletteIndex(x, y, GreyIndexOf(format, clear ? fill.Red : row[0]));
+                } else if (grey) {
                     out[x] = clear ? fill.Red : row[0];
                 } else {  // blue, green, red as the bitmap keeps them
                     out[3 * x] = clear ? fill.Blue : row[0];
@@ -392,11 +408,10 @@ void TPngGraphic::SingleLoadFromStream(QIODevice& Stream, int)
     const TRgb fileTransparent = hasTrns ? FileTransparentColor(png, info, h, transparentIndex) : CBlackRgb;
     FTransparentIndex = -1;
     FKeyMask = {};
-    // A grey or RGB file of 8 or 16 bits whose tRNS chunk names a colour: its transparent pixels are found
-    // here (the 16-bit key compared before the samples are cut to 8 bits) and remembered, so that a save
-    // marks the same pixels again.
-    const bool colourKey = hasTrns && h.Depth >= 8 &&
-                           (h.ColorType == PNG_COLOR_TYPE_RGB || h.ColorType == PNG_COLOR_TYPE_GRAY);
+    // A grey file of any depth or an RGB file whose tRNS chunk names a colour: its transparent pixels are
+    // found here (the key compared with the file's own samples, before they are cut to 8 bits or widened from
+    // fewer) and remembered, so that a save marks the same pixels again.
+    const bool colourKey = hasTrns && (h.ColorType == PNG_COLOR_TYPE_RGB || h.ColorType == PNG_COLOR_TYPE_GRAY);
     SetUpSampleLayout(reader, h);
     double correction = 1;
     FSrgbIntent = SetUpGamma(reader, h.Depth, FImageGamma, correction);
@@ -448,8 +463,25 @@ namespace {
 struct TPngLayout {
     bool Grey = false, TrueColor = false;
     int Depth = 8, ColorType = PNG_COLOR_TYPE_RGB, Interlace = PNG_INTERLACE_NONE;
+    // The depth of the bitmap's samples; Depth is more only when a grey colour key needs room (8).
+    int SampleDepth = 8;
     TGrayLevels Levels;  // of a grey format: the level written for each palette index
 };
+
+// The grey level of pixel x of a grey bitmap row at the bitmap's own depth (its index through the levels).
+uint32_t GreySample(const TPngLayout& l, const uint8_t* row, int x)
+{
+    const uint32_t index = l.SampleDepth == 1   ? (row[x >> 3] >> (7 - (x & 7))) & 1
+                           : l.SampleDepth == 4 ? (row[x >> 1] >> ((x & 1) ? 0 : 4)) & 15
+                                                : row[x];
+    return l.Levels.Ramp ? index : l.Levels.Level[index];
+}
+
+// A grey sample of the bitmap's depth at the depth written (a low-depth level widened to 8 bits).
+uint32_t WrittenSample(const TPngLayout& l, uint32_t sample)
+{
+    return l.Depth == l.SampleDepth ? sample : sample * 255 / ((1u << l.SampleDepth) - 1);
+}
 
 // Grey formats (and black-and-white with plain black and white) as grey levels through their palette,
 // true colour as RGB, the rest as a palette; at most 8 bits a sample. A 4-bit grey image whose palette
@@ -458,7 +490,7 @@ TPngLayout LayoutOf(const TDibGraphic& g, bool progressive)
 {
     const TImageFormat format = g.ImageFormat();
     TPngLayout l;
-    l.Depth = std::min(GetBitDepth(format), 8);
+    l.Depth = l.SampleDepth = std::min(GetBitDepth(format), 8);
     const bool greyFormat = format == ifGray16 || format == ifGray256;
     if (greyFormat)
         l.Levels = GrayLevelsOf(*g.Palette(), l.Depth);
@@ -584,42 +616,76 @@ using TRowRewrite = std::function<png_bytep(int y, png_bytep row)>;
 // The key colour (or alpha) that marks the transparent pixels of a colour-key file again: the file's own
 // colour, or the colour loading gave them, when no other pixel holds it as written, else the first colour no
 // other pixel holds; alpha only when every colour is taken.
+// A grey picture of fewer than 8 bits whose every level is taken is written in 8 bits (Widened), where a free
+// level is always found.
 struct TColourKey {
-    bool Alpha = false;
-    TRgb Key = CBlackRgb;  // a grey level in red for grey pictures
+    bool Alpha = false, Widened = false;
+    TRgb Key = CBlackRgb;  // a grey sample at the depth written in red for grey pictures
 };
 
 TColourKey ChooseColourKey(TDibGraphic& g, const TPngLayout& l, const QBitArray& mask, std::initializer_list<TRgb> candidates)
 {
     const int width = g.Width(), height = g.Height();
-    const auto value = [&](TRgb c) { return l.Grey ? uint32_t(c.Red) : (uint32_t(c.Red) << 16) | (uint32_t(c.Green) << 8) | c.Blue; };
+    const uint32_t greyMax = (1u << l.SampleDepth) - 1;
+    // A candidate's 8-bit grey level at the bitmap's depth.
+    const auto greyOf = [&](uint8_t level) { return (uint32_t(level) * greyMax + 127) / 255; };
+    const auto value = [&](TRgb c) { return l.Grey ? greyOf(c.Red) : (uint32_t(c.Red) << 16) | (uint32_t(c.Green) << 8) | c.Blue; };
     std::vector<uint64_t> used(l.Grey ? 4 : (1u << 24) / 64, 0);
     for (int y = 0; y < height; ++y) {
         const uint8_t* row = g.ScanLine(y);
         for (int x = 0; x < width; ++x) {
             if (mask.testBit(qsizetype(y) * width + x))
                 continue;
-            const uint32_t v = l.Grey ? uint32_t(l.Levels.Ramp ? row[x] : l.Levels.Level[row[x]])
+            const uint32_t v = l.Grey ? GreySample(l, row, x)
                                       : (uint32_t(row[3 * x + 2]) << 16) | (uint32_t(row[3 * x + 1]) << 8) | row[3 * x];
             used[v >> 6] |= uint64_t(1) << (v & 63);
         }
     }
     const auto taken = [&](uint32_t v) { return (used[v >> 6] >> (v & 63)) & 1; };
+    const auto grey = [](uint32_t v) { return MakeRgb(uint8_t(v), uint8_t(v), uint8_t(v)); };
     for (const TRgb c : candidates)
         if (!taken(value(c)))
-            return {false, c};
-    for (uint32_t v = 0; v < used.size() * 64; ++v)
+            return {false, false, l.Grey ? grey(value(c)) : c};
+    const uint32_t values = l.Grey ? greyMax + 1 : uint32_t(used.size() * 64);
+    for (uint32_t v = 0; v < values; ++v)
         if (!taken(v))
-            return {false, l.Grey ? MakeRgb(uint8_t(v), uint8_t(v), uint8_t(v))
-                                  : MakeRgb(uint8_t(v >> 16), uint8_t(v >> 8), uint8_t(v))};
-    return {true, CBlackRgb};
+            return {false, false, l.Grey ? grey(v) : MakeRgb(uint8_t(v >> 16), uint8_t(v >> 8), uint8_t(v))};
+    if (l.Grey && l.SampleDepth < 8) {
+        // Every level of the few is taken: in 8 bits they are spread out, and the candidates' own levels
+        // or the first level between them is free.
+        std::vector<bool> wide(256, false);
+        for (uint32_t v = 0; v <= greyMax; ++v)
+            wide[v * 255 / greyMax] = true;
+        for (const TRgb c : candidates)
+            if (!wide[c.Red])
+                return {false, true, grey(c.Red)};
+        for (uint32_t v = 0; v < 256; ++v)
+            if (!wide[v])
+                return {false, true, grey(v)};
+    }
+    return {true, false, CBlackRgb};
 }
 
 // The rows of a colour-key file's picture with its transparent pixels in the key colour, or with alpha.
+// Grey rows are taken from the bitmap's rows as they are (through their levels here) and packed at the depth
+// written.
 TRowRewrite ColourKeyRows(const TPngLayout& l, int width, const QBitArray& mask, const TColourKey& key,
                           std::vector<png_byte>& buffer)
 {
     const int channels = (l.Grey ? 1 : 3) + (key.Alpha ? 1 : 0);
+    if (l.Grey && !key.Alpha) {
+        buffer.assign((size_t(width) * size_t(l.Depth) + 7) / 8, 0);
+        return [&l, width, &mask, key, &buffer](int y, png_bytep row) {
+            std::fill(buffer.begin(), buffer.end(), png_byte(0));
+            for (int x = 0; x < width; ++x) {
+                const bool clear = mask.testBit(qsizetype(y) * width + x);
+                const uint32_t v = clear ? key.Key.Red : WrittenSample(l, GreySample(l, row, x));
+                const size_t bit = size_t(x) * size_t(l.Depth);
+                buffer[bit >> 3] |= png_byte(v << (8 - l.Depth - (bit & 7)));
+            }
+            return buffer.data();
+        };
+    }
     buffer.assign(size_t(width) * size_t(channels), 0);
     return [&l, width, &mask, key, &buffer, channels](int y, png_bytep row) {
         png_bytep out = buffer.data();
@@ -634,6 +700,8 @@ TRowRewrite ColourKeyRows(const TPngLayout& l, int width, const QBitArray& mask,
                     out[1] = key.Key.Green;
                     out[2] = key.Key.Red;
                 }
+            } else if (l.Grey) {
+                out[0] = png_byte(GreySample(l, row, x));
             } else {
                 std::copy(row + x * colours, row + (x + 1) * colours, out);
             }
@@ -649,7 +717,8 @@ void WriteRows(TPngWriter& writer, TDibGraphic& g, const TPngLayout& l, int pass
 {
     const int rows = g.Height();
     const int64_t span = int64_t(passes) * (rows - 1);
-    const bool mapped = l.Grey && !l.Levels.Ramp;
+    // A rewrite takes the bitmap's own rows.
+    const bool mapped = l.Grey && !l.Levels.Ramp && !rewrite;
     std::vector<png_byte> levels(mapped ? size_t(g.ScanLineSize()) : 0);
     for (int pass = 0; pass < passes; ++pass)
         for (int y = 0; y < rows; ++y) {
@@ -684,10 +753,12 @@ void TPngGraphic::SaveToStream(QIODevice& Stream)
 
     TPngLayout l = LayoutOf(*this, FSaveProgressive);
     // A colour-key file's transparent pixels, while they are as loading left them, are marked again.
-    const bool keyed = FSaveTransparent && (l.TrueColor || (l.Grey && l.Depth == 8)) && KeyMaskHolds();
+    const bool keyed = FSaveTransparent && (l.TrueColor || l.Grey) && KeyMaskHolds();
     TColourKey key;
     if (keyed) {
         key = ChooseColourKey(*this, l, FKeyMask.Bits, {FTransparentColor, FKeyMask.Fill});
+        if (key.Widened)
+            l.Depth = 8;
         if (key.Alpha)
             l.ColorType = l.Grey ? PNG_COLOR_TYPE_GRAY_ALPHA : PNG_COLOR_TYPE_RGB_ALPHA;
     }
@@ -723,13 +794,18 @@ bool TPngGraphic::KeyMaskHolds()
         FKeyMask.Bits.size() != qsizetype(width) * height)
         return false;
     const bool grey = FKeyMask.Format != ifTrueColor;
+    const bool packed = FKeyMask.Format == ifBlackWhite || FKeyMask.Format == ifGray16;
     const TRgb f = FKeyMask.Fill;
+    const int fillIndex = GreyIndexOf(FKeyMask.Format, f.Red);
     for (int y = 0; y < height; ++y) {
         const uint8_t* row = ScanLine(y);
-        for (int x = 0; x < width; ++x)
-            if (FKeyMask.Bits.testBit(qsizetype(y) * width + x) &&
-                (grey ? row[x] != f.Red : row[3 * x] != f.Blue || row[3 * x + 1] != f.Green || row[3 * x + 2] != f.Red))
+        for (int x = 0; x < width; ++x) {
+            if (!FKeyMask.Bits.testBit(qsizetype(y) * width + x))
+                continue;
+            if (packed ? GetPaletteIndex(x, y) != fillIndex
+                       : grey ? row[x] != f.Red : row[3 * x] != f.Blue || row[3 * x + 1] != f.Green || row[3 * x + 2] != f.Red)
                 return false;
+        }
     }
     return true;
 }
