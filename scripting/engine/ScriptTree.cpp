@@ -1577,8 +1577,9 @@ const TScriptMemberCache& ScriptMemberOf(TRunContext& c, const TMember& m, const
             s.Method = r;
         return s;
     }
-    if (!cls.Fields.contains(key) || (cls.PrivateFields.contains(key) && !own)) return s;
-    s.FieldKey = key;
+    const int slot = cls.FieldSlot(key);
+    if (slot < 0 || (cls.PrivateFields.contains(key) && !own)) return s;
+    s.FieldSlot = slot;
     s.Read = !cls.Getters.contains(key);
     s.Write = !cls.Setters.contains(key);
     return s;
@@ -1672,7 +1673,7 @@ TScriptValue TMember::EvalFound(TRunContext& c, TPersistent* obj, const TatScrip
                 // The object's handle as the member's look-up saw it (no look-up by address).
                 return CallScriptMethod(c, *s.Method, obj, Cache.Object == obj ? Cache.Handle : 0, Args, this);
             }
-            if (s.Read && Args.empty()) return TScriptValue::FromVariant(own->Fields.value(s.FieldKey));
+            if (s.Read && Args.empty()) return TScriptValue::FromVariant(own->Field(s.FieldSlot));
         }
     }
     if (Cache.Method) {
@@ -1723,7 +1724,7 @@ void TMember::Assign(TRunContext& c, TScriptValue value) const
         if (basic::TBasicObject* own = PlainScriptObject(obj)) {
             if (const TScriptMemberCache& s = ScriptMemberOf(c, *this, *own); s.Write) {
                 // Past the memory budget the variable keeps its value.
-                RunNative(c, this, [&] { own->SetField(s.FieldKey, value.ToVariant()); });
+                RunNative(c, this, [&] { own->SetField(s.FieldSlot, value.ToVariant()); });
                 return;
             }
         }
