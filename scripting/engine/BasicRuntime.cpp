@@ -259,7 +259,9 @@ void TBasicObject::SetField(int slot, const Variant& value)
 {
     // Past the budget the variable stays as it was.
     Variant& field = FieldValues[static_cast<size_t>(slot)];
-    if (const int64_t change = HeldBytes(value) - HeldBytes(field)) FieldsCharge.Change(change);
+    // Numbers and objects hold nothing beside the variable.
+    if (value.IsStr() || value.IsArray() || field.IsStr() || field.IsArray())
+        if (const int64_t change = HeldBytes(value) - HeldBytes(field)) FieldsCharge.Change(change);
     field = value;
 }
 

@@ -108,6 +108,12 @@ public:
     TScriptMemoryCharge FieldsCharge;
     const Variant& Field(int slot) const { return FieldValues[static_cast<size_t>(slot)]; }
     void SetField(int slot, const Variant& value);
+    // Whether the variable holds nothing beside itself (no text, no array) for the budget to count.
+    bool FieldHoldsNothing(int slot) const
+    {
+        const Variant& v = Field(slot);
+        return !v.IsStr() && !v.IsArray();
+    }
     void CountFields();   // the whole of FieldValues, in place of what was counted
     bool Terminated = false;   // its Class_Terminate or destructor has run (or is running)
     bool Constructing = false; // its constructor runs (Pascal)

@@ -1637,9 +1637,21 @@ bool TMember::EvalI(TRunContext& c, int64_t& i, TScriptValue& v) const
 {
     TFoundMember f;
     if (!FindMember(c, *this, f)) return Fallback->EvalI(c, i, v);
-    // A property with a direct getter (L.Count) read straight into v.
+    // A script object's Integer variable read straight from its place.
     const TatProperty* p = Cache.Prop;
     TPersistent* obj = f.Obj;
+    if (p && !f.ClassRef && Args.empty())
+        if (basic::TBasicObject* own = PlainScriptObject(obj))
+            if (const TScriptMemberCache& s = ScriptMemberOf(c, *this, *own); s.Read && !s.Method) {
+                const Variant& field = own->Field(s.FieldSlot);
+                if (field.VarType() != varInteger) {
+                    v = TScriptValue::FromVariant(field);
+                    return false;
+                }
+                i = field.RawInt();
+                return true;
+            }
+    // A property with a direct getter (L.Count) read straight into v.
     if (p && (p->IndexCount > 0 || Args.empty()) && HasDirectReader(*p, static_cast<bool>(p->DirectGetter), obj, Args))
         ReadPropDirect(c, *p, obj, Cache.Class, Args, this, v, [&](const int64_t* ints) { p->DirectGetter(*obj, ints, v); });
     else
@@ -1723,6 +1735,11 @@ void TMember::Assign(TRunContext& c, TScriptValue value) const
     if ((Cache.Prop || Cache.Method) && !classRef && Args.empty() && !Indexed) {
         if (basic::TBasicObject* own = PlainScriptObject(obj)) {
             if (const TScriptMemberCache& s = ScriptMemberOf(c, *this, *own); s.Write) {
+                // An Integer over a variable that holds no text or array: nothing to count.
+                if (value.VarType() == varInteger && own->FieldHoldsNothing(s.FieldSlot)) {
+                    own->FieldValues[static_cast<size_t>(s.FieldSlot)].AssignInt(static_cast<int>(value.RawInt()));
+                    return;
+                }
                 // Past the memory budget the variable keeps its value.
                 RunNative(c, this, [&] { own->SetField(s.FieldSlot, value.ToVariant()); });
                 return;
