@@ -1637,25 +1637,26 @@ bool TMember::EvalI(TRunContext& c, int64_t& i, TScriptValue& v) const
 {
     TFoundMember f;
     if (!FindMember(c, *this, f)) return Fallback->EvalI(c, i, v);
-    // A script object's Integer variable read straight from its place.
+    // A property with a direct getter (L.Count) read straight into v.
     const TatProperty* p = Cache.Prop;
     TPersistent* obj = f.Obj;
-    if (p && !f.ClassRef && Args.empty())
-        if (basic::TBasicObject* own = PlainScriptObject(obj))
-            if (const TScriptMemberCache& s = ScriptMemberOf(c, *this, *own); s.Read && !s.Method) {
-                const Variant& field = own->Field(s.FieldSlot);
-                if (field.VarType() != varInteger) {
-                    v = TScriptValue::FromVariant(field);
-                    return false;
-                }
-                i = field.RawInt();
-                return true;
-            }
-    // A property with a direct getter (L.Count) read straight into v.
-    if (p && (p->IndexCount > 0 || Args.empty()) && HasDirectReader(*p, static_cast<bool>(p->DirectGetter), obj, Args))
+    if (p && (p->IndexCount > 0 || Args.empty()) && HasDirectReader(*p, static_cast<bool>(p->DirectGetter), obj, Args)) {
         ReadPropDirect(c, *p, obj, Cache.Class, Args, this, v, [&](const int64_t* ints) { p->DirectGetter(*obj, ints, v); });
-    else
+    } else {
+        // A script object's Integer variable read straight from its place.
+        if (p && !f.ClassRef && Args.empty())
+            if (basic::TBasicObject* own = PlainScriptObject(obj))
+                if (const TScriptMemberCache& s = ScriptMemberOf(c, *this, *own); s.Read && !s.Method) {
+                    const Variant& field = own->Field(s.FieldSlot);
+                    if (field.VarType() != varInteger) {
+                        v = TScriptValue::FromVariant(field);
+                        return false;
+                    }
+                    i = field.RawInt();
+                    return true;
+                }
         v = EvalFound(c, obj, f.ClassRef);
+    }
     if (v.VarType() != varInteger) return false;
     i = v.RawInt();
     return true;
