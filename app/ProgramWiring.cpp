@@ -108,9 +108,11 @@ void InstallWaitCursor() { SetHourglassHook(&ShowWaitCursor); }
 void InstallScripting() { script::InstallProgramScripting({&ShowSplash, &SplashIsVisible}); }
 // The collection viewer's script: edited in the memo dialog with its syntax beside it, run as a script item
 // without a form in that syntax.
+// The dialog is owned by the window it is opened from, so that the window manager hands the activation
+// back to that window when it closes.
 bool EditScriptInMemo(const QString& Caption, QStringList& Lines, TScriptSyntax& Syntax)
 {
-    std::unique_ptr<editors::TdlgMemoEdit> dialog(NewForm<editors::TdlgMemoEdit>(nullptr));
+    std::unique_ptr<editors::TdlgMemoEdit> dialog(NewForm<editors::TdlgMemoEdit>(QApplication::activeWindow()));
     dialog->setWindowTitle(Caption);
     dialog->SetLines(Lines);
     dialog->OfferChoice(QStringLiteral("Syntax:"), {QStringLiteral("Pascal"), QStringLiteral("Basic")},

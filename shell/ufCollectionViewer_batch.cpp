@@ -27,6 +27,7 @@
 #include "foundation/dialogs/omPublic_filedlg.h"
 #include "foundation/dialogs/omPublic_msgdlg.h"
 #include "foundation/gui/dialogProgress.h"
+#include "foundation/gui/omPublic_dialogs.h"
 #include "foundation/settings/omPublic.h"
 #include "foundation/settings/omPublic_translate.h"
 #include "foundation/system/VolumeInfo.h"
@@ -37,6 +38,10 @@
 #include "model/uWallSched_Model.h"
 #include "model/uWallSched_Moved.h"
 #include "model/uWallSched_ScriptObjects.h"
+
+#include <QApplication>
+#include <QPointer>
+#include <QScopeGuard>
 
 #include <mutex>
 
@@ -288,6 +293,16 @@ void TfraCollectionViewer::actScriptSelectedExecute()
         ReadFromRegistry(ScriptingSection, CollectionScriptSyntaxKey, QStringLiteral("Pascal")).ToString() == QLatin1String("Basic")
             ? TScriptSyntax::Basic
             : TScriptSyntax::Pascal;
+    // The window the command came from takes the keys again once the editor, the run and its messages are
+    // gone, with the focus where it was: a window manager gives the activation to a window of its choice
+    // when a window it saw without an owner closes.
+    const QPointer<QWidget> home = window();
+    const QPointer<QWidget> focus = QApplication::focusWidget();
+    const auto comeBack = qScopeGuard([&] {
+        if (!home || !home->isVisible() || QApplication::activeModalWidget()) return;
+        ForceForegroundWindow(home);
+        if (focus && focus->window() == home) focus->setFocus(Qt::OtherFocusReason);
+    });
     const TScriptTextEditor editor = Installed(&TBatchSeams::Editor);
     if (!editor || !editor(Tr("Script selected items..."), lines, syntax)) return;
     text.SetList(lines);

@@ -619,7 +619,7 @@ private:
             const TBasicToken& field = ExpectIdent();
             if (Peek().Kind == BTok::LParen) Error(QStringLiteral("A class variable cannot be an array with bounds"), Peek());
             ParseAsType();
-            cls.Fields.insert(field.Text.toLower(), field.Text);
+            cls.AddField(field.Text.toLower(), field.Text);
             if (hidden) cls.PrivateFields.insert(field.Text.toLower());
         } while (Accept(BTok::Comma));
     }

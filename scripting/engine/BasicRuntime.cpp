@@ -153,6 +153,13 @@ bool IsDestructor(const TBasicClass& cls, const QString& key)
     return !cls.DestructorName.isEmpty() && cls.DestructorName.compare(key, Qt::CaseInsensitive) == 0;
 }
 
+// A variable of the object by its name (key in lower case); nothing when its class has none of that name.
+Variant FieldOf(const TBasicObject& obj, const QString& key)
+{
+    const int slot = obj.Class->FieldSlot(key);
+    return slot >= 0 ? obj.Field(slot) : Variant();
+}
+
 // obj.Name and obj.Name(args): a method, a Property Get or a variable of the object's class.
 void ReadMember(TatCall& c, const QString& key, const QString& name, TReach reach)
 {
@@ -164,11 +171,11 @@ void ReadMember(TatCall& c, const QString& key, const QString& name, TReach reac
         c.Result = CallMember(c, obj, *m, 0, c.ArgCount());
     } else if (const auto g = cls.Getters.constFind(key); g != cls.Getters.cend() && (c.ArgCount() == 0 || g->Indexes != 0)) {
         CheckReach(obj, g->Private, reach, name);
-        if (!g->Field.isEmpty()) c.Result = obj.Fields.value(g->Field);
+        if (!g->Field.isEmpty()) c.Result = FieldOf(obj, g->Field);
         else c.Result = CallMember(c, obj, *g, 0, c.ArgCount());
-    } else if (cls.Fields.contains(key) && c.ArgCount() == 0) {
+    } else if (const int slot = cls.FieldSlot(key); slot >= 0 && c.ArgCount() == 0) {
         CheckReach(obj, cls.PrivateFields.contains(key), reach, name);
-        c.Result = obj.Fields.value(key);
+        c.Result = obj.Field(slot);
     } else if (cls.Setters.contains(key)) {
         throw EScriptError(QStringLiteral("Property '%1.%2' cannot be read").arg(cls.Name, name), 0, 0);
     } else {
@@ -183,12 +190,13 @@ void WriteMember(TatCall& c, const QString& key, const QString& name, TReach rea
     const TBasicClass& cls = *obj.Class;
     if (const auto s = cls.Setters.constFind(key); s != cls.Setters.cend()) {
         CheckReach(obj, s->Private, reach, name);
-        if (!s->Field.isEmpty()) obj.SetField(s->Field, c.Value());
-        else if (s->Indexes > 0) CallMember(c, obj, *s, 0, c.ArgCount());
+        if (!s->Field.isEmpty()) {
+            if (const int slot = cls.FieldSlot(s->Field); slot >= 0) obj.SetField(slot, c.Value());
+        } else if (s->Indexes > 0) CallMember(c, obj, *s, 0, c.ArgCount());
         else CallMember(c, obj, *s, c.ArgCount() - 1, 1);
-    } else if (cls.Fields.contains(key)) {
+    } else if (const int slot = cls.FieldSlot(key); slot >= 0) {
         CheckReach(obj, cls.PrivateFields.contains(key), reach, name);
-        obj.SetField(key, c.Value());
+        obj.SetField(slot, c.Value());
     } else if (cls.Getters.contains(key)) {
         throw EScriptError(QStringLiteral("Property '%1.%2' cannot be assigned to").arg(cls.Name, name), 0, 0);
     } else {
@@ -247,24 +255,32 @@ constexpr int64_t FieldBytes = 64 + static_cast<int64_t>(sizeof(Variant));
 constexpr int64_t TableBytes = 2048;
 }  // namespace
 
-void TBasicObject::SetField(const QString& key, const Variant& value)
+void TBasicObject::SetField(int slot, const Variant& value)
 {
     // Past the budget the variable stays as it was.
-    const auto it = Fields.find(key);
-    if (it == Fields.end()) {
-        FieldsCharge.Change(FieldBytes + HeldBytes(value));
-        Fields.insert(key, value);
-        return;
-    }
-    if (const int64_t change = HeldBytes(value) - HeldBytes(*it)) FieldsCharge.Change(change);
-    *it = value;
+    Variant& field = FieldValues[static_cast<size_t>(slot)];
+    // Numbers and objects hold nothing beside the variable.
+    if (value.IsStr() || value.IsArray() || field.IsStr() || field.IsArray())
+        if (const int64_t change = HeldBytes(value) - HeldBytes(field)) FieldsCharge.Change(change);
+    field = value;
 }
 
 void TBasicObject::CountFields()
 {
     int64_t bytes = TableBytes;
-    for (const Variant& v : std::as_const(Fields)) bytes += FieldBytes + HeldBytes(v);
+    for (const Variant& v : FieldValues) bytes += FieldBytes + HeldBytes(v);
     FieldsCharge.Set(bytes);
+}
+
+void TBasicClass::AddField(const QString& key, const QString& name, const Variant& init)
+{
+    Fields.insert(key, name);
+    if (const auto it = FieldSlots.constFind(key); it != FieldSlots.cend()) {
+        FieldInits[static_cast<size_t>(*it)] = init;
+        return;
+    }
+    FieldSlots.insert(key, static_cast<int>(FieldInits.size()));
+    FieldInits.push_back(init);
 }
 
 bool TBasicClass::Derives(const TBasicClass& other) const
@@ -281,7 +297,7 @@ TBasicObject* NewPart(const std::shared_ptr<const TBasicClass>& cls)
     static thread_local uint64_t serial = 0;
     auto* obj = new TBasicObject;
     obj->Class = cls;
-    obj->Fields = cls->FieldInits;
+    obj->FieldValues = cls->FieldInits;
     try {
         obj->CountFields();
     } catch (...) {

@@ -64,8 +64,11 @@ struct TBasicMember {
 struct TBasicClass {
     QString Name;
     std::shared_ptr<const TBasicClass> Parent;   // Pascal: the script class it derives from, if any
-    QHash<QString, QString> Fields;         // as written
-    QHash<QString, Variant> FieldInits;     // what a variable starts with (Pascal: as its type does)
+    QHash<QString, QString> Fields;         // as written; added through AddField
+    // Each variable's place in an object's FieldValues, and what it starts with there (Pascal: as its type
+    // does); a derived class keeps its parent's places and adds its own after them.
+    QHash<QString, int> FieldSlots;
+    std::vector<Variant> FieldInits;
     QSet<QString> PrivateFields;
     QHash<QString, TBasicMember> Methods;   // Sub and Function; Pascal procedures and functions
     QHash<QString, TBasicMember> Getters;   // Property Get; a Pascal property's read
@@ -85,6 +88,10 @@ struct TBasicClass {
     // objects are objects of that class, the script's part of each found through the scripter.
     QString HostClass;
     bool Derives(const TBasicClass& other) const;
+    // A variable (key in lower case): a new one takes the next place, one of that name keeps its place.
+    void AddField(const QString& key, const QString& name, const Variant& init = Variant());
+    // The place of a variable (key in lower case), -1 when the class has none of that name.
+    int FieldSlot(const QString& key) const { return FieldSlots.value(key, -1); }
     // Whether scripts reach a member of this name (key in lower case) on the class's objects: its
     // variables, methods and properties, and what every script object has (Free, ClassName, InheritsFrom).
     bool HasMember(const QString& key) const;
@@ -95,11 +102,19 @@ class TBasicObject : public TPersistent {
     BRS_CLASS(TBasicObject, TPersistent)
 public:
     std::shared_ptr<const TBasicClass> Class;
-    // Written through SetField, which counts what the variables hold against the run's memory budget.
-    QHash<QString, Variant> Fields;
+    // The variables by their places in the class (TBasicClass::FieldSlots). Written through SetField, which
+    // counts what the variables hold against the run's memory budget.
+    std::vector<Variant> FieldValues;
     TScriptMemoryCharge FieldsCharge;
-    void SetField(const QString& key, const Variant& value);
-    void CountFields();   // the whole of Fields, in place of what was counted
+    const Variant& Field(int slot) const { return FieldValues[static_cast<size_t>(slot)]; }
+    void SetField(int slot, const Variant& value);
+    // Whether the variable holds nothing beside itself (no text, no array) for the budget to count.
+    bool FieldHoldsNothing(int slot) const
+    {
+        const Variant& v = Field(slot);
+        return !v.IsStr() && !v.IsArray();
+    }
+    void CountFields();   // the whole of FieldValues, in place of what was counted
     bool Terminated = false;   // its Class_Terminate or destructor has run (or is running)
     bool Constructing = false; // its constructor runs (Pascal)
     uint64_t Serial = 0;       // objects made earlier have smaller numbers

@@ -638,7 +638,7 @@ void CollectScriptObjectFields(std::unordered_set<const TPersistent*>& held,
     while (!pending.empty()) {
         const basic::TBasicObject* o = pending.back();
         pending.pop_back();
-        for (const Variant& f : o->Fields) {
+        for (const Variant& f : o->FieldValues) {
             std::unordered_set<const TPersistent*> found;
             CollectObjects(f, found);
             for (const TPersistent* p : found)

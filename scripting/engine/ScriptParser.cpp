@@ -456,8 +456,7 @@ private:
         const Variant init = InitialValue(TSlotInit{0, type.Type, type.Shape, false, TScriptValue()}).ToVariant();
         for (const auto& [name, t] : names) {
             CheckNewMember(cls, name, t, false);
-            cls.Fields.insert(name.toLower(), name);
-            cls.FieldInits.insert(name.toLower(), init);
+            cls.AddField(name.toLower(), name, init);
         }
     }
 

@@ -1577,8 +1577,9 @@ const TScriptMemberCache& ScriptMemberOf(TRunContext& c, const TMember& m, const
             s.Method = r;
         return s;
     }
-    if (!cls.Fields.contains(key) || (cls.PrivateFields.contains(key) && !own)) return s;
-    s.FieldKey = key;
+    const int slot = cls.FieldSlot(key);
+    if (slot < 0 || (cls.PrivateFields.contains(key) && !own)) return s;
+    s.FieldSlot = slot;
     s.Read = !cls.Getters.contains(key);
     s.Write = !cls.Setters.contains(key);
     return s;
@@ -1639,10 +1640,23 @@ bool TMember::EvalI(TRunContext& c, int64_t& i, TScriptValue& v) const
     // A property with a direct getter (L.Count) read straight into v.
     const TatProperty* p = Cache.Prop;
     TPersistent* obj = f.Obj;
-    if (p && (p->IndexCount > 0 || Args.empty()) && HasDirectReader(*p, static_cast<bool>(p->DirectGetter), obj, Args))
+    if (p && (p->IndexCount > 0 || Args.empty()) && HasDirectReader(*p, static_cast<bool>(p->DirectGetter), obj, Args)) {
         ReadPropDirect(c, *p, obj, Cache.Class, Args, this, v, [&](const int64_t* ints) { p->DirectGetter(*obj, ints, v); });
-    else
+    } else {
+        // A script object's Integer variable read straight from its place.
+        if (p && !f.ClassRef && Args.empty())
+            if (basic::TBasicObject* own = PlainScriptObject(obj))
+                if (const TScriptMemberCache& s = ScriptMemberOf(c, *this, *own); s.Read && !s.Method) {
+                    const Variant& field = own->Field(s.FieldSlot);
+                    if (field.VarType() != varInteger) {
+                        v = TScriptValue::FromVariant(field);
+                        return false;
+                    }
+                    i = field.RawInt();
+                    return true;
+                }
         v = EvalFound(c, obj, f.ClassRef);
+    }
     if (v.VarType() != varInteger) return false;
     i = v.RawInt();
     return true;
@@ -1672,7 +1686,7 @@ TScriptValue TMember::EvalFound(TRunContext& c, TPersistent* obj, const TatScrip
                 // The object's handle as the member's look-up saw it (no look-up by address).
                 return CallScriptMethod(c, *s.Method, obj, Cache.Object == obj ? Cache.Handle : 0, Args, this);
             }
-            if (s.Read && Args.empty()) return TScriptValue::FromVariant(own->Fields.value(s.FieldKey));
+            if (s.Read && Args.empty()) return TScriptValue::FromVariant(own->Field(s.FieldSlot));
         }
     }
     if (Cache.Method) {
@@ -1722,8 +1736,13 @@ void TMember::Assign(TRunContext& c, TScriptValue value) const
     if ((Cache.Prop || Cache.Method) && !classRef && Args.empty() && !Indexed) {
         if (basic::TBasicObject* own = PlainScriptObject(obj)) {
             if (const TScriptMemberCache& s = ScriptMemberOf(c, *this, *own); s.Write) {
+                // An Integer over a variable that holds no text or array: nothing to count.
+                if (value.VarType() == varInteger && own->FieldHoldsNothing(s.FieldSlot)) {
+                    own->FieldValues[static_cast<size_t>(s.FieldSlot)].AssignInt(static_cast<int>(value.RawInt()));
+                    return;
+                }
                 // Past the memory budget the variable keeps its value.
-                RunNative(c, this, [&] { own->SetField(s.FieldKey, value.ToVariant()); });
+                RunNative(c, this, [&] { own->SetField(s.FieldSlot, value.ToVariant()); });
                 return;
             }
         }

@@ -11,6 +11,7 @@
 #include "editors/dialogMemoEdit.h"
 #include "foundation/settings/omPublic.h"
 #include "model/uWallSched_ImageItem.h"
+#include "scripting/ScriptRunWatch.h"
 #include "setup/uPublic.h"
 #include "shell/labels/dialogCatalogTree.h"
 #include "shell/labels/ufCatalogTree.h"
@@ -489,6 +490,65 @@ TEST_F(EndToEndLongScript, InputDuringAScriptRunNeverReachesTheWindowsBehindIt)
     EXPECT_EQ(field->text(), before) << "input meant for the main window reached it after the run";
     std::cout << "longest gap of the event loop: " << probe.LongestMs() << " ms" << std::endl;
     EXPECT_LE(probe.LongestMs(), 250 * SlowBuildFactor) << "the window froze";
+}
+
+// Once an F9 run and the messages it ends with are closed, the main window is the active window again, as
+// the window manager sees it too, and it takes the next key: F9 typed on the keyboard (to whatever window has
+// the focus) opens the script editor again. Each kind of run ends its own way: a plain message, the "Script
+// running..." window of a run that takes a while, a script error, a script's own message before the end.
+TEST_F(EndToEndLongScript, AfterARunTheMainWindowIsActiveAndTakesTheNextKey)
+{
+    struct TCase {
+        const char* Name;
+        const char* Source;
+        QStringList Says;
+        bool Window;
+        bool Error;
+    };
+    const TCase cases[] = {
+        {"an empty run", "begin end.", {}, false, false},
+        {"a run with a message of its own", "begin Say('counted'); end.", {QStringLiteral("counted")}, false, false},
+        {"a run long enough for its window", "var t: TDateTime; begin t := Now; while Now - t < 2 / 86400 do ; end.", {}, true, false},
+        {"a run that fails", "begin raise Exception.Create('stopped here'); end.", {}, false, true},
+    };
+    for (const TCase& t : cases) {
+        SCOPED_TRACE(t.Name);
+        {
+            // The run's answers end here: their watch would close the editor the next F9 opens.
+            TModalAnswers answers;
+            answers.Expect(QStringLiteral("Script selected items..."),
+                           [](QWidget* W) { return qobject_cast<editors::TdlgMemoEdit*>(W); },
+                           [&](QWidget* W) {
+                               auto* editor = static_cast<editors::TdlgMemoEdit*>(W);
+                               TypeInto(editor->mmMemo, QString::fromLatin1(t.Source));
+                               Click(editor->OKBtn);
+                           });
+            // The window of a long run is left to go by itself.
+            if (t.Window)
+                answers.Expect(QStringLiteral("Script running..."),
+                               [](QWidget* W) { return W->objectName() == QLatin1String(script::TScriptRunWatch::WindowName); },
+                               [](QWidget*) {});
+            for (const QString& say : t.Says) answers.ExpectMessage(say, mbOK);
+            answers.ExpectMessage(t.Error ? QStringLiteral("stopped here") : QStringLiteral("Script finished."), mbOK);
+            ActivateWindow(Window(), Viewer()->ActiveView());
+            PressKeys(QStringLiteral("F9"));
+            ASSERT_TRUE(answers.WaitAllAnswered(60000)) << answers.Pending().join(", ").toStdString();
+            EXPECT_TRUE(answers.Unexpected().isEmpty()) << answers.Unexpected().join(" | ").toStdString();
+        }
+
+        // No click on the window: it is the active one by itself, for Qt and for the window manager.
+        EXPECT_TRUE(WaitFor([] { return QApplication::activeWindow() == Window(); }, 5000))
+            << "active: " << (QApplication::activeWindow() ? QApplication::activeWindow()->metaObject()->className() : "none");
+        EXPECT_EQ(ActiveXWindow(), Window()->winId()) << "the window manager made another window active";
+        TModalAnswers again;
+        again.Expect(QStringLiteral("Script selected items... again"),
+                     [](QWidget* W) { return qobject_cast<editors::TdlgMemoEdit*>(W); },
+                     [](QWidget* W) { Click(static_cast<editors::TdlgMemoEdit*>(W)->CancelBtn); });
+        PressKeys(QStringLiteral("F9"));
+        EXPECT_TRUE(again.WaitAllAnswered(10000)) << "F9 typed after the run did not reach the main window";
+        EXPECT_TRUE(again.Unexpected().isEmpty()) << again.Unexpected().join(" | ").toStdString();
+        if (HasFailure()) return;
+    }
 }
 
 }  // namespace

@@ -406,7 +406,7 @@ struct TMemberCache {
 struct TScriptMemberCache {
     std::shared_ptr<const basic::TBasicClass> Class;
     const TScriptRoutine* Method = nullptr;
-    QString FieldKey;
+    int FieldSlot = -1;   // the variable's place in the class's objects
     bool Read = false;
     bool Write = false;
 };

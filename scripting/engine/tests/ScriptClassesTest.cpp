@@ -546,6 +546,45 @@ TEST(ScriptClasses, MethodsAndVariablesKeepTheirRulesAtEveryCallingPlace)
                              "Dim a\nSet a = New A\nResult = a.Open(1) & \" \" & a.Open(2)\nResult = a.Hid(1)\n"));
 }
 
+// A variable is kept by its place in its class: one calling place meets objects of classes that hold a
+// variable of that name at other places (the place it found for one class is never used on another), and a
+// derived class's objects keep the parent's variables where the parent's methods find them.
+TEST(ScriptClasses, VariablesByTheirPlaceAtOneCallingPlaceOfSeveralClasses)
+{
+    const TCase cases[] = {
+        {"one place reads and writes N, first of TB and second of TA",
+         "type\n  TA = class\n    X: Integer;\n    N: Integer;\n  end;\n  TB = class\n    N: Integer;\n    Y: String;\n  end;\n"
+         "var a: TA; b: TB; o: Variant; i: Integer; s: String;\n"
+         "begin\n  a := TA.Create;\n  b := TB.Create;\n  a.X := 100;\n  b.Y := 'y';\n  s := '';\n"
+         "  for i := 1 to 6 do begin\n    if i mod 2 = 0 then o := a else o := b;\n    o.N := o.N + i;\n"
+         "    s := s + IntToStr(o.N) + ' ';\n  end;\n"
+         "  Result := s + IntToStr(a.X) + ' ' + b.Y;\nend.",
+         "1 2 4 6 9 12 100 y"},
+        {"a parent's method on objects of the parent and of a derived class with variables of its own",
+         "type\n  TP = class\n    N: Integer;\n    procedure Add(d: Integer);\n  end;\n"
+         "  TQ = class(TP)\n    M: Integer;\n    Tag: String;\n    procedure Mark;\n  end;\n"
+         "procedure TP.Add(d: Integer);\nbegin\n  N := N + d;\nend;\n"
+         "procedure TQ.Mark;\nbegin\n  M := N * 10;\n  Tag := 'q' + IntToStr(M);\nend;\n"
+         "var p: TP; q: TQ; o: Variant; i: Integer;\n"
+         "begin\n  p := TP.Create;\n  q := TQ.Create;\n"
+         "  for i := 1 to 4 do begin\n    if i mod 2 = 0 then o := p else o := q;\n    o.Add(i);\n  end;\n"
+         "  q.Mark;\n  Result := IntToStr(p.N) + ' ' + IntToStr(q.N) + ' ' + IntToStr(q.M) + ' ' + q.Tag;\nend.",
+         "6 4 40 q40"},
+        {"variables start as their types do, each object its own",
+         "type\n  TA = class\n    S: String;\n    I: Integer;\n    F: Double;\n    B: Boolean;\n  end;\n"
+         "var a, b: TA;\nbegin\n  a := TA.Create;\n  b := TA.Create;\n  a.S := 'x';\n  a.I := 2;\n"
+         "  Result := '[' + b.S + ']' + IntToStr(b.I) + FloatToStr(b.F) + BoolToStr(b.B, True) + ' ' + a.S + IntToStr(a.I);\nend.",
+         "[]00False x2"},
+    };
+    for (const TCase& c : cases) EXPECT_EQ(QString::fromUtf8(c.Expected), RunIn(slPascal, c.Source)) << c.What;
+    // Basic: the same name at other places in two classes, through one variable of either.
+    EXPECT_EQ(QStringLiteral("1 2 4 6 9 12 100"),
+              RunIn(slBasic, "Class A\n  Public X, N\nEnd Class\nClass B\n  Public N, Y\nEnd Class\n"
+                             "Dim a, b, o, i, s\nSet a = New A\nSet b = New B\na.X = 100\ns = \"\"\n"
+                             "For i = 1 To 6\n  If i Mod 2 = 0 Then Set o = a Else Set o = b\n"
+                             "  o.N = o.N + i\n  s = s & o.N & \" \"\nNext\nResult = s & a.X\n"));
+}
+
 TEST(ScriptClasses, BasicDefaultMemberErrorsNameTheirPlace)
 {
     const TCase cases[] = {
