@@ -2,7 +2,9 @@
 
 #include "kvStatements.h"
 
+#include <QCoreApplication>
 #include <QFileInfo>
+#include <QThread>
 #include <sqlite3.h>
 
 #include <algorithm>
@@ -34,10 +36,16 @@ void RunHook(const QString& Text, bool Direct)
     if (hook) hook(Text, Direct);
 }
 
-// The files of the open connections of this process, each with its number of connections.
+// The files of the open connections of this process, each with its number of connections, and the files a
+// connection rewrites whole (MarkRewriting) with that connection and the wait it gives the others.
 struct TOpenFiles {
     std::mutex Lock;
     std::map<QString, int> Count;
+    struct TRewrite {
+        const Database* Writer;
+        std::function<void()> Wait;
+    };
+    std::map<QString, TRewrite> Rewriting;
 };
 
 TOpenFiles& OpenFiles()
@@ -355,6 +363,9 @@ void Database::Close()
         const std::lock_guard guard(OpenFiles().Lock);
         auto found = OpenFiles().Count.find(FRegisteredName);
         if (found != OpenFiles().Count.end() && --found->second <= 0) OpenFiles().Count.erase(found);
+        const auto rewriting = OpenFiles().Rewriting.find(FRegisteredName);
+        if (rewriting != OpenFiles().Rewriting.end() && rewriting->second.Writer == this)
+            OpenFiles().Rewriting.erase(rewriting);
     }
     FHandle = nullptr;
     FDepth = 0;
@@ -368,6 +379,34 @@ int Database::OpenConnections(const QString& FileName)
     const std::lock_guard guard(OpenFiles().Lock);
     const auto found = OpenFiles().Count.find(RegistryName(FileName));
     return found == OpenFiles().Count.end() ? 0 : found->second;
+}
+
+void Database::MarkRewriting(std::function<void()> Wait)
+{
+    if (!FHandle && Wait) throw EDatabaseError(NoCatalogueMessage());
+    const std::lock_guard guard(OpenFiles().Lock);
+    const auto found = OpenFiles().Rewriting.find(FRegisteredName);
+    if (Wait) {
+        OpenFiles().Rewriting[FRegisteredName] = {this, std::move(Wait)};
+    } else if (found != OpenFiles().Rewriting.end() && found->second.Writer == this) {
+        OpenFiles().Rewriting.erase(found);
+    }
+}
+
+void Database::WaitWhileRewritten() const
+{
+    const QCoreApplication* app = QCoreApplication::instance();
+    if (!FHandle || !app || QThread::currentThread() != app->thread()) return;
+    for (;;) {
+        std::function<void()> wait;
+        {
+            const std::lock_guard guard(OpenFiles().Lock);
+            const auto found = OpenFiles().Rewriting.find(FRegisteredName);
+            if (found == OpenFiles().Rewriting.end() || found->second.Writer == this) return;
+            wait = found->second.Wait;
+        }
+        wait();
+    }
 }
 
 Statement& Database::Named(const char* Name)
@@ -540,6 +579,7 @@ int Database::Changes() const { return FHandle ? sqlite3_changes(FHandle) : 0; }
 
 Transaction::Transaction(Database& Db) : FDb(Db)
 {
+    if (FDb.FDepth == 0) FDb.WaitWhileRewritten();
     FDb.Execute(FDb.FDepth == 0 ? "Transaction.Begin" : "Transaction.Savepoint");
     ++FDb.FDepth;
 }

@@ -185,6 +185,13 @@ public:
     // asks before it takes the file away).
     static int OpenConnections(const QString& FileName);
 
+    // While Wait is given, this connection rewrites the whole file (a restore, on a thread of its own) and
+    // holds its write lock throughout. A write transaction another connection of this process begins on the
+    // file on the program's main thread then does not sit in SQLite's busy wait, with the window standing
+    // still: it calls Wait over and over (which handles the window's events and the rewrite's Cancel) until
+    // the rewrite has ended, then begins, after it. An empty Wait ends the mark; closing the connection too.
+    void MarkRewriting(std::function<void()> Wait);
+
 private:
     friend class Transaction;
     friend class Statement;
@@ -194,6 +201,8 @@ private:
     // same depth, every statement prepared again (Failing with its values). EDatabaseError with
     // MovedMessage() when it cannot; the old connection is then kept as it was.
     void FollowMovedFile(Statement& Failing);
+    // On the program's main thread, returns once no other connection of this process rewrites the file.
+    void WaitWhileRewritten() const;
     sqlite3* FHandle = nullptr;
     int FBusyTimeoutMs = 0;
     bool FReadOnly = false;
