@@ -130,7 +130,9 @@ private:
 };
 
 // One connection. Open() applies what every connection carries: foreign keys on, the write-ahead log,
-// synchronous NORMAL (every commit survives a crash of the process) and the busy time-out.
+// synchronous NORMAL (every commit survives a crash of the process) and the busy time-out. A commit that leaves
+// the log long has it copied into the file (a checkpoint, flushed to the disk): on the window's thread of a
+// program with windows on a thread of the process's own afterwards, on any other thread inside the commit.
 class Database {
 public:
     Database();
@@ -207,6 +209,7 @@ private:
     int FBusyTimeoutMs = 0;
     bool FReadOnly = false;
     bool FWriteAheadLog = false;  // the write-ahead log was switched on by this connection
+    QByteArray FWalName;          // the file's name for the checkpoints the log's hook asks for
     bool FHeldBack = false;       // HoldBackWrites is on
     bool FWritten = false;        // a statement has changed the file in the open transaction
     std::set<Statement*> FStatements;  // every statement prepared on this connection that still exists
