@@ -444,7 +444,7 @@ TEST_F(CatalogDumpTest, AWriteOfTheMainThreadDuringARestoreWaitsWithTheProgressG
         QString stored;
         progress.OnText = [&](const QString& Text) {
             if (textsWhileWriting >= 0) {
-                ++textsWhileWriting;
+                if (writeMs < 0) ++textsWhileWriting;  // the write has not returned yet
                 return;
             }
             // Once the restore's thread reports (it holds the write lock then).
