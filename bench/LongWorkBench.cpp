@@ -168,17 +168,10 @@ TEST_F(LongWorkBench, AddFolderThenF6ThenAnnotations)
         TLoopGapProbe probe;
         QElapsedTimer clock;
         TModalAnswers answers;
-        answers.Expect(QStringLiteral("Import Folder..."), [](QWidget* W) { return qobject_cast<TdlgImportFolder*>(W); },
-                       [&](QWidget* W) {
-                           auto* dialog = static_cast<TdlgImportFolder*>(W);
-                           TypeInto(dialog->dfFolder, folder);
-                           if (dialog->cbSubFoldersAlso->isChecked()) ClickBox(dialog->cbSubFoldersAlso);
-                           if (!dialog->cbStoreMeta->isChecked()) ClickBox(dialog->cbStoreMeta);
-                           if (dialog->cbCreateThumbs->isChecked()) ClickBox(dialog->cbCreateThumbs);
-                           watch.Start();
-                           clock.start();
-                           Click(dialog->Button1);
-                       });
+        ExpectImportFolder(answers, folder, {.StoreMeta = true, .NoThumbs = true, .Started = [&] {
+                                                 watch.Start();
+                                                 clock.start();
+                                             }});
         Click(Frame()->ToolBar1->widgetForAction(Frame()->actAddFolder));
         importMs = clock.elapsed();
         importGap = probe.LongestMs();

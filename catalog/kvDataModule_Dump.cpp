@@ -22,6 +22,7 @@
 #include "foundation/settings/omPublic_translate.h"
 
 #include <QFileInfo>
+#include <QScopeGuard>
 #include <QStringDecoder>
 #include <charconv>
 #include <cmath>
@@ -668,6 +669,11 @@ bool TKVDM::RestoreFromStrings(TStrings* Lines, TProgressSink* Progress)
     const bool done = work.Run([&] {
         Database db;
         db.Open(file, timeout);
+        // A write of this program's main thread meanwhile (an event the wait handles) waits for the restore's
+        // end with the window going on, and then lands in the restored catalogue, instead of standing still
+        // in SQLite's wait for the write lock.
+        db.MarkRewriting(work.MainThreadWait());
+        const auto unmark = qScopeGuard([&db] { db.MarkRewriting({}); });
         Transaction restore(db);
         bool finished = false;
         {

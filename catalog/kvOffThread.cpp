@@ -37,9 +37,44 @@ TOffThreadWork::TWatch::~TWatch()
     if (FHandle) sqlite3_progress_handler(FHandle, 0, nullptr, nullptr);
 }
 
+TOffThreadWork::TOffThreadWork(const QString& Text, TProgressSink* Progress) : FText(Text), FProgress(Progress) {}
+
+TOffThreadWork::~TOffThreadWork() = default;
+
 QString TOffThreadWork::ShownText(int Percent) const
 {
     return Percent < 0 ? FText : FText + QStringLiteral("<br>") + QString::number(Percent) + QLatin1Char('%');
+}
+
+std::function<void()> TOffThreadWork::MainThreadWait()
+{
+    if (!FOnMainThread) return {};
+    return [this] {
+        std::this_thread::sleep_for(std::chrono::milliseconds(EventsEveryMs));
+        Turn();
+    };
+}
+
+void TOffThreadWork::Turn()
+{
+    if (!FShownIn) {
+        if (FClock.elapsed() < ShowAfterMs) return;
+        FMade = NewCatalogProgress();
+        FShownIn = FMade.get();
+        FShown = FPercent.load(std::memory_order_relaxed);
+        FShownIn->SetProgressText(ShownText(FShown));
+        FWritten.start();
+    }
+    const int percent = FPercent.load(std::memory_order_relaxed);
+    if (percent != FShown && (!FWritten.isValid() || FWritten.elapsed() >= TextEveryMs)) {
+        FShown = percent;
+        FWritten.start();
+        // Writing the text handles the pending events too.
+        FShownIn->SetProgressText(ShownText(FShown));
+    } else {
+        QCoreApplication::processEvents();
+    }
+    if (FShownIn->Cancel()) FCancel = true;
 }
 
 bool TOffThreadWork::Run(const std::function<bool()>& Work)
@@ -47,6 +82,13 @@ bool TOffThreadWork::Run(const std::function<bool()>& Work)
     const QCoreApplication* app = QCoreApplication::instance();
     if (!app || QThread::currentThread() != app->thread()) return Work();
 
+    FOnMainThread = true;
+    FShownIn = FProgress;
+    FClock.start();
+    if (FShownIn) {
+        FShownIn->SetProgressText(ShownText(FShown));
+        FWritten.start();
+    }
     std::mutex lock;
     std::condition_variable ended;
     bool finished = false;  // under lock
@@ -75,42 +117,17 @@ bool TOffThreadWork::Run(const std::function<bool()>& Work)
         }
     } join{worker, FCancel};
 
-    std::unique_ptr<TProgressSink> made;
-    TProgressSink* progress = FProgress;
-    QElapsedTimer clock, written;
-    clock.start();
-    int shown = -1;
-    if (progress) {
-        progress->SetProgressText(ShownText(shown));
-        written.start();
-    }
     for (;;) {
         {
             std::unique_lock<std::mutex> hold(lock);
             if (ended.wait_for(hold, std::chrono::milliseconds(EventsEveryMs), [&] { return finished; })) break;
         }
-        if (!progress) {
-            if (clock.elapsed() < ShowAfterMs) continue;
-            made = NewCatalogProgress();
-            progress = made.get();
-            shown = FPercent.load(std::memory_order_relaxed);
-            progress->SetProgressText(ShownText(shown));
-            written.start();
-        }
-        const int percent = FPercent.load(std::memory_order_relaxed);
-        if (percent != shown && (!written.isValid() || written.elapsed() >= TextEveryMs)) {
-            shown = percent;
-            written.start();
-            // Writing the text handles the pending events too.
-            progress->SetProgressText(ShownText(shown));
-        } else {
-            QCoreApplication::processEvents();
-        }
-        if (progress->Cancel()) FCancel = true;
+        Turn();
     }
     // The work's own end, seen before the progress window goes.
     worker.join();
-    made.reset();
+    FMade.reset();
+    FShownIn = nullptr;
     if (error) std::rethrow_exception(error);
     return answer;
 }

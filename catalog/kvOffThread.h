@@ -14,9 +14,11 @@
 #error "a header private to the catalogue library: include catalog/kvDataModule.h instead"
 #endif
 
+#include <QElapsedTimer>
 #include <QString>
 #include <atomic>
 #include <functional>
+#include <memory>
 
 struct sqlite3;
 
@@ -30,7 +32,10 @@ public:
     static inline int ShowAfterMs = 80;
 
     // Text names the work in the progress window; Progress may be null.
-    TOffThreadWork(const QString& Text, TProgressSink* Progress) : FText(Text), FProgress(Progress) {}
+    TOffThreadWork(const QString& Text, TProgressSink* Progress);
+    ~TOffThreadWork();
+    TOffThreadWork(const TOffThreadWork&) = delete;
+    TOffThreadWork& operator=(const TOffThreadWork&) = delete;
 
     // Runs Work and waits for it; Work answers false when it stopped because Cancelled() was set. An error
     // Work raises is raised here. Answers Work's answer.
@@ -40,6 +45,12 @@ public:
     bool Cancelled() const { return FCancel.load(std::memory_order_relaxed); }
     // How far the work is, 0 to 100; shown after the text (the work's thread writes it).
     void SetPercent(int Value) { FPercent.store(Value, std::memory_order_relaxed); }
+
+    // For the work's thread, while Run waits on the program's main thread: a wait of a few milliseconds for
+    // the main thread, which handles its events, shows the progress and reads Cancel as Run's own wait does
+    // (so that something the main thread must hold back until the work ends keeps the window going and the
+    // work cancellable). Empty when Run does not wait on the main thread.
+    std::function<void()> MainThreadWait();
 
     // While the object lives, a statement of the connection is interrupted once Cancel is taken
     // (SQLITE_INTERRUPT). Goes before anything is rolled back, so that the rollback itself runs.
@@ -56,11 +67,22 @@ public:
 
 private:
     QString ShownText(int Percent) const;
+    // One turn of the main thread's wait: the progress (made once ShowAfterMs has passed), its text, the
+    // pending events and Cancel.
+    void Turn();
 
     QString FText;
     TProgressSink* FProgress;
     std::atomic<bool> FCancel{false};
     std::atomic<int> FPercent{-1};
+    // Whether Run waits on the main thread (set before the work's thread starts).
+    bool FOnMainThread = false;
+    // The wait's state, on the main thread only: the progress shown (FProgress or the one made), the
+    // percentage shown, the time since Run began and since the text was last written.
+    std::unique_ptr<TProgressSink> FMade;
+    TProgressSink* FShownIn = nullptr;
+    int FShown = -1;
+    QElapsedTimer FClock, FWritten;
 };
 
 }  // namespace brs

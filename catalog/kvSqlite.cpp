@@ -2,7 +2,13 @@
 
 #include "kvStatements.h"
 
+#include <QCoreApplication>
 #include <QFileInfo>
+#include <QGuiApplication>
+#include <QThread>
+#include <condition_variable>
+#include <set>
+#include <thread>
 #include <sqlite3.h>
 
 #include <algorithm>
@@ -34,10 +40,16 @@ void RunHook(const QString& Text, bool Direct)
     if (hook) hook(Text, Direct);
 }
 
-// The files of the open connections of this process, each with its number of connections.
+// The files of the open connections of this process, each with its number of connections, and the files a
+// connection rewrites whole (MarkRewriting) with that connection and the wait it gives the others.
 struct TOpenFiles {
     std::mutex Lock;
     std::map<QString, int> Count;
+    struct TRewrite {
+        const Database* Writer;
+        std::function<void()> Wait;
+    };
+    std::map<QString, TRewrite> Rewriting;
 };
 
 TOpenFiles& OpenFiles()
@@ -62,6 +74,111 @@ void SwitchOffMemoryStatistics()
 {
     static std::once_flag once;
     std::call_once(once, [] { sqlite3_config(SQLITE_CONFIG_MEMSTATUS, 0); });
+}
+
+bool OnMainThread()
+{
+    const QCoreApplication* app = QCoreApplication::instance();
+    return app && QThread::currentThread() == app->thread();
+}
+
+// On the main thread of a program with windows, whose events stop while the thread waits for the disk.
+bool OnWindowThread() { return qobject_cast<const QGuiApplication*>(QCoreApplication::instance()) && OnMainThread(); }
+
+// A commit that leaves the write-ahead log this many pages long has it copied into the file (a checkpoint),
+// as SQLite's own automatic checkpoint does.
+constexpr int CheckpointPages = 1000;
+
+// The checkpoints commits of the window's thread ask for, run on a thread of their own, each through a
+// short-lived connection of its own (outside the registry of open connections). A checkpoint flushes the log
+// and the file to the disk; inside a commit of the main thread it held the window for up to several hundred
+// milliseconds on a busy disk.
+class TCheckpointer {
+public:
+    static TCheckpointer& Instance()
+    {
+        static TCheckpointer one;
+        return one;
+    }
+    ~TCheckpointer()
+    {
+        {
+            const std::lock_guard guard(FLock);
+            FStopping = true;
+        }
+        FChanged.notify_all();
+        if (FThread.joinable()) FThread.join();
+    }
+    void Ask(const QByteArray& FileName)
+    {
+        const std::lock_guard guard(FLock);
+        if (FStopping) return;
+        FAsked.insert(FileName);
+        if (!FThread.joinable()) FThread = std::thread([this] { Loop(); });
+        FChanged.notify_all();
+    }
+    // Returns once no checkpoint of the file is asked for or running, so that the connection closing next
+    // may be the file's last and fold the log into the file as it closes.
+    void Settle(const QByteArray& FileName)
+    {
+        std::unique_lock hold(FLock);
+        FAsked.erase(FileName);
+        FChanged.wait(hold, [&] { return FRunning != FileName; });
+    }
+
+private:
+    void Loop()
+    {
+        std::unique_lock hold(FLock);
+        for (;;) {
+            FChanged.wait(hold, [&] { return FStopping || !FAsked.empty(); });
+            if (FStopping) return;
+            FRunning = *FAsked.begin();
+            FAsked.erase(FAsked.begin());
+            const QByteArray file = FRunning;
+            hold.unlock();
+            Checkpoint(file);
+            hold.lock();
+            FRunning.clear();
+            FChanged.notify_all();
+        }
+    }
+    static void Checkpoint(const QByteArray& FileName)
+    {
+        sqlite3* handle = nullptr;
+        if (sqlite3_open_v2(FileName.constData(), &handle,
+                            SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX | SQLITE_OPEN_PRIVATECACHE, nullptr) == SQLITE_OK) {
+            // Closing never checkpoints by itself; a passive checkpoint copies what no reader still needs and
+            // waits for nobody: what it leaves, a later commit asks for again.
+            sqlite3_db_config(handle, SQLITE_DBCONFIG_NO_CKPT_ON_CLOSE, 1, nullptr);
+            // The connection learns that the file keeps a write-ahead log from its header, read by its first
+            // statement: before that a checkpoint finds no log and copies nothing.
+            int result = sqlite3_exec(handle, "PRAGMA schema_version", nullptr, nullptr, nullptr);
+            if (result == SQLITE_OK)
+                result = sqlite3_wal_checkpoint_v2(handle, nullptr, SQLITE_CHECKPOINT_PASSIVE, nullptr, nullptr);
+            if (result != SQLITE_OK && result != SQLITE_BUSY)
+                qCWarning(lcCatalog).noquote() << "The catalogue's log could not be copied into"
+                                               << QString::fromUtf8(FileName) << QString::fromUtf8(sqlite3_errmsg(handle));
+        }
+        sqlite3_close_v2(handle);
+    }
+
+    std::mutex FLock;
+    std::condition_variable FChanged;
+    std::set<QByteArray> FAsked;  // under FLock
+    QByteArray FRunning;          // the file being checkpointed; under FLock
+    bool FStopping = false;       // under FLock
+    std::thread FThread;
+};
+
+// The write-ahead log's hook after every commit of a connection (in place of SQLite's automatic checkpoint):
+// Pages is the log's length.
+int AfterCommit(void* FileName, sqlite3* Handle, const char* Db, int Pages)
+{
+    if (Pages < CheckpointPages) return SQLITE_OK;
+    if (OnWindowThread()) TCheckpointer::Instance().Ask(*static_cast<const QByteArray*>(FileName));
+    else sqlite3_wal_checkpoint_v2(Handle, Db, SQLITE_CHECKPOINT_PASSIVE, nullptr, nullptr);
+    return SQLITE_OK;
 }
 
 }  // namespace
@@ -333,6 +450,8 @@ void Database::StartWriteAheadLog()
     if (mode.compare(QLatin1String("wal"), Qt::CaseInsensitive) != 0)
         throw EDatabaseError(QStringLiteral("The write-ahead log could not be switched on (%1)").arg(mode));
     Execute("Connection.SynchronousNormal");
+    FWalName = FFileName.toUtf8();
+    sqlite3_wal_hook(FHandle, &AfterCommit, &FWalName);
     FWriteAheadLog = true;
 }
 
@@ -351,10 +470,14 @@ void Database::Close()
 {
     FPrepared.clear();
     if (FHandle) {
+        if (FWriteAheadLog && OnWindowThread()) TCheckpointer::Instance().Settle(FWalName);
         sqlite3_close_v2(FHandle);
         const std::lock_guard guard(OpenFiles().Lock);
         auto found = OpenFiles().Count.find(FRegisteredName);
         if (found != OpenFiles().Count.end() && --found->second <= 0) OpenFiles().Count.erase(found);
+        const auto rewriting = OpenFiles().Rewriting.find(FRegisteredName);
+        if (rewriting != OpenFiles().Rewriting.end() && rewriting->second.Writer == this)
+            OpenFiles().Rewriting.erase(rewriting);
     }
     FHandle = nullptr;
     FDepth = 0;
@@ -368,6 +491,33 @@ int Database::OpenConnections(const QString& FileName)
     const std::lock_guard guard(OpenFiles().Lock);
     const auto found = OpenFiles().Count.find(RegistryName(FileName));
     return found == OpenFiles().Count.end() ? 0 : found->second;
+}
+
+void Database::MarkRewriting(std::function<void()> Wait)
+{
+    if (!FHandle && Wait) throw EDatabaseError(NoCatalogueMessage());
+    const std::lock_guard guard(OpenFiles().Lock);
+    const auto found = OpenFiles().Rewriting.find(FRegisteredName);
+    if (Wait) {
+        OpenFiles().Rewriting[FRegisteredName] = {this, std::move(Wait)};
+    } else if (found != OpenFiles().Rewriting.end() && found->second.Writer == this) {
+        OpenFiles().Rewriting.erase(found);
+    }
+}
+
+void Database::WaitWhileRewritten() const
+{
+    if (!FHandle || !OnMainThread()) return;
+    for (;;) {
+        std::function<void()> wait;
+        {
+            const std::lock_guard guard(OpenFiles().Lock);
+            const auto found = OpenFiles().Rewriting.find(FRegisteredName);
+            if (found == OpenFiles().Rewriting.end() || found->second.Writer == this) return;
+            wait = found->second.Wait;
+        }
+        wait();
+    }
 }
 
 Statement& Database::Named(const char* Name)
@@ -498,6 +648,7 @@ void Database::FollowMovedFile(Statement& Failing)
         sqlite3_finalize(journal);
         if (!wal) abandon(QStringLiteral("the write-ahead log cannot be switched on"));
         run(StatementText("Connection.SynchronousNormal"));
+        sqlite3_wal_hook(handle, &AfterCommit, &FWalName);
     }
     // The transactions open again as they were, so that their commits and rollbacks find them.
     for (int depth = 0; depth < FDepth; ++depth)
@@ -540,6 +691,7 @@ int Database::Changes() const { return FHandle ? sqlite3_changes(FHandle) : 0; }
 
 Transaction::Transaction(Database& Db) : FDb(Db)
 {
+    if (FDb.FDepth == 0) FDb.WaitWhileRewritten();
     FDb.Execute(FDb.FDepth == 0 ? "Transaction.Begin" : "Transaction.Savepoint");
     ++FDb.FDepth;
 }

@@ -130,7 +130,9 @@ private:
 };
 
 // One connection. Open() applies what every connection carries: foreign keys on, the write-ahead log,
-// synchronous NORMAL (every commit survives a crash of the process) and the busy time-out.
+// synchronous NORMAL (every commit survives a crash of the process) and the busy time-out. A commit that leaves
+// the log long has it copied into the file (a checkpoint, flushed to the disk): on the window's thread of a
+// program with windows on a thread of the process's own afterwards, on any other thread inside the commit.
 class Database {
 public:
     Database();
@@ -185,6 +187,13 @@ public:
     // asks before it takes the file away).
     static int OpenConnections(const QString& FileName);
 
+    // While Wait is given, this connection rewrites the whole file (a restore, on a thread of its own) and
+    // holds its write lock throughout. A write transaction another connection of this process begins on the
+    // file on the program's main thread then does not sit in SQLite's busy wait, with the window standing
+    // still: it calls Wait over and over (which handles the window's events and the rewrite's Cancel) until
+    // the rewrite has ended, then begins, after it. An empty Wait ends the mark; closing the connection too.
+    void MarkRewriting(std::function<void()> Wait);
+
 private:
     friend class Transaction;
     friend class Statement;
@@ -194,10 +203,13 @@ private:
     // same depth, every statement prepared again (Failing with its values). EDatabaseError with
     // MovedMessage() when it cannot; the old connection is then kept as it was.
     void FollowMovedFile(Statement& Failing);
+    // On the program's main thread, returns once no other connection of this process rewrites the file.
+    void WaitWhileRewritten() const;
     sqlite3* FHandle = nullptr;
     int FBusyTimeoutMs = 0;
     bool FReadOnly = false;
     bool FWriteAheadLog = false;  // the write-ahead log was switched on by this connection
+    QByteArray FWalName;          // the file's name for the checkpoints the log's hook asks for
     bool FHeldBack = false;       // HoldBackWrites is on
     bool FWritten = false;        // a statement has changed the file in the open transaction
     std::set<Statement*> FStatements;  // every statement prepared on this connection that still exists

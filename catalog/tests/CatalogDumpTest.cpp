@@ -5,7 +5,9 @@
 
 #include "foundation/settings/FormatSettings.h"
 
+#include <QElapsedTimer>
 #include <QProcess>
+#include <iostream>
 #include <set>
 #include <QRegularExpression>
 
@@ -418,6 +420,51 @@ TEST_F(CatalogDumpTest, ARestoreCancelledPartWayLeavesTheCatalogueAsItWasAndOthe
     EXPECT_EQ(Raw->Value(QStringLiteral("SELECT CategoryName FROM kvPropCategory WHERE GUID = '{C%1}'").arg(Count)),
               QStringLiteral("Category %1").arg(Count));
     EXPECT_EQ(Raw->Value(QStringLiteral("SELECT count(*) FROM kvCatalogItem")), "0");
+}
+
+// A write of the main thread while a restore runs (an event its wait handles, as a timer of the window's
+// would) waits for the restore's end with the progress going on, instead of standing in SQLite's wait for the
+// write lock with the window still; it then lands after the restore: in the restored catalogue, or, once Cancel
+// has rolled the restore back, in the catalogue as it was.
+TEST_F(CatalogDumpTest, AWriteOfTheMainThreadDuringARestoreWaitsWithTheProgressGoingOnAndLandsAfterIt)
+{
+    QStringList rows;
+    constexpr int Categories = 300000;
+    for (int i = 1; i <= Categories; ++i) rows << QStringLiteral("{C%1},\"Category %1\",0").arg(i);
+    TStringList lines;
+    lines.SetList(HandDump({{QStringLiteral("kvPropCategory"), rows}}));
+
+    for (const bool cancel : {false, true}) {
+        SCOPED_TRACE(cancel ? "cancelled" : "run to its end");
+        Raw->Exec(QStringLiteral("DELETE FROM kvPropCategory; INSERT INTO kvPropCategory VALUES ('{KEEP}', 'kept', 0)"));
+        const QString name = cancel ? QStringLiteral("during-cancelled.jpg") : QStringLiteral("during.jpg");
+        TCancellingProgress progress;
+        int textsWhileWriting = -1;  // -1: the write has not begun
+        qint64 writeMs = -1;
+        QString stored;
+        progress.OnText = [&](const QString& Text) {
+            if (textsWhileWriting >= 0) {
+                if (writeMs < 0) ++textsWhileWriting;  // the write has not returned yet
+                return;
+            }
+            // Once the restore's thread reports (it holds the write lock then).
+            if (TCancellingProgress::Percent(Text) < 0) return;
+            textsWhileWriting = 0;
+            QElapsedTimer clock;
+            clock.start();
+            stored = StoredItem(name)->GUID();
+            writeMs = clock.elapsed();
+        };
+        progress.Decide = [&](const QStringList&) { return cancel && writeMs < 0 && textsWhileWriting >= 2; };
+        EXPECT_EQ(Module->RestoreFromStrings(&lines, &progress), !cancel) << progress.Texts.join(" | ").toStdString();
+        ASSERT_FALSE(stored.isEmpty()) << "no write was made during the restore";
+        std::cout << "the write waited " << writeMs << " ms; texts meanwhile: " << textsWhileWriting << std::endl;
+        EXPECT_GE(textsWhileWriting, 2) << "the progress stood still while the write waited";
+        EXPECT_TRUE(Module->ItemGUIDExists(stored));
+        EXPECT_EQ(Count(QStringLiteral("SELECT count(*) FROM kvCatalogItem WHERE GUID = '%1'").arg(stored)), 1);
+        EXPECT_EQ(Count(QStringLiteral("SELECT count(*) FROM kvPropCategory")), cancel ? 1 : Categories);
+        EXPECT_EQ(Count(QStringLiteral("SELECT count(*) FROM kvPropCategory WHERE GUID = '{KEEP}'")), cancel ? 1 : 0);
+    }
 }
 
 }  // namespace

@@ -7,6 +7,7 @@
 #include "foundation/tests/FakeMounts.h"
 
 #include <QDateTime>
+#include <QFileInfo>
 #include <algorithm>
 #include <atomic>
 #include <cerrno>
@@ -815,6 +816,54 @@ TEST_F(CatalogRowsTest, FourModulesOnFourThreadsStoreTwoThousandItemsEachAtOnce)
                                        "GROUP BY Rating ORDER BY Rating")),
               (QStringList{QStringLiteral("0|2000|2000"), QStringLiteral("1|2000|2000"), QStringLiteral("2|2000|2000"),
                            QStringLiteral("3|2000|2000")}));
+}
+
+// Commits of the window's thread that make the write-ahead log long (past a thousand pages) have it copied
+// into the catalogue file while the module's connection stays open, without a commit of that thread doing it
+// (it is done on a thread of its own); another thread's commits still do it themselves.
+TEST_F(CatalogRowsTest, ALongWriteAheadLogIsCopiedIntoTheFileWhileTheConnectionStaysOpen)
+{
+    const QString file = DefaultCatalogFileName();
+    const auto fileSize = [&] { return QFileInfo(file).size(); };
+    for (const bool otherThread : {false, true}) {
+        SCOPED_TRACE(otherThread ? "another thread" : "the window's thread");
+        ASSERT_TRUE(Raw->Exec(QStringLiteral("PRAGMA wal_checkpoint(TRUNCATE)")));
+        const qint64 before = fileSize();
+        // About 8 MB of rows, a commit each, through a connection of the thread.
+        const auto write = [&](Database& Db) {
+            const QByteArray filler(7000, 'x');
+            for (int i = 0; i < 1200; ++i) {
+                Transaction transaction(Db);
+                Db.Direct(QStringLiteral("INSERT INTO kvPropCategory VALUES ('{W%1-%2}', '%3', 0)")
+                              .arg(otherThread)
+                              .arg(i)
+                              .arg(QString::fromLatin1(filler)))
+                    ->Execute();
+                transaction.Commit();
+            }
+        };
+        if (otherThread) {
+            std::thread writer([&] {
+                Database db;
+                db.Open(file, 5000);
+                write(db);
+                // This thread's own commits copied the log: the file holds the rows before it closes.
+                EXPECT_GT(fileSize() - before, 4'000'000);
+            });
+            writer.join();
+        } else {
+            Database db;
+            db.Open(file, 5000);
+            write(db);
+            bool copied = false;
+            for (int wait = 0; wait < 200 && !copied; ++wait) {
+                copied = fileSize() - before > 4'000'000;
+                if (!copied) std::this_thread::sleep_for(std::chrono::milliseconds(50));
+            }
+            EXPECT_TRUE(copied) << "the log was never copied into the file: " << fileSize() - before << " bytes more";
+        }
+        EXPECT_EQ(Count(QStringLiteral("SELECT count(*) FROM kvPropCategory WHERE GUID LIKE '{W%1-%%'").arg(otherThread)), 1200);
+    }
 }
 
 }  // namespace

@@ -82,16 +82,9 @@ protected:
     static void AddFolder(const QString& Folder, TWhileWorking* Watch)
     {
         TModalAnswers answers;
-        answers.Expect(QStringLiteral("Import Folder..."), [](QWidget* W) { return qobject_cast<TdlgImportFolder*>(W); },
-                       [&](QWidget* W) {
-                           auto* dialog = static_cast<TdlgImportFolder*>(W);
-                           TypeInto(dialog->dfFolder, Folder);
-                           if (dialog->cbSubFoldersAlso->isChecked()) ClickBox(dialog->cbSubFoldersAlso);
-                           if (dialog->cbStoreMeta->isVisible() && !dialog->cbStoreMeta->isChecked())
-                               ClickBox(dialog->cbStoreMeta);
-                           if (Watch) Watch->Start();
-                           Click(dialog->Button1);
-                       });
+        ExpectImportFolder(answers, Folder, {.StoreMeta = true, .Started = [Watch] {
+                                                 if (Watch) Watch->Start();
+                                             }});
         if (Watch && Watch->CancelIt) Watch->AnswerCancelQuestion(answers);
         ASSERT_TRUE(WaitFor([] { return Frame()->actAddFolder->isEnabled(); })) << "Add Folder stays disabled";
         Click(Frame()->ToolBar1->widgetForAction(Frame()->actAddFolder));
@@ -113,6 +106,16 @@ protected:
         EXPECT_EQ(Frame()->dfOutputFolder->text(), FieldBefore) << "input meant for the main window reached it";
         std::cout << "longest gap of the event loop: " << Probe.LongestMs() << " ms" << std::endl;
         EXPECT_LE(Probe.LongestMs(), 250 * SlowBuildFactor) << "the window froze";
+    }
+    // Cancel, confirmed, ends the work (its progress window goes, or the command returns) within a quarter of a
+    // second. Called as soon as the command has returned.
+    static void ExpectCancelHonoured(TWhileWorking& Watch)
+    {
+        Watch.CommandReturned();
+        ASSERT_TRUE(Watch.Cancelled()) << "the work ended before Cancel";
+        ASSERT_GE(Watch.GoneAtMs, 0) << "the progress window never went";
+        std::cout << "from Cancel to the work's end: " << Watch.CancelTookMs() << " ms" << std::endl;
+        EXPECT_LE(Watch.CancelTookMs(), 250 * SlowBuildFactor) << "the work went on after Cancel";
     }
 
     QTemporaryDir Scratch;
@@ -230,6 +233,7 @@ TEST_F(EndToEndLongAddFolder, AThousandPhotosKeepTheWindowAliveAndCancelKeepsWha
     AddFolder(folder, &watch);
     ASSERT_FALSE(HasFailure());
     ASSERT_TRUE(watch.Cancelled()) << "the work ended before Cancel";
+    ExpectCancelHonoured(watch);
     ExpectKeptAlive(watch, probe, QStringLiteral("Adding file"), before);
 
     TImageCollection* top = Frame()->Batch()->Collection();
@@ -254,15 +258,10 @@ TEST_F(EndToEndLongAddFolder, EscEndsTheImportWithinAQuarterOfASecond)
     watch.CancelWithEsc = true;
     QElapsedTimer clock;
     TModalAnswers answers;
-    answers.Expect(QStringLiteral("Import Folder..."), [](QWidget* W) { return qobject_cast<TdlgImportFolder*>(W); },
-                   [&](QWidget* W) {
-                       auto* dialog = static_cast<TdlgImportFolder*>(W);
-                       TypeInto(dialog->dfFolder, folder);
-                       if (dialog->cbSubFoldersAlso->isChecked()) ClickBox(dialog->cbSubFoldersAlso);
-                       watch.Start();
-                       clock.start();
-                       Click(dialog->Button1);
-                   });
+    ExpectImportFolder(answers, folder, {.Started = [&] {
+                                             watch.Start();
+                                             clock.start();
+                                         }});
     watch.AnswerCancelQuestion(answers);
     Click(Frame()->ToolBar1->widgetForAction(Frame()->actAddFolder));
     const qint64 end = clock.elapsed();
@@ -297,6 +296,7 @@ TEST_F(EndToEndLongCatalogTree, TwoThousandMarkedPhotosKeepTheWindowAliveAndCanc
     QTest::keyClick(view, Qt::Key_F6);
     EXPECT_TRUE(answers.Unexpected().isEmpty()) << answers.Unexpected().join(" | ").toStdString();
     ASSERT_TRUE(watch.Cancelled()) << "the work ended before Cancel";
+    ExpectCancelHonoured(watch);
     ExpectKeptAlive(watch, probe, QStringLiteral("catalogue entry"), before);
     TdlgCatalogTree* tree = Window()->CatalogTree();
     ASSERT_NE(tree, nullptr) << "F6 opened no tree";
@@ -412,6 +412,7 @@ TEST_F(EndToEndLongScript, ACompactionAScriptAsksForKeepsTheWindowAliveAndCancel
               &watch, {QStringLiteral("The compaction of the catalog was cancelled.")});
     ASSERT_FALSE(HasFailure());
     ASSERT_TRUE(watch.Cancelled()) << "the work ended before Cancel";
+    ExpectCancelHonoured(watch);
     ASSERT_NE(probe.Probe(), nullptr);
     ExpectKeptAlive(watch, *probe.Probe(), QStringLiteral("Compacting catalog"), before);
     EXPECT_EQ(FileIdentity(file), identity) << "the catalogue file was replaced";
@@ -444,6 +445,7 @@ TEST_F(EndToEndLongScript, ARestoreAScriptAsksForKeepsTheWindowAliveAndCancelRol
               &watch, {QStringLiteral("The restore of the catalog was cancelled; the catalog is as it was.")});
     ASSERT_FALSE(HasFailure());
     ASSERT_TRUE(watch.Cancelled()) << "the work ended before Cancel";
+    ExpectCancelHonoured(watch);
     ASSERT_NE(probe.Probe(), nullptr);
     ExpectKeptAlive(watch, *probe.Probe(), QStringLiteral("Restoring catalog"), before);
     EXPECT_EQ(CatalogueSql(QStringLiteral("SELECT group_concat(GUID) FROM kvPropCategory ORDER BY GUID")), categories);

@@ -14,6 +14,7 @@
 #include <QTimer>
 
 #include <algorithm>
+#include <functional>
 
 namespace brs::test::e2e {
 
@@ -35,6 +36,29 @@ inline void MakePhotos(const QString& Folder, int Count)
                                       QStringLiteral("-DateTimeOriginal=2021:05:06 07:08:09"), first});
     for (int i = 2; i <= Count; ++i)
         ASSERT_TRUE(QFile::copy(first, Folder + QStringLiteral("/PHOTO_%1.JPG").arg(i, 5, 10, QLatin1Char('0'))));
+}
+
+// How Add Folder's dialog "Import Folder..." is answered by the long-work cases and the benchmark.
+struct TImportChoice {
+    bool StoreMeta = false;          // "Store meta information to catalog" ticked (where it shows)
+    bool NoThumbs = false;           // "Create thumbnails" cleared
+    std::function<void()> Started;   // called just before OK is clicked
+};
+
+// Expects the dialog next in Answers: Folder typed in, its sub-folders left out, the boxes as Choice says.
+inline void ExpectImportFolder(TModalAnswers& Answers, const QString& Folder, const TImportChoice& Choice)
+{
+    Answers.Expect(QStringLiteral("Import Folder..."), [](QWidget* W) { return qobject_cast<TdlgImportFolder*>(W); },
+                   [Folder, Choice](QWidget* W) {
+                       auto* dialog = static_cast<TdlgImportFolder*>(W);
+                       TypeInto(dialog->dfFolder, Folder);
+                       if (dialog->cbSubFoldersAlso->isChecked()) ClickBox(dialog->cbSubFoldersAlso);
+                       if (Choice.StoreMeta && dialog->cbStoreMeta->isVisible() && !dialog->cbStoreMeta->isChecked())
+                           ClickBox(dialog->cbStoreMeta);
+                       if (Choice.NoThumbs && dialog->cbCreateThumbs->isChecked()) ClickBox(dialog->cbCreateThumbs);
+                       if (Choice.Started) Choice.Started();
+                       Click(dialog->Button1);
+                   });
 }
 
 // The event loop's longest gap: a 10 ms timer's longest wait between two of its ticks.
@@ -79,7 +103,17 @@ public:
     QStringList Texts;            // the texts it showed (the first hundred)
     bool StrayInputSent = false;
     qint64 ConfirmedAtMs = -1;    // when Yes was clicked on the Cancel question
+    qint64 GoneAtMs = -1;         // when the progress window was first seen gone after that (the work's end)
     bool Cancelled() const { return ConfirmedAtMs >= 0; }
+    // The command that ran the work has returned: when the progress window's going was not seen before (the
+    // command ended without handling events after it), now is the end.
+    void CommandReturned()
+    {
+        if (Cancelled() && GoneAtMs < 0) GoneAtMs = FClock.elapsed();
+        FTimer.stop();
+    }
+    // From Yes on the Cancel question to the end of the work; -1 when either was not seen.
+    qint64 CancelTookMs() const { return Cancelled() && GoneAtMs >= 0 ? GoneAtMs - ConfirmedAtMs : -1; }
     // Whether the work is to be cancelled at all (off: it runs to its end; the stray input is still sent).
     bool CancelIt = true;
     // Cancel pressed as Esc on the progress window rather than with its button.
@@ -104,7 +138,13 @@ private:
         TdlgProgress* progress = nullptr;
         for (QWidget* w : QApplication::topLevelWidgets())
             if (auto* p = qobject_cast<TdlgProgress*>(w); p && p->isVisible()) progress = p;
-        if (!progress) return;
+        if (!progress) {
+            if (Cancelled() && GoneAtMs < 0) {
+                GoneAtMs = FClock.elapsed();
+                FTimer.stop();
+            }
+            return;
+        }
         if (ProgressAfterMs < 0) {
             ProgressAfterMs = FClock.elapsed();
             FShown.start();
