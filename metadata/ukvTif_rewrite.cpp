@@ -100,14 +100,6 @@ std::vector<uint32_t> TableValues(const TTifTag& tag)
 
 const TTifIFDTypes StandardIFDs = TTifIFDTypes{itBase, itExif, itInterExif};
 
-// The tags by which a TIFF directory lays out its own picture: sizes, samples, compression, strips and tiles,
-// colour maps and the old JPEG fields. (YCbCr coefficients, positioning and reference levels describe colours
-// and stay.)
-constexpr int ImageLayoutTags[] = {254, 255, 256, 257, 258, 259, 262, 263, 264, 265, 266, 273, 277, 278, 279,
-                                   280, 281, 284, 288, 289, 290, 291, 292, 293, 317, 320, 321, 322, 323, 324,
-                                   325, 330, 332, 334, 338, 339, 340, 341, 347, 512, 513, 514, 515, 517, 518,
-                                   519, 520, 521, 530};
-
 bool HasStripsOrTiles(const TTifIFD& Ifd) { return Ifd.FindTag(273) || Ifd.FindTag(324); }
 
 // A document read from a TIFF (its main directory holds strips or tiles) lays out that file's pictures in its

@@ -24,6 +24,7 @@
 #include <QCryptographicHash>
 #include <QDateTime>
 #include <QHash>
+#include <QSet>
 #include <QDir>
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -213,6 +214,64 @@ QString ApplyTitle(TImageItem& Item)
     return QString();
 }
 
+// The values of a file's EXIF and IPTC that its XMP packet mirrors, by exiftool key. A packet made new for a
+// file without one takes them all from the file's tags (layout tags, such as sizes, samples and resolution,
+// are none of them); a packet the file holds takes, on reading, the descriptive ones it lacks (Reconciled).
+// The packet's colour description (Any) is written as fractions where exiftool reads the EXIF as decimals.
+const struct {
+    const char* From;
+    const char* To;
+    bool Reconciled;
+    bool Any = false;
+} PacketMirrors[] = {
+    {"IFD0:Artist", "XMP-dc:Creator", true},
+    {"IFD0:Artist", "XMP-tiff:Artist", false},
+    {"IFD0:Copyright", "XMP-dc:Rights", true},
+    {"IFD0:Copyright", "XMP-tiff:Copyright", false},
+    {"IFD0:Make", "XMP-tiff:Make", false},
+    {"IFD0:Orientation", "XMP-tiff:Orientation", false},
+    {"IFD0:WhitePoint", "XMP-tiff:WhitePoint", false, true},
+    {"IFD0:PrimaryChromaticities", "XMP-tiff:PrimaryChromaticities", false, true},
+    {"ExifIFD:ExposureTime", "XMP-exif:ExposureTime", false},
+    {"ExifIFD:ColorSpace", "XMP-exif:ColorSpace", false},
+    {"ExifIFD:DateTimeOriginal", "XMP-photoshop:DateCreated", true},
+    {"IPTC:Keywords", "XMP-dc:Subject", true},
+    {"IPTC:City", "XMP-photoshop:City", true},
+};
+
+// Whether exiftool reads EXIF data in the file: an Exif or GPS directory, a descriptive tag of the main
+// directory or an orientation other than the stored view (a TIFF's own layout tags are none).
+bool HoldsExifData(const QJsonObject& Tags)
+{
+    for (auto it = Tags.begin(); it != Tags.end(); ++it)
+        if (it.key().startsWith(u"ExifIFD:") || it.key().startsWith(u"GPS:")) return true;
+    for (const char* key : {"IFD0:Make", "IFD0:Model", "IFD0:Artist", "IFD0:Copyright", "IFD0:ModifyDate", "IFD0:ImageDescription"})
+        if (Tags.contains(QLatin1String(key))) return true;
+    return Tags.value("IFD0:Orientation").toInt(1) != 1;
+}
+
+// What the image properties' Apply of a typed title changes: the title, its IPTC mirror where the file holds
+// IPTC datasets (with the originating program) and its EXIF mirror where it holds EXIF data (no block is
+// made new), the packet's own mark of its format, and the mirrors the packet lacked.
+QJsonObject AppliedTitle(const QJsonObject& Before)
+{
+    QJsonObject changes{{"XMP-dc:Title", "Quay"}, {"XMP-dc:Format", Before.value("File:MIMEType")}};
+    const QStringList keys = Before.keys();
+    if (std::any_of(keys.begin(), keys.end(), [](const QString& K) { return K.startsWith(u"IPTC:"); }))
+        changes.insert("IPTC:ObjectName", "Quay");
+    if (HoldsExifData(Before)) changes.insert("IFD0:XPTitle", "Quay");
+    const bool packet = std::any_of(keys.begin(), keys.end(), [](const QString& K) { return K.startsWith(u"XMP-"); });
+    for (const auto& mirror : PacketMirrors) {
+        const QString from = QLatin1String(mirror.From), to = QLatin1String(mirror.To);
+        if (!Before.contains(from) || Before.contains(to) || (packet && !mirror.Reconciled)) continue;
+        QJsonValue value = mirror.Any ? QJsonValue() : Before.value(from);
+        // The original date as the packet's creation date: the same moment, in UTC where it names no zone.
+        if (to.endsWith(u"DateCreated")) value = value.toString() + QStringLiteral("+00:00");
+        changes.insert(to, value);
+    }
+    return changes;
+}
+
 // The exiftool groups of EXIF data, which a save with EXIF not kept leaves out.
 bool IsExifKey(const QString& Key)
 {
@@ -288,9 +347,7 @@ const TRoad Roads[] = {
      [](const TKind& K) {
          return IsPng(K) || IsGif(K) ? QStringLiteral("the packet goes to a side file: the file is left as it is") : QString();
      },
-     true, false, &ApplyTitle, [](const QJsonObject&) { return QJsonObject{{"XMP-dc:Title", "Quay"}}; },
-     "the title's IPTC and EXIF mirrors, the EXIF and IPTC a packet-less file's packet imports, the program's stamps: "
-     "the metadata edit tables check what an edit writes"},
+     true, false, &ApplyTitle, &AppliedTitle},
 };
 
 class SaveMatrix : public EffectTest {
@@ -373,8 +430,10 @@ bool Layout(const QString& Key)
 // the packet's toolkit (each XMP writer gives its own or none).
 bool ProgramStamp(const QString& Key, const QJsonValue& After)
 {
-    return (Key == u"IFD0:Software" && (After.isUndefined() || After.toString().startsWith(u"Brisval"))) ||
-           Key == u"XMP-x:XMPToolkit";
+    if (Key == u"IFD0:Software") return After.isUndefined() || After.toString().startsWith(u"Brisval");
+    // The packet's and the IPTC datasets' record of the program that wrote them.
+    if (Key == u"XMP-xmp:CreatorTool" || Key == u"IPTC:OriginatingProgram") return After.toString().startsWith(u"Brisval");
+    return Key == u"IPTC:ProgramVersion" && !After.toString().isEmpty();
 }
 
 std::string Text(const QJsonValue& Value)
@@ -418,7 +477,10 @@ void SaveMatrix::RunEdit(const TRoad& Road, const QString& Source, const QJsonOb
     FEdited << QString::fromLatin1(Road.Name) + " x " + QFileInfo(Source).fileName();
     const QJsonObject after = Tags(target);
     for (auto it = changes.begin(); it != changes.end(); ++it)
-        EXPECT_EQ(Text(after.value(it.key())), Text(it.value())) << it.key().toStdString();
+        if (it.value().isNull())  // any value
+            EXPECT_TRUE(after.contains(it.key())) << it.key().toStdString();
+        else
+            EXPECT_EQ(Text(after.value(it.key())), Text(it.value())) << it.key().toStdString();
     for (auto it = Before.begin(); it != Before.end(); ++it)
         if (!Layout(it.key()) && !changes.contains(it.key()) && !ProgramStamp(it.key(), after.value(it.key())))
             EXPECT_EQ(Text(after.value(it.key())), Text(it.value())) << it.key().toStdString() << " changed";
@@ -426,6 +488,17 @@ void SaveMatrix::RunEdit(const TRoad& Road, const QString& Source, const QJsonOb
         if (!*Road.Adds && !Layout(it.key()) && !changes.contains(it.key()) && !Before.contains(it.key()) &&
             !ProgramStamp(it.key(), it.value()))
             ADD_FAILURE() << it.key().toStdString() << " was added: " << Text(it.value());
+    // A block of metadata the file did not hold (EXIF, IPTC, XMP) is written only by an edit of it.
+    const auto groupOf = [](const QString& Key) {
+        const QString group = Key.section(':', 0, 0);
+        return group.startsWith(u"XMP-") ? QStringLiteral("XMP") : group;
+    };
+    QSet<QString> held, edited;
+    for (const QString& key : Before.keys()) held.insert(groupOf(key));
+    for (const QString& key : changes.keys()) edited.insert(groupOf(key));
+    for (const QString& key : after.keys())
+        if (!Layout(key) && !held.contains(groupOf(key)) && !edited.contains(groupOf(key)))
+            ADD_FAILURE() << "a new " << groupOf(key).toStdString() << " block was written: " << key.toStdString();
     EXPECT_EQ(Pictures(target), pictures) << "a picture changed";
 }
 
