@@ -25,6 +25,7 @@
 #include <QStringDecoder>
 
 #include <algorithm>
+#include <functional>
 #include <iterator>
 #include <map>
 #include <utility>
@@ -650,10 +651,46 @@ bool TXMP::SyncImageFile(const QString& FileName, QString* Reason)
     return tif->UpdateTags(Reason);
 }
 
+namespace {
+
+// Tags that describe how the file encodes its picture rather than what it shows: the TIFF layout, the
+// resolution and the chroma positioning. A packet filled from an image file's tags (ImportMeta) leaves them
+// out: in the packet they would state what the next writer of the picture changes without looking at it.
+bool IsEncodingTag(int Number)
+{
+    static const QSet<int> encoding = [] {
+        QSet<int> numbers(std::begin(ImageLayoutTags), std::end(ImageLayoutTags));
+        numbers.unite({282, 283, 296, 531});
+        return numbers;
+    }();
+    return encoding.contains(Number);
+}
+
+}  // namespace
+
 void TXMP::ImportMeta(const QString& FileName, bool AMain, bool AExif, bool AIPTC)
 {
     TOwnedPtr<TTif> tif = LoadFileTif(FileName);
+    // The properties of the picture's encoding the tree already held stay; those the import adds go.
+    QSet<QString> held;
+    const auto encodingProperties = [&](const std::function<void(const QString&)>& Visit) {
+        if (!XMPMappingModel) return;
+        TImageMetaMappings* rows = XMPMappingModel->Mappings();
+        for (int i = 0; i < rows->Count(); ++i) {
+            bool ok = false;
+            const int number = rows->Items(i)->ImageField.toInt(&ok);
+            if (ok && number >= 256 && IsEncodingTag(number)) Visit(rows->Items(i)->MetaField);
+        }
+    };
+    const TXMPModelReadLock lock;
+    encodingProperties([&](const QString& Command) {
+        if (FXMPDesign->FindCommand(Command, true)) held.insert(Command);
+    });
     InitializeFromTif(tif.get(), AMain, AExif, AIPTC);
+    encodingProperties([&](const QString& Command) {
+        if (held.contains(Command)) return;
+        while (TMacroParam* param = FXMPDesign->FindCommand(Command, true)) Free(param);
+    });
 }
 
 bool TXMP::ImportIPTCFromFile(const QString& FileName)
@@ -674,19 +711,6 @@ namespace {
 
 bool HoldsValue(const TMacroParam& Param) { return TXMP::HoldsValue(Param); }
 
-// Tags that describe how the file encodes its picture rather than what it shows: the TIFF layout, the
-// resolution and chroma positioning, and the EXIF version, pixel dimensions and components a writer gives
-// every file. A packet filled from the file's tags leaves them out: they would say in the packet what the
-// next writer of the picture changes without looking at it.
-bool IsEncodingTag(int Number)
-{
-    static const QSet<int> encoding = [] {
-        QSet<int> numbers(std::begin(ImageLayoutTags), std::end(ImageLayoutTags));
-        numbers.unite({282, 283, 296, 531, 36864, 40960, 40962, 40963, 37121, 37122});
-        return numbers;
-    }();
-    return encoding.contains(Number);
-}
 
 QString ElementLanguage(const TMacroParam& Element) { return XMPElementLanguage(Element); }
 
@@ -783,7 +807,7 @@ private:
         // The mapping holds IPTC dataset numbers (one byte) beside TIFF/EXIF tag numbers (the mapped ones
         // from 256 up): a TIFF or EXIF directory's tag below 256 is no dataset (tag 5 of a damaged EXIF
         // directory is no object name).
-        if (!FDatasets && (Tag->TagNumber < 256 || IsEncodingTag(Tag->TagNumber))) return;
+        if (!FDatasets && Tag->TagNumber < 256) return;
         TMacroParam* definition = Definition(Tag->TagNumber);
         if (!definition) return;
         TMacroParam* before = FReconcile ? FX.XMPDesign()->Params()->FindCommand(definition->ParamCommand, true) : nullptr;
@@ -971,13 +995,10 @@ bool TXMP::WriteToTif(TTif* ATif)
         TTifIFD* iptc = ATif->IPTCIFD();
         // Only what the user changed reaches the mirrors: a property as it was read leaves its datasets
         // and tags as they are (and re-creates none that something else removed); one the user removed
-        // or emptied takes them away. A file without IPTC datasets, or without EXIF data, is given none:
-        // its packet holds the edit.
-        const bool holdsIptc = ATif->HasIPTC();
-        const bool holdsExif = ATif->HasExif();
+        // or emptied takes them away.
         bool iptcChanged = false;
         // 1. The mapped IPTC datasets; each element of an array is a dataset of its own.
-        if (XMPMappingModel && holdsIptc) {
+        if (XMPMappingModel) {
             TImageMetaMappings* rows = XMPMappingModel->Mappings();
             for (int i = 0; i < rows->Count(); ++i) {
                 const TImageMetaMapping* row = rows->Items(i);
@@ -1012,10 +1033,8 @@ bool TXMP::WriteToTif(TTif* ATif)
         }
         // 2. The creation date in the IIM forms; content that is no date leaves both datasets.
         const TPropertyEdit dateEdit = EditOf(QStringLiteral("photoshop:DateCreated"));
-        TMacroParam* created = FindProperty(FXMPDesign, PhotoshopNS, QStringLiteral("photoshop:DateCreated"));
-        if (!holdsIptc) {
-            // the packet holds the date
-        } else if (created && dateEdit == TPropertyEdit::Set) {
+        if (TMacroParam* created = FindProperty(FXMPDesign, PhotoshopNS, QStringLiteral("photoshop:DateCreated"));
+            created && dateEdit == TPropertyEdit::Set) {
             QString date, time;
             const Variant content = created->ParamContent.IsNumeric() ? Variant(ValueToText(created)) : created->ParamContent;
             if (IIMDateCreated(content, date, time)) {
@@ -1048,7 +1067,6 @@ bool TXMP::WriteToTif(TTif* ATif)
                 continue;
             }
             if (!tag) {
-                if (!holdsExif) continue;
                 TTifIFD* ifd0 = ATif->IFDs()->Count() > 0 ? ATif->IFDs()->Items(0) : ATif->IFDs()->Add();
                 if (IsJpegFileName(ATif->FileName)) AddRequiredJpegIFD0Tags(ifd0);
                 if (exifOnly && !ifd0->FindTag(cExifTag)) {

@@ -112,6 +112,8 @@ struct TRoad {
     std::function<QJsonObject(const QJsonObject&)> Changes = nullptr;
     // What else the edit may add, which this table does not assert (empty: nothing).
     const char* Adds = "";
+    // The save is the viewer's Save Changes (over the file, the windows' question asked before a loss).
+    bool Window = false;
 };
 
 bool HasTag(const TKind& Kind, QLatin1StringView Assignment)
@@ -217,7 +219,8 @@ QString ApplyTitle(TImageItem& Item)
 // The values of a file's EXIF and IPTC that its XMP packet mirrors, by exiftool key. A packet made new for a
 // file without one takes them all from the file's tags (layout tags, such as sizes, samples and resolution,
 // are none of them); a packet the file holds takes, on reading, the descriptive ones it lacks (Reconciled).
-// The packet's colour description (Any) is written as fractions where exiftool reads the EXIF as decimals.
+// The packet's colour description and components (Any) are written as fractions and lists where exiftool reads
+// the EXIF as decimals and one text.
 const struct {
     const char* From;
     const char* To;
@@ -234,32 +237,26 @@ const struct {
     {"IFD0:PrimaryChromaticities", "XMP-tiff:PrimaryChromaticities", false, true},
     {"ExifIFD:ExposureTime", "XMP-exif:ExposureTime", false},
     {"ExifIFD:ColorSpace", "XMP-exif:ColorSpace", false},
+    {"ExifIFD:ExifVersion", "XMP-exif:ExifVersion", false},
+    {"ExifIFD:FlashpixVersion", "XMP-exif:FlashpixVersion", false},
+    {"ExifIFD:ComponentsConfiguration", "XMP-exif:ComponentsConfiguration", false, true},
     {"ExifIFD:DateTimeOriginal", "XMP-photoshop:DateCreated", true},
     {"IPTC:Keywords", "XMP-dc:Subject", true},
     {"IPTC:City", "XMP-photoshop:City", true},
 };
 
-// Whether exiftool reads EXIF data in the file: an Exif or GPS directory, a descriptive tag of the main
-// directory or an orientation other than the stored view (a TIFF's own layout tags are none).
-bool HoldsExifData(const QJsonObject& Tags)
-{
-    for (auto it = Tags.begin(); it != Tags.end(); ++it)
-        if (it.key().startsWith(u"ExifIFD:") || it.key().startsWith(u"GPS:")) return true;
-    for (const char* key : {"IFD0:Make", "IFD0:Model", "IFD0:Artist", "IFD0:Copyright", "IFD0:ModifyDate", "IFD0:ImageDescription"})
-        if (Tags.contains(QLatin1String(key))) return true;
-    return Tags.value("IFD0:Orientation").toInt(1) != 1;
-}
-
-// What the image properties' Apply of a typed title changes: the title, its IPTC mirror where the file holds
-// IPTC datasets (with the originating program) and its EXIF mirror where it holds EXIF data (no block is
-// made new), the packet's own mark of its format, and the mirrors the packet lacked.
+// What the image properties' Apply of a typed title changes: the title with its IPTC mirror (and the
+// originating program) and its EXIF mirror, the packet's own mark of its format, and the mirrors the packet
+// lacked. A JPEG without a main directory is given one with the tags EXIF requires of it.
 QJsonObject AppliedTitle(const QJsonObject& Before)
 {
-    QJsonObject changes{{"XMP-dc:Title", "Quay"}, {"XMP-dc:Format", Before.value("File:MIMEType")}};
+    QJsonObject changes{{"XMP-dc:Title", "Quay"}, {"XMP-dc:Format", Before.value("File:MIMEType")}, {"IPTC:ObjectName", "Quay"},
+                        {"IFD0:XPTitle", "Quay"}};
     const QStringList keys = Before.keys();
-    if (std::any_of(keys.begin(), keys.end(), [](const QString& K) { return K.startsWith(u"IPTC:"); }))
-        changes.insert("IPTC:ObjectName", "Quay");
-    if (HoldsExifData(Before)) changes.insert("IFD0:XPTitle", "Quay");
+    if (std::none_of(keys.begin(), keys.end(), [](const QString& K) { return K.startsWith(u"IFD0:"); }))
+        for (const auto& [key, value] : {std::pair{"IFD0:XResolution", 72}, {"IFD0:YResolution", 72}, {"IFD0:ResolutionUnit", 2},
+                                         {"IFD0:YCbCrPositioning", 1}})
+            changes.insert(QLatin1String(key), value);
     const bool packet = std::any_of(keys.begin(), keys.end(), [](const QString& K) { return K.startsWith(u"XMP-"); });
     for (const auto& mirror : PacketMirrors) {
         const QString from = QLatin1String(mirror.From), to = QLatin1String(mirror.To);
@@ -284,11 +281,14 @@ QString TargetOf(const TRoad& Road, const QString& Source)
     return QFileInfo(Source).path() + "/out/" + QFileInfo(Source).completeBaseName() + "." + Road.Target;
 }
 
+QString GifWritesNoMetadata(const TKind& K)
+{
+    return IsGif(K) ? QStringLiteral("the GIF writer writes no metadata") : QString();
+}
+
 const TRoad Roads[] = {
-    {"a pixel step saved over the file", "", true,
-     [](const TKind& K) {
-         return QString::fromLatin1(K.Name).endsWith(".gif") ? QStringLiteral("the GIF writer writes no metadata") : QString();
-     }},
+    {"a pixel step saved over the file", "", true, &GifWritesNoMetadata},
+    {"the viewer's Save Changes after a pixel step", "", true, &GifWritesNoMetadata, true, false, nullptr, nullptr, "", true},
     {"Convert to JPEG", "jpg", true, [](const TKind&) { return QString(); }},
     {"Convert to TIFF", "tif", true, [](const TKind&) { return QString(); }},
     {"Convert to PNG", "png", true, [](const TKind&) { return QString(); }},
@@ -539,14 +539,33 @@ void SaveMatrix::RunCell(const TRoad& Road, const TKind& Kind, const QString& Fo
 
     bool written = false;
     QString error;
+    QStringList asked;  // the windows' question, answered No
     try {
-        written = inPlace ? item->Save(90, 0, QString(), Road.KeepExif, true, false, tcLZW)
-                          : item->ConvertTo(target, false, QString(), 90, 0, Road.KeepExif, true, tcLZW);
+        if (Road.Window) {
+            const TSaveLossQuestion old = SetWindowSaveLossQuestion([&](const QString& File, const QString& Lost) {
+                asked << QFileInfo(File).fileName() + ": " + Lost;
+                return false;
+            });
+            processor.EffectSaveChanges(item.get());
+            SetWindowSaveLossQuestion(old);
+            written = asked.isEmpty();
+        } else {
+            written = inPlace ? item->Save(90, 0, QString(), Road.KeepExif, true, false, tcLZW)
+                              : item->ConvertTo(target, false, QString(), 90, 0, Road.KeepExif, true, tcLZW);
+        }
     } catch (const Exception& e) {
         error = e.Message();
     }
 
-    if (inPlace && !lost.isEmpty()) {
+    if (Road.Window) {
+        // The question names what the file holds; No leaves it as it is.
+        EXPECT_EQ(asked, lost.isEmpty() ? QStringList() : QStringList{QFileInfo(source).fileName() + ": " + lost});
+        if (!lost.isEmpty()) {
+            EXPECT_EQ(Sha256(source), original) << "the source was changed";
+            return;
+        }
+        EXPECT_NE(Sha256(source), original) << "nothing was written";
+    } else if (inPlace && !lost.isEmpty()) {
         EXPECT_FALSE(written);
         EXPECT_EQ(error, QFileInfo(source).fileName() + " holds " + lost +
                              ", which saving the result over it would lose. It is left as it is.");
