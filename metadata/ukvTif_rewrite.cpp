@@ -102,9 +102,14 @@ const TTifIFDTypes StandardIFDs = TTifIFDTypes{itBase, itExif, itInterExif};
 
 bool HasStripsOrTiles(const TTifIFD& Ifd) { return Ifd.FindTag(273) || Ifd.FindTag(324); }
 
+// The private text tags a TIFF picture carries for the program (the annotation marks in the first): they
+// belong to the TIFF file's picture, not to the EXIF data of another format.
+constexpr int FirstPrivateTiffTag = 40000, LastPrivateTiffTag = 40019;
+
 // A document read from a TIFF (its main directory holds strips or tiles) lays out that file's pictures in its
 // directories. A JPEG or Photoshop file carries its picture otherwise: those tags would describe nothing there
-// and point past its end. They are left out of every directory that describes a TIFF picture.
+// and point past its end. They are left out of every directory that describes a TIFF picture, and so are the
+// picture's private tags.
 void SkipTiffLayout(TTif& Tif, TTifWriteContext& Context)
 {
     if (Tif.IFDs()->Count() == 0 || !HasStripsOrTiles(*Tif.IFDs()->Items(0))) return;
@@ -113,6 +118,10 @@ void SkipTiffLayout(TTif& Tif, TTifWriteContext& Context)
         if (!HasStripsOrTiles(*ifd)) continue;
         for (const int number : ImageLayoutTags)
             if (const TTifTag* tag = ifd->FindTag(number)) Context.Skipped.insert(tag);
+        for (int t = 0; t < ifd->Tags()->Count(); ++t)
+            if (const TTifTag* tag = ifd->Tags()->Items(t);
+                tag->TagNumber >= FirstPrivateTiffTag && tag->TagNumber <= LastPrivateTiffTag)
+                Context.Skipped.insert(tag);
     }
 }
 

@@ -43,9 +43,18 @@ QByteArray Sha256(const QString& FileName)
     return QCryptographicHash::hash(file.readAll(), QCryptographicHash::Sha256);
 }
 
+// exiftool's definition of the annotation tag (40000, text in the main directory), written by SetUp, so that
+// it writes and reads the marks as IFD0:AnnotationMarks.
+QString MarksConfig;
+
+QStringList WithMarksConfig(const QStringList& Arguments)
+{
+    return MarksConfig.isEmpty() ? Arguments : QStringList{"-config", MarksConfig} + Arguments;
+}
+
 QJsonObject Tags(const QString& File)
 {
-    const QJsonArray all = QJsonDocument::fromJson(Exiftool({"-j", "-G1", "-n", "-a", File})).array();
+    const QJsonArray all = QJsonDocument::fromJson(Exiftool(WithMarksConfig({"-j", "-G1", "-n", "-a", File}))).array();
     return all.isEmpty() ? QJsonObject() : all.first().toObject();
 }
 
@@ -57,7 +66,40 @@ struct TKind {
     QStringList Tags;          // exiftool's assignments after it
     QStringList Kept;          // exiftool keys ("Group:Name") a save keeps where the target holds them
     const char* Lost;          // what a save of one 8-bit picture loses ("" when nothing)
+    const char* LostOutsideTiff = "";  // what a save into another format loses besides
+    std::function<QByteArray()> Bytes = nullptr;  // the file made by hand (then Make is not used)
 };
+
+// A TIFF of 8 x 6 RGB pixels in one strip whose XMP (tag 700, BYTE) has an odd length and lies at an odd
+// offset, as some writers leave it: little-endian, the directory's entries in tag order.
+QByteArray OddXmpTiff()
+{
+    QByteArray xmp = QByteArrayLiteral(
+        "<?xpacket begin=\"\" id=\"W5M0MpCehiHzreSzNTczkc9d\"?><x:xmpmeta xmlns:x=\"adobe:ns:meta/\"><rdf:RDF "
+        "xmlns:rdf=\"http://www.w3.org/1999/02/22-rdf-syntax-ns#\"><rdf:Description rdf:about=\"\" "
+        "xmlns:dc=\"http://purl.org/dc/elements/1.1/\"><dc:title><rdf:Alt><rdf:li xml:lang=\"x-default\">Odd</rdf:li>"
+        "</rdf:Alt></dc:title></rdf:Description></rdf:RDF></x:xmpmeta><?xpacket end=\"w\"?>");
+    if (xmp.size() % 2 == 0) xmp.append(' ');
+    const int entries = 10, bitsAt = 8 + 2 + entries * 12 + 4, xmpAt = bitsAt + 6 + 1, stripAt = xmpAt + int(xmp.size());
+    const int strip = 8 * 6 * 3;
+    QByteArray bytes("II*\0\x08\0\0\0", 8);
+    const auto put16 = [&](int V) { bytes.append(char(V & 0xff)).append(char((V >> 8) & 0xff)); };
+    const auto put32 = [&](int V) { put16(V & 0xffff), put16((V >> 16) & 0xffff); };
+    const auto entry = [&](int Tag, int Type, int Count, int Value) {
+        put16(Tag), put16(Type), put32(Count);
+        if (Type == 3 && Count == 1) put16(Value), put16(0);
+        else put32(Value);
+    };
+    put16(entries);
+    entry(256, 3, 1, 8), entry(257, 3, 1, 6), entry(258, 3, 3, bitsAt), entry(259, 3, 1, 1), entry(262, 3, 1, 2);
+    entry(273, 4, 1, stripAt), entry(277, 3, 1, 3), entry(278, 3, 1, 6), entry(279, 4, 1, strip), entry(700, 1, int(xmp.size()), xmpAt);
+    put32(0);
+    put16(8), put16(8), put16(8);
+    bytes.append('\0');  // the packet starts at an odd offset
+    bytes.append(xmp);
+    for (int i = 0; i < strip; ++i) bytes.append(char(i % 3 == 0 ? 0xc0 : 0x20));
+    return bytes;
+}
 
 const QString AdobeRgb = QStringLiteral("/usr/share/color/icc/compatibleWithAdobeRGB1998.icc");
 const QStringList Landscape = {"-size", "64x48", "xc:red", "-fill", "blue", "-draw", "rectangle 0,0 15,11", "-depth", "8"};
@@ -85,6 +127,9 @@ QList<TKind> Kinds()
         {"deep.png", {"-size", "32x24", "gradient:red-blue", "-depth", "16"}, {}, {}, "16-bit samples"},
         {"alpha.png", {"-size", "32x24", "gradient:rgba(255,0,0,0.2)-rgba(0,0,255,0.9)", "-depth", "8"}, {}, {}, "transparency"},
         {"frames.gif", {"-size", "32x24", "xc:red", "xc:green", "xc:blue"}, {}, {}, "3 frames"},
+        {"marks.tif", {"-size", "32x24", "xc:red", "-depth", "8"}, {"-IFD0:AnnotationMarks=Line 2 2 20 14; Text 4 4 Pier", "-IFD0:Artist=Ann"},
+         {"IFD0:AnnotationMarks", "IFD0:Artist"}, "", "annotation marks"},
+        {"oddxmp.tif", {}, {}, {"XMP-dc:Title"}, "", "", &OddXmpTiff},
         {"camera.png", Landscape + QStringList{"-profile", AdobeRgb, "-define", "png:color-type=2"},
          {"-IFD0:Make=Velkin", "-IFD0:Artist=Ann", "-ExifIFD:DateTimeOriginal=2021:02:03 04:05:06",
           "-GPS:GPSLatitude=47.5", "-GPS:GPSLatitudeRef=N", "-XMP-dc:Title=Harbour", "-XMP-dc:Creator=Ann"},
@@ -358,6 +403,11 @@ protected:
         RegisterModelGraphicFormats();
         // The XMP definitions the image properties read their packet with.
         if (FOwnXMPUnit) InitializeXMPUnit(Path(QStringLiteral("xmpdata")), Path(QStringLiteral("xmpinstalled")));
+        MarksConfig = Path(QStringLiteral("marks.config"));
+        QFile config(MarksConfig);
+        ASSERT_TRUE(config.open(QIODevice::WriteOnly));
+        config.write("%Image::ExifTool::UserDefined = ('Image::ExifTool::Exif::Main' => {\n"
+                     "    0x9c40 => { Name => 'AnnotationMarks', Writable => 'string', WriteGroup => 'IFD0' },\n});\n1;\n");
     }
     void TearDown() override
     {
@@ -370,13 +420,18 @@ protected:
     {
         QDir().mkpath(Folder + "/out");
         const QString file = Folder + "/" + Kind.Name;
-        RunPeerTool(QStringLiteral("convert"), QStringList(Kind.Make) << file);
+        if (Kind.Bytes) {
+            QFile out(file);
+            EXPECT_TRUE(out.open(QIODevice::WriteOnly) && out.write(Kind.Bytes()) > 0);
+        } else {
+            RunPeerTool(QStringLiteral("convert"), QStringList(Kind.Make) << file);
+        }
         if (!Kind.Tags.isEmpty()) {
             const QString thumb = Folder + "/thumb.jpg";
             RunPeerTool(QStringLiteral("convert"), {"-size", "32x24", "xc:gray60", thumb});
             QStringList tags = Kind.Tags;
             tags.replaceInStrings(QStringLiteral("@THUMB@"), thumb);
-            Exiftool(QStringList{"-q", "-overwrite_original", "-n"} + tags + QStringList{file});
+            Exiftool(WithMarksConfig(QStringList{"-q", "-overwrite_original", "-n"} + tags + QStringList{file}));
         }
         return file;
     }
@@ -520,7 +575,8 @@ void SaveMatrix::RunCell(const TRoad& Road, const TKind& Kind, const QString& Fo
     const QSize shown = ShownSize(source, before);
     const QString target = TargetOf(Road, source);
     const bool inPlace = target == source;
-    const QString lost = QString::fromLatin1(Kind.Lost);
+    const bool tiffTarget = target.endsWith(u".tif");
+    const QString lost = QString::fromLatin1(*Kind.Lost || tiffTarget ? Kind.Lost : Kind.LostOutsideTiff);
     const QString skip = Road.Skip(Kind);
 
     if (Road.Edit) {
@@ -592,6 +648,8 @@ void SaveMatrix::RunCell(const TRoad& Road, const TKind& Kind, const QString& Fo
         if (png && key.startsWith(u"IPTC:")) {
             EXPECT_FALSE(after.contains(key)) << key.toStdString();
             iptcLeftOut = true;
+        } else if (key == u"IFD0:AnnotationMarks" && !tiffTarget) {
+            EXPECT_FALSE(after.contains(key)) << "the marks went into " << QFileInfo(target).fileName().toStdString();
         } else if (!Road.KeepExif && IsExifKey(key)) {
             EXPECT_FALSE(after.contains(key)) << key.toStdString() << " was kept";
         } else {
@@ -636,7 +694,7 @@ TEST_F(SaveMatrix, EveryRoadAgainstEveryKindOfFile)
         "the batch copying with a Redate step x pages.tif",
     };
     for (const QString& written : edited) EXPECT_TRUE(FEdited.contains(written)) << written.toStdString();
-    EXPECT_EQ(FEdited.filter(QStringLiteral("Apply")).size(), 8) << FEdited.join('\n').toStdString();
+    EXPECT_EQ(FEdited.filter(QStringLiteral("Apply")).size(), 10) << FEdited.join('\n').toStdString();
 }
 
 }  // namespace
