@@ -68,6 +68,9 @@ struct TKind {
     const char* Lost;          // what a save of one 8-bit picture loses ("" when nothing)
     const char* LostOutsideTiff = "";  // what a save into another format loses besides
     std::function<QByteArray()> Bytes = nullptr;  // the file made by hand (then Make is not used)
+    // What happens to the file once the record has read its picture: 'd' it is deleted, 't' cut to half its
+    // size. The edits, copies and removals read the file when they run, so their cells do not apply.
+    char Damage = 0;
 };
 
 // A TIFF of 8 x 6 RGB pixels in one strip whose XMP (tag 700, BYTE) has an odd length and lies at an odd
@@ -130,6 +133,10 @@ QList<TKind> Kinds()
         {"marks.tif", {"-size", "32x24", "xc:red", "-depth", "8"}, {"-IFD0:AnnotationMarks=Line 2 2 20 14; Text 4 4 Pier", "-IFD0:Artist=Ann"},
          {"IFD0:AnnotationMarks", "IFD0:Artist"}, "", "annotation marks"},
         {"oddxmp.tif", {}, {}, {"XMP-dc:Title"}, "", "", &OddXmpTiff},
+        {"gone.jpg", Landscape, {"-all=", "-IFD0:Artist=Ann", "-ExifIFD:ExposureTime=0.01"}, {"IFD0:Artist", "ExifIFD:ExposureTime"},
+         "", "", nullptr, 'd'},
+        {"cut.jpg", Landscape, {"-all=", "-IFD0:Artist=Ann", "-ExifIFD:ExposureTime=0.01"}, {"IFD0:Artist", "ExifIFD:ExposureTime"},
+         "", "", nullptr, 't'},
         {"camera.png", Landscape + QStringList{"-profile", AdobeRgb, "-define", "png:color-type=2"},
          {"-IFD0:Make=Velkin", "-IFD0:Artist=Ann", "-ExifIFD:DateTimeOriginal=2021:02:03 04:05:06",
           "-GPS:GPSLatitude=47.5", "-GPS:GPSLatitudeRef=N", "-XMP-dc:Title=Harbour", "-XMP-dc:Creator=Ann"},
@@ -579,6 +586,7 @@ void SaveMatrix::RunCell(const TRoad& Road, const TKind& Kind, const QString& Fo
     const QString lost = QString::fromLatin1(*Kind.Lost || tiffTarget ? Kind.Lost : Kind.LostOutsideTiff);
     const QString skip = Road.Skip(Kind);
 
+    if (Kind.Damage && (Road.Edit || Road.Removal)) return;  // see the kind
     if (Road.Edit) {
         RunEdit(Road, source, before, skip);
         return;
@@ -592,6 +600,10 @@ void SaveMatrix::RunCell(const TRoad& Road, const TKind& Kind, const QString& Fo
     item->Load(0, 0);
     TEffectProcessor processor(FakeModel(), false);
     if (Road.PixelStep) processor.EffectNegative(item.get());
+    const QStringList pictures = Pictures(source);
+    if (Kind.Damage == 'd') ASSERT_TRUE(QFile::remove(source));
+    if (Kind.Damage == 't') ASSERT_TRUE(QFile(source).resize(QFileInfo(source).size() / 2));
+    const QByteArray damaged = Sha256(source);
 
     bool written = false;
     QString error;
@@ -613,7 +625,22 @@ void SaveMatrix::RunCell(const TRoad& Road, const TKind& Kind, const QString& Fo
         error = e.Message();
     }
 
-    if (Road.Window) {
+    if (Kind.Damage == 'd' && !Road.Window) {
+        // The file's metadata cannot go with the picture: nothing is written, and the message says why.
+        EXPECT_FALSE(written);
+        EXPECT_EQ(error, "The file " + source + " is no longer there: it was moved or deleted after it was read. Nothing was written.");
+        EXPECT_FALSE(QFileInfo::exists(target)) << "a file was written";
+        return;
+    }
+    if (Kind.Damage) {
+        // The viewer asked before it saved (it says what goes); a file cut short after the read is replaced by
+        // the whole picture, with the metadata its start still holds, and a copy elsewhere leaves it as it is.
+        ASSERT_TRUE(written) << error.toStdString();
+        EXPECT_EQ(Pictures(target).size(), pictures.size());
+        EXPECT_EQ(ShownSize(target, Tags(target)), shown);
+        if (!inPlace) EXPECT_EQ(Sha256(source), damaged) << "the source was changed";
+        if (Kind.Damage == 'd') return;
+    } else if (Road.Window) {
         // The question names what the file holds; No leaves it as it is.
         EXPECT_EQ(asked, lost.isEmpty() ? QStringList() : QStringList{QFileInfo(source).fileName() + ": " + lost});
         if (!lost.isEmpty()) {
@@ -630,7 +657,7 @@ void SaveMatrix::RunCell(const TRoad& Road, const TKind& Kind, const QString& Fo
     }
     ASSERT_TRUE(written) << error.toStdString();
     if (!inPlace) {
-        EXPECT_EQ(Sha256(source), original) << "the source was changed";
+        EXPECT_EQ(Sha256(source), damaged) << "the source was changed";
         if (!lost.isEmpty())
             EXPECT_TRUE(item->SaveWarnings().contains(QFileInfo(source).fileName() + " holds " + lost + ", which " +
                                                       QFileInfo(target).fileName() + " does not keep"))
