@@ -4,8 +4,11 @@
 // the target cannot hold what the file holds; beside the source it writes with a warning line; every
 // property the road does not mean to change reads back as it was. Roads that edit a file's metadata in place
 // (the classify manager's Exif window, a Redate step, the image properties' Apply) or copy it (a batch without
-// pixel steps) run the record's calls their commands make and change only what they name; a copy that changes
-// nothing is the file's bytes. Adding a road or a kind is one row.
+// pixel steps) run the record's calls their commands make and change only what they name (no block of
+// metadata the file did not hold is made new but by an edit of it); a copy that changes nothing is the file's
+// bytes. The viewer's Save Changes runs the processor call its command makes, with the windows' question
+// answered No. A file deleted or cut short after the record read it is saved only where the user was asked.
+// Adding a road or a kind is one row.
 #include "EffectTestSupport.h"
 #include "testing/PeerTool.h"
 
@@ -159,8 +162,9 @@ struct TRoad {
     // A command that edits the file's metadata in place, or copies it, instead of a picture save: what the
     // command runs on the record; it returns the file it writes (empty: the file itself).
     std::function<QString(TImageItem&)> Edit = nullptr;
-    // The keys the edit changes ("Group:Name") with the values it gives them, from the file's tags before; an
-    // in-place edit that changes nothing writes nothing. None: a copy, which writes and changes nothing.
+    // The keys the edit changes ("Group:Name") with the values it gives them (null: any value), from the file's
+    // tags before; an in-place edit that changes nothing writes nothing. None: a copy, which writes and changes
+    // nothing.
     std::function<QJsonObject(const QJsonObject&)> Changes = nullptr;
     // What else the edit may add, which this table does not assert (empty: nothing).
     const char* Adds = "";
