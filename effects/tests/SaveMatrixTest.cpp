@@ -32,6 +32,7 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QRegularExpression>
 
 #include <algorithm>
 #include <functional>
@@ -170,6 +171,9 @@ struct TRoad {
     const char* Adds = "";
     // The save is the viewer's Save Changes (over the file, the windows' question asked before a loss).
     bool Window = false;
+    // exiv2, the second witness of an edit: the keys it reads holding the value the edit gave.
+    QStringList Exiv2Keys = {};
+    const char* Exiv2Value = "";
 };
 
 bool HasTag(const TKind& Kind, QLatin1StringView Assignment)
@@ -403,7 +407,8 @@ const TRoad Roads[] = {
      [](const TKind& K) {
          return IsPng(K) || IsGif(K) ? QStringLiteral("the packet goes to a side file: the file is left as it is") : QString();
      },
-     true, false, &ApplyTitle, &AppliedTitle},
+     true, false, &ApplyTitle, &AppliedTitle, "", false, {"Xmp.dc.title", "Iptc.Application2.ObjectName", "Exif.Image.XPTitle"},
+     "Quay"},
 };
 
 class SaveMatrix : public EffectTest {
@@ -554,6 +559,14 @@ void SaveMatrix::RunEdit(const TRoad& Road, const QString& Source, const QJsonOb
         if (!*Road.Adds && !Layout(it.key()) && !changes.contains(it.key()) && !Before.contains(it.key()) &&
             !ProgramStamp(it.key(), it.value()))
             ADD_FAILURE() << it.key().toStdString() << " was added: " << Text(it.value());
+    if (!Road.Exiv2Keys.isEmpty()) {
+        QHash<QString, QString> read;
+        for (const QString& line : PeerToolText(QStringLiteral("exiv2"), {"-pa", target}).split('\n'))
+            read.insert(line.section(' ', 0, 0), line.section(QRegularExpression(QStringLiteral("\\s+")), 3));
+        for (const QString& key : Road.Exiv2Keys)
+            EXPECT_TRUE(read.value(key).endsWith(QLatin1String(Road.Exiv2Value))) << "exiv2 reads " << key.toStdString() << " as "
+                                                                                  << read.value(key, "(none)").toStdString();
+    }
     // A block of metadata the file did not hold (EXIF, IPTC, XMP) is written only by an edit of it.
     const auto groupOf = [](const QString& Key) {
         const QString group = Key.section(':', 0, 0);
