@@ -7,6 +7,7 @@
 #include "uEffectDispatch.h"
 #include "uEffectProcessor_batch.h"
 
+#include "model/uImageSave.h"
 #include "model/uWallSched_Collections.h"
 #include "model/uWallSched_EffectObjects.h"
 #include "model/uWallSched_Thumbs.h"
@@ -395,6 +396,17 @@ void TEffectProcessor::EffectSave(TImageItem* Item, TSaveSettings* Settings, boo
     Reset();
     Item->SetHintText(QString());
     AfterSave(Item);
+}
+
+void TEffectProcessor::EffectSaveChanges(TImageItem* Item)
+{
+    if (!Item) return;
+    TOwnedPtr<TSaveSettings> settings(NewObject<TSaveSettings>(nullptr));
+    settings->SetFileName(Item->FileName);
+    settings->SourceFileName = Item->FileName;
+    settings->UseICM = false;
+    const TWindowSaveLossAsked asked;
+    EffectSave(Item, settings.get(), true);
 }
 
 TModalResult TEffectProcessor::EffectSaveCheck(QObject* Owner, bool AllowCancel)

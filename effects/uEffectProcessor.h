@@ -232,6 +232,10 @@ public:
     // Writes the record's graphic to its FileName with the save settings (converting first when the
     // extension changes or colour management is on); on success the stack is reset and OnAfterSave fires.
     void EffectSave(TImageItem* Item, TSaveSettings* Settings, bool RebuildThumbnail);
+    // The viewer's Save Changes once the user agreed: the record's graphic written over its own file with
+    // the default save settings (no colour management) and a new thumbnail, the windows' save-loss question
+    // asked before a save that would lose what the file holds.
+    void EffectSaveChanges(TImageItem* Item);
     // 0 without undo steps; else asks whether to save (Yes 6, No 7 which resets the stack, Cancel 2).
     TModalResult EffectSaveCheck(QObject* Owner, bool AllowCancel);
 

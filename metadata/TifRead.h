@@ -130,6 +130,13 @@ QString TextFromAsciiBytes(const QByteArray& Bytes);
 // as they are; never the layout of the pixels.
 inline constexpr int DescriptiveMainTags[] = {270, 271, 272, 306, 315, 33432, 18246, 18249,
                                               40091, 40092, 40093, 40094, 40095};
+// The tags by which a TIFF directory lays out its own picture: sizes, samples, compression, strips and tiles,
+// colour maps and the old JPEG fields. (YCbCr coefficients, positioning and reference levels describe colours
+// and stay.)
+inline constexpr int ImageLayoutTags[] = {254, 255, 256, 257, 258, 259, 262, 263, 264, 265, 266, 273, 277, 278, 279,
+                                          280, 281, 284, 288, 289, 290, 291, 292, 293, 317, 320, 321, 322, 323, 324,
+                                          325, 330, 332, 334, 338, 339, 340, 341, 347, 512, 513, 514, 515, 517, 518,
+                                          519, 520, 521, 530};
 // The identifier that begins a JPEG segment of extended XMP; a 32-digit GUID, the full length and the offset
 // (32 bits each, big-endian) of the part follow it.
 inline constexpr char XMPExtensionIdentifier[] = "http://ns.adobe.com/xmp/extension/";  // and its zero byte

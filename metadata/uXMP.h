@@ -303,6 +303,9 @@ private:
     void MergeExtension(const QByteArray& Packet);
     bool FIncomplete = false;
     QString FToolkit;  // the x:xmptk of the packet read last, written back without StampSaves
+    // While a packet is stored into an image file: the toolkit the file's packet named stays with it, stamps
+    // or not (an edit of a file's packet changes only the values edited).
+    bool FKeepToolkit = false;
     TXMLDocument* FXMLDocument;
     TMacroParamModel* FXMPDesign;
     QHash<QString, QString> FReadNamespaces;

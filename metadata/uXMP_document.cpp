@@ -851,7 +851,7 @@ public:
         FW.writeStartElement(QStringLiteral("x:xmpmeta"));
         FW.writeAttribute(QStringLiteral("xmlns:x"), QString::fromLatin1(XMPMetaNamespaceURI));
         FW.writeAttribute(QStringLiteral("x:vskxmp"), QStringLiteral("1.0"));
-        if (!FX.StampSaves && !FX.FToolkit.isEmpty()) FW.writeAttribute(QStringLiteral("x:xmptk"), FX.FToolkit);
+        if ((!FX.StampSaves || FX.FKeepToolkit) && !FX.FToolkit.isEmpty()) FW.writeAttribute(QStringLiteral("x:xmptk"), FX.FToolkit);
         FW.writeStartElement(QStringLiteral("rdf:RDF"));
         FW.writeAttribute(QStringLiteral("xmlns:rdf"), QString::fromLatin1(RdfNamespaceURI));
         FScopes.push_back({{QStringLiteral("x"), QString::fromLatin1(XMPMetaNamespaceURI)},

@@ -20,11 +20,14 @@
 #include <QImageReader>
 #include <QtEndian>
 #include <QRegularExpression>
+#include <QScopedValueRollback>
 #include <QSet>
 #include <QStringDecoder>
 
 #include <algorithm>
 #include <cmath>
+#include <functional>
+#include <iterator>
 #include <map>
 #include <utility>
 
@@ -306,7 +309,10 @@ bool TXMP::StorePacket(TTif* ATif)
                               << (ATif->XMPUnread.isEmpty() ? LastError : ATif->XMPUnread);
         return false;
     }
-    BuildDocument();
+    {
+        const QScopedValueRollback keep(FKeepToolkit, true);
+        BuildDocument();
+    }
     ATif->XMPData()->SetList(XMPPacketLines(FXMLDocument->XML()->List()));
     ATif->XMPExtension.clear();  // the tree held it, so the packet does now
     ATif->DropXMPExtension = true;
@@ -702,10 +708,46 @@ bool TXMP::SyncImageFile(const QString& FileName, QString* Reason)
     return tif->UpdateTags(Reason);
 }
 
+namespace {
+
+// Tags that describe how the file encodes its picture rather than what it shows: the TIFF layout, the
+// resolution and the chroma positioning. A packet filled from an image file's tags (ImportMeta) leaves them
+// out: in the packet they would state what the next writer of the picture changes without looking at it.
+bool IsEncodingTag(int Number)
+{
+    static const QSet<int> encoding = [] {
+        QSet<int> numbers(std::begin(ImageLayoutTags), std::end(ImageLayoutTags));
+        numbers.unite({282, 283, 296, 531});
+        return numbers;
+    }();
+    return encoding.contains(Number);
+}
+
+}  // namespace
+
 void TXMP::ImportMeta(const QString& FileName, bool AMain, bool AExif, bool AIPTC)
 {
     TOwnedPtr<TTif> tif = LoadFileTif(FileName);
+    // The properties of the picture's encoding the tree already held stay; those the import adds go.
+    QSet<QString> held;
+    const auto encodingProperties = [&](const std::function<void(const QString&)>& Visit) {
+        if (!XMPMappingModel) return;
+        TImageMetaMappings* rows = XMPMappingModel->Mappings();
+        for (int i = 0; i < rows->Count(); ++i) {
+            bool ok = false;
+            const int number = rows->Items(i)->ImageField.toInt(&ok);
+            if (ok && number >= 256 && IsEncodingTag(number)) Visit(rows->Items(i)->MetaField);
+        }
+    };
+    const TXMPModelReadLock lock;
+    encodingProperties([&](const QString& Command) {
+        if (FXMPDesign->FindCommand(Command, true)) held.insert(Command);
+    });
     InitializeFromTif(tif.get(), AMain, AExif, AIPTC);
+    encodingProperties([&](const QString& Command) {
+        if (held.contains(Command)) return;
+        while (TMacroParam* param = FXMPDesign->FindCommand(Command, true)) Free(param);
+    });
 }
 
 bool TXMP::ImportIPTCFromFile(const QString& FileName)
@@ -725,6 +767,7 @@ bool TXMP::ImportExifFromFile(const QString& FileName)
 namespace {
 
 bool HoldsValue(const TMacroParam& Param) { return TXMP::HoldsValue(Param); }
+
 
 QString ElementLanguage(const TMacroParam& Element) { return XMPElementLanguage(Element); }
 

@@ -100,19 +100,16 @@ std::vector<uint32_t> TableValues(const TTifTag& tag)
 
 const TTifIFDTypes StandardIFDs = TTifIFDTypes{itBase, itExif, itInterExif};
 
-// The tags by which a TIFF directory lays out its own picture: sizes, samples, compression, strips and tiles,
-// colour maps and the old JPEG fields. (YCbCr coefficients, positioning and reference levels describe colours
-// and stay.)
-constexpr int ImageLayoutTags[] = {254, 255, 256, 257, 258, 259, 262, 263, 264, 265, 266, 273, 277, 278, 279,
-                                   280, 281, 284, 288, 289, 290, 291, 292, 293, 317, 320, 321, 322, 323, 324,
-                                   325, 330, 332, 334, 338, 339, 340, 341, 347, 512, 513, 514, 515, 517, 518,
-                                   519, 520, 521, 530};
-
 bool HasStripsOrTiles(const TTifIFD& Ifd) { return Ifd.FindTag(273) || Ifd.FindTag(324); }
+
+// The private text tags a TIFF picture carries for the program (the annotation marks in the first): they
+// belong to the TIFF file's picture, not to the EXIF data of another format.
+constexpr int FirstPrivateTiffTag = 40000, LastPrivateTiffTag = 40019;
 
 // A document read from a TIFF (its main directory holds strips or tiles) lays out that file's pictures in its
 // directories. A JPEG or Photoshop file carries its picture otherwise: those tags would describe nothing there
-// and point past its end. They are left out of every directory that describes a TIFF picture.
+// and point past its end. They are left out of every directory that describes a TIFF picture, and so are the
+// picture's private tags.
 void SkipTiffLayout(TTif& Tif, TTifWriteContext& Context)
 {
     if (Tif.IFDs()->Count() == 0 || !HasStripsOrTiles(*Tif.IFDs()->Items(0))) return;
@@ -121,6 +118,10 @@ void SkipTiffLayout(TTif& Tif, TTifWriteContext& Context)
         if (!HasStripsOrTiles(*ifd)) continue;
         for (const int number : ImageLayoutTags)
             if (const TTifTag* tag = ifd->FindTag(number)) Context.Skipped.insert(tag);
+        for (int t = 0; t < ifd->Tags()->Count(); ++t)
+            if (const TTifTag* tag = ifd->Tags()->Items(t);
+                tag->TagNumber >= FirstPrivateTiffTag && tag->TagNumber <= LastPrivateTiffTag)
+                Context.Skipped.insert(tag);
     }
 }
 

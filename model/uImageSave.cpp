@@ -348,13 +348,20 @@ TSaveLossQuestion WindowSaveLossQuestion()
     return WindowQuestion();
 }
 
+namespace {
+thread_local int WindowSaves = 0;
+}  // namespace
+
+bool InWindowSave() { return WindowSaves > 0; }
+
 TWindowSaveLossAsked::TWindowSaveLossAsked()
 {
+    ++WindowSaves;
     if (TSaveLossQuestion question = WindowSaveLossQuestion())
         FAsk = std::make_unique<TAskBeforeSaveLoss>(std::move(question));
 }
 
-TWindowSaveLossAsked::~TWindowSaveLossAsked() = default;
+TWindowSaveLossAsked::~TWindowSaveLossAsked() { --WindowSaves; }
 
 bool CheckSaveLoss(const QString& SourceFileName, const QString& TargetFileName, QStringList& Warnings)
 {

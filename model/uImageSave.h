@@ -25,7 +25,8 @@
 // 5. Links and neighbours: an in-place save of a file opened through a link writes where the link points;
 //    no road replaces another image's side file without asking.
 // 6. A placeholder is never a picture: a record whose load failed, or whose data ended early, is never
-//    written over its file.
+//    written over its file. A picture read from a file that is gone when it is saved is not written (the
+//    file's metadata cannot go with it) unless a window asked the user first (InWindowSave).
 //
 // The one path every write of an image file takes and the contract it keeps (stated in its header): the recorder
 // seam that hears each write, metadata rewritten in place (RewriteImageMetadata), what a save over a file would
@@ -151,6 +152,10 @@ public:
 private:
     std::unique_ptr<TAskBeforeSaveLoss> FAsk;
 };
+
+// Whether a TWindowSaveLossAsked lives on this thread: a window's save, which asked the user before it
+// (over a file that changed or went since it was read, as over one it would lose something of).
+bool InWindowSave();
 
 // The save-loss rule of the path, before a picture from SourceFileName is written to TargetFileName: true
 // to write. Nothing lost: true. Over another file: a warning line in Warnings, true. Over the source itself:

@@ -638,6 +638,15 @@ bool TImageItem::SaveGraphic(TDibGraphic* Graphic, const QString& SourceFileName
                         Format(TranslateText(QStringLiteral(
                                    "%s can not save this file type. Try saving it to a different file type.")),
                                {QStringLiteral("Brisval")}));
+    // A picture read from its source is saved with what that file holds: a file gone since (moved or deleted)
+    // cannot give it, and over it the save would put the picture alone. Nothing is written; a window asked
+    // the user before it saves.
+    if (const TLoadState& loaded = SeldomOrEmpty().LoadState;
+        !InWindowSave() && !SourceFileName.isEmpty() && loaded.Graphic == Graphic && Graphic &&
+        SameFile(loaded.LoadedFrom, SourceFileName) && !QFileInfo::exists(SourceFileName))
+        throw Exception(Format(TranslateText(QStringLiteral("The file %s is no longer there: it was moved or deleted after "
+                                                            "it was read. Nothing was written.")),
+                               {SourceFileName}));
     // What the target cannot hold of the source: a warning line, or over the source itself a refusal or
     // the window's question.
     if (!CheckSaveLoss(SourceFileName, TargetFileName, Seldom().SaveWarnings)) return false;

@@ -4,8 +4,11 @@
 // the target cannot hold what the file holds; beside the source it writes with a warning line; every
 // property the road does not mean to change reads back as it was. Roads that edit a file's metadata in place
 // (the classify manager's Exif window, a Redate step, the image properties' Apply) or copy it (a batch without
-// pixel steps) run the record's calls their commands make and change only what they name; a copy that changes
-// nothing is the file's bytes. Adding a road or a kind is one row.
+// pixel steps) run the record's calls their commands make and change only what they name (no block of
+// metadata the file did not hold is made new but by an edit of it); a copy that changes nothing is the file's
+// bytes. The viewer's Save Changes runs the processor call its command makes, with the windows' question
+// answered No. A file deleted or cut short after the record read it is saved only where the user was asked.
+// Adding a road or a kind is one row.
 #include "EffectTestSupport.h"
 #include "testing/PeerTool.h"
 
@@ -24,10 +27,12 @@
 #include <QCryptographicHash>
 #include <QDateTime>
 #include <QHash>
+#include <QSet>
 #include <QDir>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QRegularExpression>
 
 #include <algorithm>
 #include <functional>
@@ -42,9 +47,18 @@ QByteArray Sha256(const QString& FileName)
     return QCryptographicHash::hash(file.readAll(), QCryptographicHash::Sha256);
 }
 
+// exiftool's definition of the annotation tag (40000, text in the main directory), written by SetUp, so that
+// it writes and reads the marks as IFD0:AnnotationMarks.
+QString MarksConfig;
+
+QStringList WithMarksConfig(const QStringList& Arguments)
+{
+    return MarksConfig.isEmpty() ? Arguments : QStringList{"-config", MarksConfig} + Arguments;
+}
+
 QJsonObject Tags(const QString& File)
 {
-    const QJsonArray all = QJsonDocument::fromJson(Exiftool({"-j", "-G1", "-n", "-a", File})).array();
+    const QJsonArray all = QJsonDocument::fromJson(Exiftool(WithMarksConfig({"-j", "-G1", "-n", "-a", File}))).array();
     return all.isEmpty() ? QJsonObject() : all.first().toObject();
 }
 
@@ -56,7 +70,43 @@ struct TKind {
     QStringList Tags;          // exiftool's assignments after it
     QStringList Kept;          // exiftool keys ("Group:Name") a save keeps where the target holds them
     const char* Lost;          // what a save of one 8-bit picture loses ("" when nothing)
+    const char* LostOutsideTiff = "";  // what a save into another format loses besides
+    std::function<QByteArray()> Bytes = nullptr;  // the file made by hand (then Make is not used)
+    // What happens to the file once the record has read its picture: 'd' it is deleted, 't' cut to half its
+    // size. The edits, copies and removals read the file when they run, so their cells do not apply.
+    char Damage = 0;
 };
+
+// A TIFF of 8 x 6 RGB pixels in one strip whose XMP (tag 700, BYTE) has an odd length and lies at an odd
+// offset, as some writers leave it: little-endian, the directory's entries in tag order.
+QByteArray OddXmpTiff()
+{
+    QByteArray xmp = QByteArrayLiteral(
+        "<?xpacket begin=\"\" id=\"W5M0MpCehiHzreSzNTczkc9d\"?><x:xmpmeta xmlns:x=\"adobe:ns:meta/\"><rdf:RDF "
+        "xmlns:rdf=\"http://www.w3.org/1999/02/22-rdf-syntax-ns#\"><rdf:Description rdf:about=\"\" "
+        "xmlns:dc=\"http://purl.org/dc/elements/1.1/\"><dc:title><rdf:Alt><rdf:li xml:lang=\"x-default\">Odd</rdf:li>"
+        "</rdf:Alt></dc:title></rdf:Description></rdf:RDF></x:xmpmeta><?xpacket end=\"w\"?>");
+    if (xmp.size() % 2 == 0) xmp.append(' ');
+    const int entries = 10, bitsAt = 8 + 2 + entries * 12 + 4, xmpAt = bitsAt + 6 + 1, stripAt = xmpAt + int(xmp.size());
+    const int strip = 8 * 6 * 3;
+    QByteArray bytes("II*\0\x08\0\0\0", 8);
+    const auto put16 = [&](int V) { bytes.append(char(V & 0xff)).append(char((V >> 8) & 0xff)); };
+    const auto put32 = [&](int V) { put16(V & 0xffff), put16((V >> 16) & 0xffff); };
+    const auto entry = [&](int Tag, int Type, int Count, int Value) {
+        put16(Tag), put16(Type), put32(Count);
+        if (Type == 3 && Count == 1) put16(Value), put16(0);
+        else put32(Value);
+    };
+    put16(entries);
+    entry(256, 3, 1, 8), entry(257, 3, 1, 6), entry(258, 3, 3, bitsAt), entry(259, 3, 1, 1), entry(262, 3, 1, 2);
+    entry(273, 4, 1, stripAt), entry(277, 3, 1, 3), entry(278, 3, 1, 6), entry(279, 4, 1, strip), entry(700, 1, int(xmp.size()), xmpAt);
+    put32(0);
+    put16(8), put16(8), put16(8);
+    bytes.append('\0');  // the packet starts at an odd offset
+    bytes.append(xmp);
+    for (int i = 0; i < strip; ++i) bytes.append(char(i % 3 == 0 ? 0xc0 : 0x20));
+    return bytes;
+}
 
 const QString AdobeRgb = QStringLiteral("/usr/share/color/icc/compatibleWithAdobeRGB1998.icc");
 const QStringList Landscape = {"-size", "64x48", "xc:red", "-fill", "blue", "-draw", "rectangle 0,0 15,11", "-depth", "8"};
@@ -84,6 +134,13 @@ QList<TKind> Kinds()
         {"deep.png", {"-size", "32x24", "gradient:red-blue", "-depth", "16"}, {}, {}, "16-bit samples"},
         {"alpha.png", {"-size", "32x24", "gradient:rgba(255,0,0,0.2)-rgba(0,0,255,0.9)", "-depth", "8"}, {}, {}, "transparency"},
         {"frames.gif", {"-size", "32x24", "xc:red", "xc:green", "xc:blue"}, {}, {}, "3 frames"},
+        {"marks.tif", {"-size", "32x24", "xc:red", "-depth", "8"}, {"-IFD0:AnnotationMarks=Line 2 2 20 14; Text 4 4 Pier", "-IFD0:Artist=Ann"},
+         {"IFD0:AnnotationMarks", "IFD0:Artist"}, "", "annotation marks"},
+        {"oddxmp.tif", {}, {}, {"XMP-dc:Title"}, "", "", &OddXmpTiff},
+        {"gone.jpg", Landscape, {"-all=", "-IFD0:Artist=Ann", "-ExifIFD:ExposureTime=0.01"}, {"IFD0:Artist", "ExifIFD:ExposureTime"},
+         "", "", nullptr, 'd'},
+        {"cut.jpg", Landscape, {"-all=", "-IFD0:Artist=Ann", "-ExifIFD:ExposureTime=0.01"}, {"IFD0:Artist", "ExifIFD:ExposureTime"},
+         "", "", nullptr, 't'},
         {"camera.png", Landscape + QStringList{"-profile", AdobeRgb, "-define", "png:color-type=2"},
          {"-IFD0:Make=Velkin", "-IFD0:Artist=Ann", "-ExifIFD:DateTimeOriginal=2021:02:03 04:05:06",
           "-GPS:GPSLatitude=47.5", "-GPS:GPSLatitudeRef=N", "-XMP-dc:Title=Harbour", "-XMP-dc:Creator=Ann"},
@@ -106,11 +163,17 @@ struct TRoad {
     // A command that edits the file's metadata in place, or copies it, instead of a picture save: what the
     // command runs on the record; it returns the file it writes (empty: the file itself).
     std::function<QString(TImageItem&)> Edit = nullptr;
-    // The keys the edit changes ("Group:Name") with the values it gives them, from the file's tags before; an
-    // in-place edit that changes nothing writes nothing. None: a copy, which writes and changes nothing.
+    // The keys the edit changes ("Group:Name") with the values it gives them (null: any value), from the file's
+    // tags before; an in-place edit that changes nothing writes nothing. None: a copy, which writes and changes
+    // nothing.
     std::function<QJsonObject(const QJsonObject&)> Changes = nullptr;
     // What else the edit may add, which this table does not assert (empty: nothing).
     const char* Adds = "";
+    // The save is the viewer's Save Changes (over the file, the windows' question asked before a loss).
+    bool Window = false;
+    // exiv2, the second witness of an edit: the keys it reads holding the value the edit gave.
+    QStringList Exiv2Keys = {};
+    const char* Exiv2Value = "";
 };
 
 bool HasTag(const TKind& Kind, QLatin1StringView Assignment)
@@ -213,6 +276,59 @@ QString ApplyTitle(TImageItem& Item)
     return QString();
 }
 
+// The values of a file's EXIF and IPTC that its XMP packet mirrors, by exiftool key. A packet made new for a
+// file without one takes them all from the file's tags (layout tags, such as sizes, samples and resolution,
+// are none of them); a packet the file holds takes, on reading, the descriptive ones it lacks (Reconciled).
+// The packet's colour description and components (Any) are written as fractions and lists where exiftool reads
+// the EXIF as decimals and one text.
+const struct {
+    const char* From;
+    const char* To;
+    bool Reconciled;
+    bool Any = false;
+} PacketMirrors[] = {
+    {"IFD0:Artist", "XMP-dc:Creator", true},
+    {"IFD0:Artist", "XMP-tiff:Artist", false},
+    {"IFD0:Copyright", "XMP-dc:Rights", true},
+    {"IFD0:Copyright", "XMP-tiff:Copyright", false},
+    {"IFD0:Make", "XMP-tiff:Make", false},
+    {"IFD0:Orientation", "XMP-tiff:Orientation", false},
+    {"IFD0:WhitePoint", "XMP-tiff:WhitePoint", false, true},
+    {"IFD0:PrimaryChromaticities", "XMP-tiff:PrimaryChromaticities", false, true},
+    {"ExifIFD:ExposureTime", "XMP-exif:ExposureTime", false},
+    {"ExifIFD:ColorSpace", "XMP-exif:ColorSpace", false},
+    {"ExifIFD:ExifVersion", "XMP-exif:ExifVersion", false},
+    {"ExifIFD:FlashpixVersion", "XMP-exif:FlashpixVersion", false},
+    {"ExifIFD:ComponentsConfiguration", "XMP-exif:ComponentsConfiguration", false, true},
+    {"ExifIFD:DateTimeOriginal", "XMP-photoshop:DateCreated", true},
+    {"IPTC:Keywords", "XMP-dc:Subject", true},
+    {"IPTC:City", "XMP-photoshop:City", true},
+};
+
+// What the image properties' Apply of a typed title changes: the title with its IPTC mirror (and the
+// originating program) and its EXIF mirror, the packet's own mark of its format, and the mirrors the packet
+// lacked. A JPEG without a main directory is given one with the tags EXIF requires of it.
+QJsonObject AppliedTitle(const QJsonObject& Before)
+{
+    QJsonObject changes{{"XMP-dc:Title", "Quay"}, {"XMP-dc:Format", Before.value("File:MIMEType")}, {"IPTC:ObjectName", "Quay"},
+                        {"IFD0:XPTitle", "Quay"}};
+    const QStringList keys = Before.keys();
+    if (std::none_of(keys.begin(), keys.end(), [](const QString& K) { return K.startsWith(u"IFD0:"); }))
+        for (const auto& [key, value] : {std::pair{"IFD0:XResolution", 72}, {"IFD0:YResolution", 72}, {"IFD0:ResolutionUnit", 2},
+                                         {"IFD0:YCbCrPositioning", 1}})
+            changes.insert(QLatin1String(key), value);
+    const bool packet = std::any_of(keys.begin(), keys.end(), [](const QString& K) { return K.startsWith(u"XMP-"); });
+    for (const auto& mirror : PacketMirrors) {
+        const QString from = QLatin1String(mirror.From), to = QLatin1String(mirror.To);
+        if (!Before.contains(from) || Before.contains(to) || (packet && !mirror.Reconciled)) continue;
+        QJsonValue value = mirror.Any ? QJsonValue() : Before.value(from);
+        // The original date as the packet's creation date: the same moment, in UTC where it names no zone.
+        if (to.endsWith(u"DateCreated")) value = value.toString() + QStringLiteral("+00:00");
+        changes.insert(to, value);
+    }
+    return changes;
+}
+
 // The exiftool groups of EXIF data, which a save with EXIF not kept leaves out.
 bool IsExifKey(const QString& Key)
 {
@@ -225,11 +341,14 @@ QString TargetOf(const TRoad& Road, const QString& Source)
     return QFileInfo(Source).path() + "/out/" + QFileInfo(Source).completeBaseName() + "." + Road.Target;
 }
 
+QString GifWritesNoMetadata(const TKind& K)
+{
+    return IsGif(K) ? QStringLiteral("the GIF writer writes no metadata") : QString();
+}
+
 const TRoad Roads[] = {
-    {"a pixel step saved over the file", "", true,
-     [](const TKind& K) {
-         return QString::fromLatin1(K.Name).endsWith(".gif") ? QStringLiteral("the GIF writer writes no metadata") : QString();
-     }},
+    {"a pixel step saved over the file", "", true, &GifWritesNoMetadata},
+    {"the viewer's Save Changes after a pixel step", "", true, &GifWritesNoMetadata, true, false, nullptr, nullptr, "", true},
     {"Convert to JPEG", "jpg", true, [](const TKind&) { return QString(); }},
     {"Convert to TIFF", "tif", true, [](const TKind&) { return QString(); }},
     {"Convert to PNG", "png", true, [](const TKind&) { return QString(); }},
@@ -288,9 +407,8 @@ const TRoad Roads[] = {
      [](const TKind& K) {
          return IsPng(K) || IsGif(K) ? QStringLiteral("the packet goes to a side file: the file is left as it is") : QString();
      },
-     true, false, &ApplyTitle, [](const QJsonObject&) { return QJsonObject{{"XMP-dc:Title", "Quay"}}; },
-     "the title's IPTC and EXIF mirrors, the EXIF and IPTC a packet-less file's packet imports, the program's stamps: "
-     "the metadata edit tables check what an edit writes"},
+     true, false, &ApplyTitle, &AppliedTitle, "", false, {"Xmp.dc.title", "Iptc.Application2.ObjectName", "Exif.Image.XPTitle"},
+     "Quay"},
 };
 
 class SaveMatrix : public EffectTest {
@@ -301,6 +419,11 @@ protected:
         RegisterModelGraphicFormats();
         // The XMP definitions the image properties read their packet with.
         if (FOwnXMPUnit) InitializeXMPUnit(Path(QStringLiteral("xmpdata")), Path(QStringLiteral("xmpinstalled")));
+        MarksConfig = Path(QStringLiteral("marks.config"));
+        QFile config(MarksConfig);
+        ASSERT_TRUE(config.open(QIODevice::WriteOnly));
+        config.write("%Image::ExifTool::UserDefined = ('Image::ExifTool::Exif::Main' => {\n"
+                     "    0x9c40 => { Name => 'AnnotationMarks', Writable => 'string', WriteGroup => 'IFD0' },\n});\n1;\n");
     }
     void TearDown() override
     {
@@ -313,13 +436,18 @@ protected:
     {
         QDir().mkpath(Folder + "/out");
         const QString file = Folder + "/" + Kind.Name;
-        RunPeerTool(QStringLiteral("convert"), QStringList(Kind.Make) << file);
+        if (Kind.Bytes) {
+            QFile out(file);
+            EXPECT_TRUE(out.open(QIODevice::WriteOnly) && out.write(Kind.Bytes()) > 0);
+        } else {
+            RunPeerTool(QStringLiteral("convert"), QStringList(Kind.Make) << file);
+        }
         if (!Kind.Tags.isEmpty()) {
             const QString thumb = Folder + "/thumb.jpg";
             RunPeerTool(QStringLiteral("convert"), {"-size", "32x24", "xc:gray60", thumb});
             QStringList tags = Kind.Tags;
             tags.replaceInStrings(QStringLiteral("@THUMB@"), thumb);
-            Exiftool(QStringList{"-q", "-overwrite_original", "-n"} + tags + QStringList{file});
+            Exiftool(WithMarksConfig(QStringList{"-q", "-overwrite_original", "-n"} + tags + QStringList{file}));
         }
         return file;
     }
@@ -373,8 +501,10 @@ bool Layout(const QString& Key)
 // the packet's toolkit (each XMP writer gives its own or none).
 bool ProgramStamp(const QString& Key, const QJsonValue& After)
 {
-    return (Key == u"IFD0:Software" && (After.isUndefined() || After.toString().startsWith(u"Brisval"))) ||
-           Key == u"XMP-x:XMPToolkit";
+    if (Key == u"IFD0:Software") return After.isUndefined() || After.toString().startsWith(u"Brisval");
+    // The packet's and the IPTC datasets' record of the program that wrote them.
+    if (Key == u"XMP-xmp:CreatorTool" || Key == u"IPTC:OriginatingProgram") return After.toString().startsWith(u"Brisval");
+    return Key == u"IPTC:ProgramVersion" && !After.toString().isEmpty();
 }
 
 std::string Text(const QJsonValue& Value)
@@ -418,7 +548,10 @@ void SaveMatrix::RunEdit(const TRoad& Road, const QString& Source, const QJsonOb
     FEdited << QString::fromLatin1(Road.Name) + " x " + QFileInfo(Source).fileName();
     const QJsonObject after = Tags(target);
     for (auto it = changes.begin(); it != changes.end(); ++it)
-        EXPECT_EQ(Text(after.value(it.key())), Text(it.value())) << it.key().toStdString();
+        if (it.value().isNull())  // any value
+            EXPECT_TRUE(after.contains(it.key())) << it.key().toStdString();
+        else
+            EXPECT_EQ(Text(after.value(it.key())), Text(it.value())) << it.key().toStdString();
     for (auto it = Before.begin(); it != Before.end(); ++it)
         if (!Layout(it.key()) && !changes.contains(it.key()) && !ProgramStamp(it.key(), after.value(it.key())))
             EXPECT_EQ(Text(after.value(it.key())), Text(it.value())) << it.key().toStdString() << " changed";
@@ -426,6 +559,25 @@ void SaveMatrix::RunEdit(const TRoad& Road, const QString& Source, const QJsonOb
         if (!*Road.Adds && !Layout(it.key()) && !changes.contains(it.key()) && !Before.contains(it.key()) &&
             !ProgramStamp(it.key(), it.value()))
             ADD_FAILURE() << it.key().toStdString() << " was added: " << Text(it.value());
+    if (!Road.Exiv2Keys.isEmpty()) {
+        QHash<QString, QString> read;
+        for (const QString& line : PeerToolText(QStringLiteral("exiv2"), {"-pa", target}).split('\n'))
+            read.insert(line.section(' ', 0, 0), line.section(QRegularExpression(QStringLiteral("\\s+")), 3));
+        for (const QString& key : Road.Exiv2Keys)
+            EXPECT_TRUE(read.value(key).endsWith(QLatin1String(Road.Exiv2Value))) << "exiv2 reads " << key.toStdString() << " as "
+                                                                                  << read.value(key, "(none)").toStdString();
+    }
+    // A block of metadata the file did not hold (EXIF, IPTC, XMP) is written only by an edit of it.
+    const auto groupOf = [](const QString& Key) {
+        const QString group = Key.section(':', 0, 0);
+        return group.startsWith(u"XMP-") ? QStringLiteral("XMP") : group;
+    };
+    QSet<QString> held, edited;
+    for (const QString& key : Before.keys()) held.insert(groupOf(key));
+    for (const QString& key : changes.keys()) edited.insert(groupOf(key));
+    for (const QString& key : after.keys())
+        if (!Layout(key) && !held.contains(groupOf(key)) && !edited.contains(groupOf(key)))
+            ADD_FAILURE() << "a new " << groupOf(key).toStdString() << " block was written: " << key.toStdString();
     EXPECT_EQ(Pictures(target), pictures) << "a picture changed";
 }
 
@@ -447,9 +599,11 @@ void SaveMatrix::RunCell(const TRoad& Road, const TKind& Kind, const QString& Fo
     const QSize shown = ShownSize(source, before);
     const QString target = TargetOf(Road, source);
     const bool inPlace = target == source;
-    const QString lost = QString::fromLatin1(Kind.Lost);
+    const bool tiffTarget = target.endsWith(u".tif");
+    const QString lost = QString::fromLatin1(*Kind.Lost || tiffTarget ? Kind.Lost : Kind.LostOutsideTiff);
     const QString skip = Road.Skip(Kind);
 
+    if (Kind.Damage && (Road.Edit || Road.Removal)) return;  // see the kind
     if (Road.Edit) {
         RunEdit(Road, source, before, skip);
         return;
@@ -463,17 +617,55 @@ void SaveMatrix::RunCell(const TRoad& Road, const TKind& Kind, const QString& Fo
     item->Load(0, 0);
     TEffectProcessor processor(FakeModel(), false);
     if (Road.PixelStep) processor.EffectNegative(item.get());
+    const QStringList pictures = Pictures(source);
+    if (Kind.Damage == 'd') ASSERT_TRUE(QFile::remove(source));
+    if (Kind.Damage == 't') ASSERT_TRUE(QFile(source).resize(QFileInfo(source).size() / 2));
+    const QByteArray damaged = Sha256(source);
 
     bool written = false;
     QString error;
+    QStringList asked;  // the windows' question, answered No
     try {
-        written = inPlace ? item->Save(90, 0, QString(), Road.KeepExif, true, false, tcLZW)
-                          : item->ConvertTo(target, false, QString(), 90, 0, Road.KeepExif, true, tcLZW);
+        if (Road.Window) {
+            const TSaveLossQuestion old = SetWindowSaveLossQuestion([&](const QString& File, const QString& Lost) {
+                asked << QFileInfo(File).fileName() + ": " + Lost;
+                return false;
+            });
+            processor.EffectSaveChanges(item.get());
+            SetWindowSaveLossQuestion(old);
+            written = asked.isEmpty();
+        } else {
+            written = inPlace ? item->Save(90, 0, QString(), Road.KeepExif, true, false, tcLZW)
+                              : item->ConvertTo(target, false, QString(), 90, 0, Road.KeepExif, true, tcLZW);
+        }
     } catch (const Exception& e) {
         error = e.Message();
     }
 
-    if (inPlace && !lost.isEmpty()) {
+    if (Kind.Damage == 'd' && !Road.Window) {
+        // The file's metadata cannot go with the picture: nothing is written, and the message says why.
+        EXPECT_FALSE(written);
+        EXPECT_EQ(error, "The file " + source + " is no longer there: it was moved or deleted after it was read. Nothing was written.");
+        EXPECT_FALSE(QFileInfo::exists(target)) << "a file was written";
+        return;
+    }
+    if (Kind.Damage) {
+        // The viewer asked before it saved (it says what goes); a file cut short after the read is replaced by
+        // the whole picture, with the metadata its start still holds, and a copy elsewhere leaves it as it is.
+        ASSERT_TRUE(written) << error.toStdString();
+        EXPECT_EQ(Pictures(target).size(), pictures.size());
+        EXPECT_EQ(ShownSize(target, Tags(target)), shown);
+        if (!inPlace) EXPECT_EQ(Sha256(source), damaged) << "the source was changed";
+        if (Kind.Damage == 'd') return;
+    } else if (Road.Window) {
+        // The question names what the file holds; No leaves it as it is.
+        EXPECT_EQ(asked, lost.isEmpty() ? QStringList() : QStringList{QFileInfo(source).fileName() + ": " + lost});
+        if (!lost.isEmpty()) {
+            EXPECT_EQ(Sha256(source), original) << "the source was changed";
+            return;
+        }
+        EXPECT_NE(Sha256(source), original) << "nothing was written";
+    } else if (inPlace && !lost.isEmpty()) {
         EXPECT_FALSE(written);
         EXPECT_EQ(error, QFileInfo(source).fileName() + " holds " + lost +
                              ", which saving the result over it would lose. It is left as it is.");
@@ -482,7 +674,7 @@ void SaveMatrix::RunCell(const TRoad& Road, const TKind& Kind, const QString& Fo
     }
     ASSERT_TRUE(written) << error.toStdString();
     if (!inPlace) {
-        EXPECT_EQ(Sha256(source), original) << "the source was changed";
+        EXPECT_EQ(Sha256(source), damaged) << "the source was changed";
         if (!lost.isEmpty())
             EXPECT_TRUE(item->SaveWarnings().contains(QFileInfo(source).fileName() + " holds " + lost + ", which " +
                                                       QFileInfo(target).fileName() + " does not keep"))
@@ -500,6 +692,8 @@ void SaveMatrix::RunCell(const TRoad& Road, const TKind& Kind, const QString& Fo
         if (png && key.startsWith(u"IPTC:")) {
             EXPECT_FALSE(after.contains(key)) << key.toStdString();
             iptcLeftOut = true;
+        } else if (key == u"IFD0:AnnotationMarks" && !tiffTarget) {
+            EXPECT_FALSE(after.contains(key)) << "the marks went into " << QFileInfo(target).fileName().toStdString();
         } else if (!Road.KeepExif && IsExifKey(key)) {
             EXPECT_FALSE(after.contains(key)) << key.toStdString() << " was kept";
         } else {
@@ -544,7 +738,7 @@ TEST_F(SaveMatrix, EveryRoadAgainstEveryKindOfFile)
         "the batch copying with a Redate step x pages.tif",
     };
     for (const QString& written : edited) EXPECT_TRUE(FEdited.contains(written)) << written.toStdString();
-    EXPECT_EQ(FEdited.filter(QStringLiteral("Apply")).size(), 8) << FEdited.join('\n').toStdString();
+    EXPECT_EQ(FEdited.filter(QStringLiteral("Apply")).size(), 10) << FEdited.join('\n').toStdString();
 }
 
 }  // namespace

@@ -105,12 +105,7 @@ void TfraImageViewer::SaveChanges()
                              QStringLiteral("\n\n") + Tr("This will overwrite your original file.");
     if (Ask(question, {mbYes, mbNo}, mtConfirmation) != mrYes) return;
     if (!SourceUnchangedOrAgreed(*FImage)) return;
-    TOwnedPtr<TSaveSettings> settings(NewObject<TSaveSettings>(nullptr));
-    settings->SetFileName(FImage->FileName);
-    settings->SourceFileName = FImage->FileName;
-    settings->UseICM = false;
-    const TWindowSaveLossAsked asked;
-    FProcessor->EffectSave(FImage, settings.get(), true);
+    FProcessor->EffectSaveChanges(FImage);
     isbFull->setToolTip(FOptions->ThumbShowInfoTip ? FImage->GetHintText() : QString());
 }
 
