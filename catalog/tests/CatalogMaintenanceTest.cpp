@@ -201,16 +201,24 @@ TEST_F(CatalogCompactTest, OpeningsWhileAnotherProgramCompactsFollowTheNewFileOr
             }
             continue;
         }
-        ++opened;
         EXPECT_TRUE(Dialogs.Requests.empty());
-        // The connection follows the file in place: what it writes is there for every other connection.
+        // The connection follows the file in place: what it writes is there for every other connection. A
+        // replacement that comes between the store's first write and its commit cannot be followed: the store
+        // is refused, names the other program and leaves nothing behind.
         TOwnedPtr<TCatalogItemProps> category(NewObject<TCatalogItemProps>(QStringLiteral("Opened")));
         category->SetGUID(QStringLiteral("{opened-%1}").arg(i));
         category->SetName(QStringLiteral("Opened %1").arg(i));
-        Module->StorePropsToDatabase(category.get());
+        bool stored = true;
+        try {
+            Module->StorePropsToDatabase(category.get());
+        } catch (const Exception& e) {
+            stored = false;
+            EXPECT_TRUE(e.Message().startsWith(QStringLiteral("Another program replaced the catalogue file"))) << e.Message().toStdString();
+        }
         Module->CloseDatabase();
+        if (stored) ++opened;
         EXPECT_EQ(RawDb(file).Value(QStringLiteral("SELECT count(*) FROM kvPropCategory WHERE GUID = '{opened-%1}'").arg(i)),
-                  QStringLiteral("1"));
+                  QLatin1String(stored ? "1" : "0"));
     }
     EXPECT_GT(opened, 0);
     // The compactions went on beside the openings: more of them replaced the file meanwhile (told by the
