@@ -266,10 +266,12 @@ private:
 };
 
 // Add Folder of the batch frame with the path typed into the folder field (sub-folders left out), then the new
-// sub-collection opened with a double click on its tile.
-inline void AddFolderAndOpenIt(TfraBatchProcessor* Frame, const QString& Folder)
+// sub-collection opened with a double click on its tile. Damaged: the files the import's end names as unreadable
+// (its message answered OK), none when empty.
+inline void AddFolderAndOpenIt(TfraBatchProcessor* Frame, const QString& Folder, const QStringList& Damaged = {})
 {
     {
+        QString said;
         TModalAnswers answers;
         answers.Expect(QStringLiteral("Import Folder..."), [](QWidget* W) { return qobject_cast<TdlgImportFolder*>(W); },
                        [Folder](QWidget* W) {
@@ -279,10 +281,24 @@ inline void AddFolderAndOpenIt(TfraBatchProcessor* Frame, const QString& Folder)
                            ASSERT_FALSE(dialog->cbSubFoldersAlso->isChecked()) << "the sub-folders stay ticked";
                            Click(dialog->Button1);
                        });
+        if (!Damaged.isEmpty())
+            answers.Expect(QStringLiteral("the damaged files"),
+                           [](QWidget* W) { return TModalAnswers::MessageText(W).contains(QStringLiteral("could not be read")); },
+                           [&said](QWidget* W) {
+                               said = TModalAnswers::MessageText(W);
+                               Click(MessageButton(W, mbOK));
+                           });
         ASSERT_TRUE(WaitFor([Frame] { return Frame->actAddFolder->isEnabled(); })) << "Add Folder stays disabled";
         Click(Frame->ToolBar1->widgetForAction(Frame->actAddFolder));
         ASSERT_TRUE(answers.WaitAllAnswered()) << answers.Pending().join(", ").toStdString();
         EXPECT_TRUE(answers.Unexpected().isEmpty()) << answers.Unexpected().join(" | ").toStdString();
+        if (!Damaged.isEmpty()) {
+            QStringList named = said.split(QLatin1Char('\n')).mid(2);
+            named.sort();
+            QStringList expected = Damaged;
+            expected.sort();
+            EXPECT_EQ(named, expected) << said.toStdString();
+        }
     }
     TImageCollection* top = Frame->Batch()->Collection();
     ASSERT_EQ(top->SubFolders()->Count(), 1);

@@ -181,7 +181,10 @@ protected:
     }
 
     // Add Folder with the path typed into the folder field, then the new sub-collection opened (the driver's).
-    static void AddFolderAndOpenIt(const QString& Folder) { e2e::AddFolderAndOpenIt(Frame(), Folder); }
+    static void AddFolderAndOpenIt(const QString& Folder, const QStringList& Damaged = {})
+    {
+        e2e::AddFolderAndOpenIt(Frame(), Folder, Damaged);
+    }
 
     // The collection viewer's tile at Row (-1: the last) clicked, then double-clicked, once the viewer lists Tiles
     // tiles: the viewer window opens modally over the main window, and InWindow acts on it once it shows its
@@ -527,7 +530,8 @@ TEST_F(EndToEnd, CameraPicturesGoUprightAndPrivateIntoAnOutputFolderAndNeverOver
     ASSERT_FALSE(HasFailure());
     const auto before = HashesOf(photos);
 
-    AddFolderAndOpenIt(camera);
+    // The picture cut off halfway is named as the import ends, and stays in the collection with its red cross.
+    AddFolderAndOpenIt(camera, {sources[3]});
     ASSERT_FALSE(HasFatalFailure());
     EXPECT_EQ(Viewer()->pnlInfo->text(), QStringLiteral("4 images"));
 
