@@ -366,7 +366,8 @@ bool TKVDM::OpenCatalog(const QString& FileName, QString& Failure)
         } catch (const TCatalogMoved&) {
             FDb->Close();
             if (deadline.hasExpired()) {
-                Failure = QStringLiteral("The catalogue was replaced again and again while it was opened");
+                Failure = QStringLiteral("Another program replaced the catalogue again and again while it was being opened "
+                                          "(compacting it, perhaps); it can be opened once that program has finished");
                 break;
             }
         } catch (const Exception& e) {
