@@ -4,6 +4,8 @@
 
 #include "model/tests/ExifTestSupport.h"
 
+#include "testing/KillChild.h"
+
 #include <QDir>
 #include <QFile>
 #include <QProcess>
@@ -59,7 +61,7 @@ inline QStringList RunCatalogProbeKilledAfter(const QStringList& Args, int Lines
                       << child.readAllStandardError().toStdString();
         return lines;
     }
-    ::kill(pid_t(child.processId()), SIGKILL);
+    KillChild(child);
     child.waitForFinished(10000);
     take();
     if (Errors) *Errors = QString::fromUtf8(child.readAllStandardError());

@@ -7,6 +7,7 @@
 #include "kvSqlite.h"
 
 #include "foundation/tests/SampleFault.h"
+#include "testing/KillChild.h"
 
 #include <QDir>
 #include <QProcess>
@@ -156,7 +157,7 @@ TEST_F(CatalogCompactTest, ACompactionKilledAtAnyMomentLeavesAWholeCatalogue)
         ASSERT_TRUE(child.waitForStarted(10000));
         ASSERT_TRUE(child.waitForReadyRead(30000)) << child.readAllStandardError().toStdString();
         QThread::usleep(std::uniform_int_distribution<int>(0, 40000)(random));
-        ::kill(pid_t(child.processId()), SIGKILL);
+        KillChild(child);
         child.waitForFinished(10000);
         RawDb check(file);
         EXPECT_EQ(check.Value(QStringLiteral("PRAGMA integrity_check")), "ok");
@@ -229,7 +230,7 @@ TEST_F(CatalogCompactTest, OpeningsWhileAnotherProgramCompactsFollowTheNewFileOr
     ASSERT_FALSE(reportedFirst.trimmed().isEmpty());
     EXPECT_GT(reportedLater.last().toInt(), reportedFirst.trimmed().split('\n').last().toInt())
         << reportedFirst.toStdString() << " / " << reportedLater.last().toStdString();
-    ::kill(pid_t(child.processId()), SIGKILL);
+    KillChild(child);
     child.waitForFinished(10000);
 
     // What a compaction killed half-way leaves: its copy with a journal. The next opening clears it.

@@ -6,6 +6,8 @@
 #include "kvStatements.h"
 #include "testing/NoPermissionOverride.h"
 
+#include "testing/KillChild.h"
+
 #include <QElapsedTimer>
 #include <QProcess>
 #include <QRandomGenerator>
@@ -389,7 +391,7 @@ TEST_F(CatalogOpeningTest, ACatalogueKilledDuringBulkWritesOpensAgainWithEveryCo
         }
         std::this_thread::sleep_for(std::chrono::milliseconds(QRandomGenerator::global()->bounded(0, 150)));
         lines.Take();
-        ::kill(pid_t(child.processId()), SIGKILL);
+        KillChild(child);
         child.waitForFinished(10000);
         lines.Take();
         committed << lines.Reported;
