@@ -67,12 +67,7 @@ TEST_F(EndToEndCorr2, AddFolderNamesTheDamagedFilesOnceTheyAreRead)
                            if (!dialog->cbCreateThumbs->isChecked()) ClickBox(dialog->cbCreateThumbs);
                            Click(dialog->Button1);
                        });
-        answers.Expect(QStringLiteral("the damaged files"),
-                       [](QWidget* W) { return TModalAnswers::MessageText(W).contains(QStringLiteral("could not be read")); },
-                       [&said](QWidget* W) {
-                           said = TModalAnswers::MessageText(W);
-                           Click(MessageButton(W, mbOK));
-                       });
+        ExpectMessageKept(answers, QStringLiteral("the damaged files"), QStringLiteral("could not be read"), said);
         ASSERT_TRUE(WaitFor([] { return Frame()->actAddFolder->isEnabled(); }));
         Click(Frame()->ToolBar1->widgetForAction(Frame()->actAddFolder));
         ASSERT_TRUE(answers.WaitAllAnswered(60000)) << answers.Pending().join(", ").toStdString();

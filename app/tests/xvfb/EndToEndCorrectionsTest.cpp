@@ -123,12 +123,7 @@ TEST_F(EndToEndCorrections, AddFolderSaysOnceWhichFileItLeftOut)
                            if (dialog->cbSubFoldersAlso->isChecked()) ClickBox(dialog->cbSubFoldersAlso);
                            Click(dialog->Button1);
                        });
-        answers.Expect(QStringLiteral("the files left out"),
-                       [](QWidget* W) { return TModalAnswers::MessageText(W).contains(QStringLiteral("left out")); },
-                       [&said](QWidget* W) {
-                           said = TModalAnswers::MessageText(W);
-                           Click(MessageButton(W, mbOK));
-                       });
+        ExpectMessageKept(answers, QStringLiteral("the files left out"), QStringLiteral("left out"), said);
         ASSERT_TRUE(WaitFor([] { return Frame()->actAddFolder->isEnabled(); }));
         Click(Frame()->ToolBar1->widgetForAction(Frame()->actAddFolder));
         ASSERT_TRUE(answers.WaitAllAnswered()) << answers.Pending().join(", ").toStdString();

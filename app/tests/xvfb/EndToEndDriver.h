@@ -265,6 +265,16 @@ private:
     bool FBusy = false;
 };
 
+// Expects a message holding Contains, keeps its whole text in Said and answers it OK.
+inline void ExpectMessageKept(TModalAnswers& Answers, const QString& What, const QString& Contains, QString& Said)
+{
+    Answers.Expect(What, [Contains](QWidget* W) { return TModalAnswers::MessageText(W).contains(Contains); },
+                   [&Said](QWidget* W) {
+                       Said = TModalAnswers::MessageText(W);
+                       Click(MessageButton(W, mbOK));
+                   });
+}
+
 // Add Folder of the batch frame with the path typed into the folder field (sub-folders left out), then the new
 // sub-collection opened with a double click on its tile. Damaged: the files the import's end names as unreadable
 // (its message answered OK), none when empty.
@@ -282,12 +292,7 @@ inline void AddFolderAndOpenIt(TfraBatchProcessor* Frame, const QString& Folder,
                            Click(dialog->Button1);
                        });
         if (!Damaged.isEmpty())
-            answers.Expect(QStringLiteral("the damaged files"),
-                           [](QWidget* W) { return TModalAnswers::MessageText(W).contains(QStringLiteral("could not be read")); },
-                           [&said](QWidget* W) {
-                               said = TModalAnswers::MessageText(W);
-                               Click(MessageButton(W, mbOK));
-                           });
+            ExpectMessageKept(answers, QStringLiteral("the damaged files"), QStringLiteral("could not be read"), said);
         ASSERT_TRUE(WaitFor([Frame] { return Frame->actAddFolder->isEnabled(); })) << "Add Folder stays disabled";
         Click(Frame->ToolBar1->widgetForAction(Frame->actAddFolder));
         ASSERT_TRUE(answers.WaitAllAnswered()) << answers.Pending().join(", ").toStdString();
