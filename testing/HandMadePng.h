@@ -89,6 +89,44 @@ inline QByteArray EveryThirdClear(int Pixels)
     return alpha;
 }
 
+// Grey PNGs of 1, 2, 4 and 8 bits whose tRNS level makes every third pixel transparent, and what a save as PNG
+// must write for each: grey of the picture's depth (2-bit levels become 4-bit ones, as PNG writers store them) with
+// the file's level, scaled to that depth, in its tRNS chunk. The key at either end of the range and inside it.
+struct TGreyKeyCase {
+    int Depth;
+    uint8_t Key;
+    std::vector<uint8_t> Opaque;
+    int SavedDepth;
+    QByteArray SavedTrns;
+};
+
+inline const std::vector<TGreyKeyCase>& GreyKeyCases()
+{
+    static const std::vector<TGreyKeyCase> cases = {
+        {1, 0, {1}, 1, QByteArray("\0\x00", 2)},
+        {1, 1, {0}, 1, QByteArray("\0\x01", 2)},
+        {2, 0, {1, 2, 3}, 4, QByteArray("\0\x00", 2)},  // 0 of 2 bits is 0 of 4
+        {2, 3, {0, 1, 2}, 4, QByteArray("\0\x0f", 2)},  // 3 of 2 bits is 15 of 4
+        {4, 5, {0, 6, 15, 4}, 4, QByteArray("\0\x05", 2)},
+        {4, 9, {0, 3, 15}, 4, QByteArray("\0\x09", 2)},
+        {8, 200, {0, 100, 255}, 8, QByteArray("\0\xc8", 2)},
+    };
+    return cases;
+}
+
+// The size of the pictures of GreyKeyCases: an odd width, so that rows of 1, 2 and 4 bits end inside a byte.
+constexpr int CGreyKeyWidth = 13, CGreyKeyHeight = 4;
+
+// Writes the case's picture to File; false when the file cannot be written.
+inline bool WriteGreyKeyCase(const QString& File, const TGreyKeyCase& Case)
+{
+    QFile out(File);
+    if (!out.open(QIODevice::WriteOnly)) return false;
+    const QByteArray png = GreyKeyPng(CGreyKeyWidth, CGreyKeyHeight, Case.Depth,
+                                      EveryThirdAtKey(CGreyKeyWidth * CGreyKeyHeight, Case.Key, Case.Opaque), Case.Key);
+    return out.write(png) == png.size();
+}
+
 // The file a save wrote is a grey PNG of the depth with the tRNS data, pngcheck accepts it, identify -verbose
 // finds its alpha channel and ImageMagick's alpha of its pixels is Alpha.
 inline void ExpectGreyKeyFile(const QString& File, int Depth, const QByteArray& Trns, const QByteArray& Alpha)
@@ -103,6 +141,12 @@ inline void ExpectGreyKeyFile(const QString& File, int Depth, const QByteArray& 
         << "identify -verbose finds no alpha channel";
     EXPECT_EQ(RunPeerTool(QStringLiteral("convert"), {File, "-alpha", "extract", "-depth", "8", "gray:-"}).toHex(),
               Alpha.toHex());
+}
+
+// A save as PNG of the case's picture wrote File as the case says, its transparent pixels the file's.
+inline void ExpectGreyKeyCaseSaved(const QString& File, const TGreyKeyCase& Case)
+{
+    ExpectGreyKeyFile(File, Case.SavedDepth, Case.SavedTrns, EveryThirdClear(CGreyKeyWidth * CGreyKeyHeight));
 }
 
 }  // namespace brs::test

@@ -1684,33 +1684,17 @@ TEST_F(BatchRun, AConvertAfterAColourProfileStepEmbedsTheConvertedProfile)
     }
 }
 
-// Grey PNGs of 1, 2 and 4 bits whose tRNS level makes every third pixel transparent, converted to PNG by a run:
-// each result is grey of its picture's depth (2-bit levels become 4-bit ones) with the file's level in its tRNS
-// chunk, and its transparent pixels are the file's.
+// Grey PNGs of 1, 2, 4 and 8 bits whose tRNS level makes every third pixel transparent, converted to PNG by a run:
+// each result is grey of its picture's depth with the file's level in its tRNS chunk, and its transparent pixels
+// are the file's.
 TEST_F(BatchRun, ALowDepthGreyPngKeepsItsTransparentPixelsThroughAConvertToPng)
 {
-    const struct {
-        int Depth;
-        uint8_t Key;
-        std::vector<uint8_t> Opaque;
-        int SavedDepth;
-        QByteArray SavedTrns;
-    } cases[] = {
-        {1, 1, {0}, 1, QByteArray("\0\x01", 2)},
-        {2, 0, {1, 2, 3}, 4, QByteArray("\0\x00", 2)},  // 0 of 2 bits is 0 of 4
-        {4, 9, {0, 3, 15}, 4, QByteArray("\0\x09", 2)},
-        {8, 200, {0, 100, 255}, 8, QByteArray("\0\xc8", 2)},
-    };
-    const int width = 13, height = 4;
-    for (const auto& c : cases) {
-        SCOPED_TRACE(c.Depth);
+    int n = 0;
+    for (const auto& c : GreyKeyCases()) {
+        SCOPED_TRACE(::testing::Message() << c.Depth << " bits, key " << int(c.Key));
         QDir(Out).removeRecursively();
-        const QString file = InFile(QStringLiteral("grey%1.png").arg(c.Depth));
-        {
-            QFile out(file);
-            ASSERT_TRUE(out.open(QIODevice::WriteOnly));
-            out.write(GreyKeyPng(width, height, c.Depth, EveryThirdAtKey(width * height, c.Key, c.Opaque), c.Key));
-        }
+        const QString file = InFile(QStringLiteral("grey%1.png").arg(++n));
+        ASSERT_TRUE(WriteGreyKeyCase(file, c));
         auto batch = NewBatch({efConvertFile}, Out);
         batch->Effects()->Items(0)->SaveSettings()->OutputFormat = QStringLiteral(".PNG");
         Add(batch->Collection(), file);
@@ -1718,7 +1702,7 @@ TEST_F(BatchRun, ALowDepthGreyPngKeepsItsTransparentPixelsThroughAConvertToPng)
         batch->Apply(&results, true);
         EXPECT_EQ(results.Count(), 1) << batch->ErrorLog()->Text().toStdString();
         if (results.Count() != 1) continue;
-        ExpectGreyKeyFile(results.Get(0), c.SavedDepth, c.SavedTrns, EveryThirdClear(width * height));
+        ExpectGreyKeyCaseSaved(results.Get(0), c);
     }
 }
 

@@ -435,38 +435,23 @@ TEST_F(ImageViewerFileCommandsTest, SaveAsWritesANewFileAndLeavesTheOriginal)
     EXPECT_EQ(Frame->ScratchImage()->GetImageName(), QStringLiteral("turned.jpg"));
 }
 
-// Grey PNGs of 1, 2 and 4 bits whose tRNS level makes every third pixel transparent, shown and written by Save
-// Changes As... under a new name: each copy is grey of its picture's depth (2-bit levels become 4-bit ones) with
-// the file's level in its tRNS chunk, and its transparent pixels are the file's.
+// Grey PNGs of 1, 2, 4 and 8 bits whose tRNS level makes every third pixel transparent, shown and written by Save
+// Changes As... under a new name: each copy is grey of its picture's depth with the file's level in its tRNS chunk,
+// and its transparent pixels are the file's.
 TEST_F(ImageViewerFileCommandsTest, SaveAsKeepsTheTransparentPixelsOfALowDepthGreyPng)
 {
-    const struct {
-        int Depth;
-        uint8_t Key;
-        std::vector<uint8_t> Opaque;
-        int SavedDepth;
-        QByteArray SavedTrns;
-    } cases[] = {
-        {1, 0, {1}, 1, QByteArray("\0\x00", 2)},
-        {2, 3, {0, 1, 2}, 4, QByteArray("\0\x0f", 2)},  // 3 of 2 bits is 15 of 4
-        {4, 5, {0, 6, 15, 4}, 4, QByteArray("\0\x05", 2)},
-    };
-    const int width = 11, height = 6;
-    for (const auto& c : cases) {
-        SCOPED_TRACE(c.Depth);
-        const QString source = Folder + QStringLiteral("/grey%1.png").arg(c.Depth);
-        {
-            QFile out(source);
-            ASSERT_TRUE(out.open(QIODevice::WriteOnly));
-            out.write(test::GreyKeyPng(width, height, c.Depth, test::EveryThirdAtKey(width * height, c.Key, c.Opaque), c.Key));
-        }
+    int n = 0;
+    for (const auto& c : test::GreyKeyCases()) {
+        SCOPED_TRACE(::testing::Message() << c.Depth << " bits, key " << int(c.Key));
+        const QString source = Folder + QStringLiteral("/grey%1.png").arg(++n);
+        ASSERT_TRUE(test::WriteGreyKeyCase(source, c));
         TImageItem* image = Add(source);
         Frame->ShowImage(image, false, false, true, false);
         ASSERT_TRUE(WaitForRequest());
-        const QString target = Folder + QStringLiteral("/copy%1.png").arg(c.Depth);
+        const QString target = Folder + QStringLiteral("/copy%1.png").arg(n);
         Editors.Choose(target);
         ASSERT_TRUE(Frame->SaveImageAs(false));
-        test::ExpectGreyKeyFile(target, c.SavedDepth, c.SavedTrns, test::EveryThirdClear(width * height));
+        test::ExpectGreyKeyCaseSaved(target, c);
         // The copy is shown next (the last image of its collection): that first.
         ASSERT_TRUE(WaitForRequest());
         ASSERT_EQ(Frame->ScratchImage()->FileName, target);
