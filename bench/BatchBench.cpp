@@ -14,8 +14,9 @@
 // and our files of one thread without read ahead the same bytes as those of all cores with it.
 //
 //   brs_bench_batch [--count N] [--repeats R] [--width W] [--height H] [--readers N] [--progressive]
-// Worker (run by the program itself): brs_bench_batch --batch-run THREADS READERS OUTDIR IN...
-// (READERS: -1 read ahead off, 0 on with the batch's own count of readers, above 0 that many)
+// Worker (run by the program itself): brs_bench_batch --batch-run THREADS READERS[:INWORK] OUTDIR IN...
+// (READERS: -1 read ahead off, 0 on with the batch's own count of readers, above 0 that many; INWORK: the
+// images in work at once, 0 or left out the batch's own count)
 #include "PeerTools.h"
 
 #include "effects/uEffectProcessor.h"
@@ -51,7 +52,7 @@ constexpr int CKernelDivisor = 25;
 constexpr int CSharpenStrength = 10;
 
 // The worker: the batch design run over the inputs into OutDir.
-int BatchRun(int Threads, int Readers, const QString& OutDir, const QStringList& Inputs)
+int BatchRun(int Threads, int Readers, int InWork, const QString& OutDir, const QStringList& Inputs)
 {
     KeepFreedHeapForPictures();  // as the program does at start
     const TDataModelSetup model;
@@ -91,6 +92,7 @@ int BatchRun(int Threads, int Readers, const QString& OutDir, const QStringList&
     batch->OutputFolder = OutDir;
     batch->ReadAhead = Readers >= 0;
     batch->ReadAheadReaders = std::max(0, Readers);
+    batch->ImagesInWork = std::max(0, InWork);
     for (const QString& in : Inputs)
         batch->Collection()->Items()->Add()->FileName = in;
     batch->Apply(nullptr, true);
@@ -146,7 +148,8 @@ int main(int argc, char** argv)
     QCoreApplication app(argc, argv);
     const QStringList args = app.arguments();
     if (args.size() >= 6 && args[1] == QLatin1String("--batch-run"))
-        return BatchRun(std::max(1, args[2].toInt()), args[3].toInt(), args[4], args.mid(5));
+        return BatchRun(std::max(1, args[2].toInt()), args[3].section(QLatin1Char(':'), 0, 0).toInt(),
+                        args[3].section(QLatin1Char(':'), 1, 1).toInt(), args[4], args.mid(5));
     QCommandLineParser parser;
     parser.addHelpOption();
     AddSizeOptions(parser, 3);
