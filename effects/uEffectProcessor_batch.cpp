@@ -26,6 +26,7 @@
 #include <mutex>
 #include <new>
 #include <sys/stat.h>
+#include <system_error>
 #include <thread>
 #include <vector>
 
@@ -287,9 +288,15 @@ TBatchRunPlan PlanBatchRun(const TEffectObjects& Effects)
 
 int DefaultImagesInWork(int Threads)
 {
-    // The steps of one image and a save a quarter of the threads can keep up with.
+    // The image whose steps run, and one save for every four threads (at least one, at most four).
     return Threads <= 1 ? 1 : std::clamp(Threads / 4 + 1, 2, 5);
 }
+
+namespace {
+// Above this many pixels in the saves in hand no other save joins them: large pictures are saved one at a
+// time beside the image in work (two pictures held, as with the read ahead of whole pictures).
+constexpr int64_t CMaxPixelsAside = 8 * 1000 * 1000;
+}  // namespace
 
 // One final save handed to a save thread: what it writes with, and once done what came of it.
 struct TBatchEffectProcessor::TSaveJob {
@@ -304,6 +311,7 @@ struct TBatchEffectProcessor::TSaveJob {
     bool KeepExif = false, KeepIPTC = false;
     TTiffCompression Compression = tcLZW;
     TFileKey Folder;             // the result's folder, by what it is on disk
+    int64_t Pixels = 0;          // of the picture written
     // Set by the save thread; read once Done.
     bool Started = false, Done = false, Written = false, OutOfMemory = false;
     QString Failure;
@@ -332,8 +340,6 @@ public:
     TSaver(const TSaver&) = delete;
     TSaver& operator=(const TSaver&) = delete;
 
-    // How many saves may be in hand at once.
-    int Capacity() const { return FThreadCount; }
     bool Busy() const
     {
         const std::lock_guard<std::mutex> lock(FLock);
@@ -344,13 +350,38 @@ public:
         const std::lock_guard<std::mutex> lock(FLock);
         return int(FJobs.size());
     }
+    // Whether a save of Pixels must wait for room: every thread has one, or the pictures in hand and it
+    // would hold too much.
+    bool Full(int64_t Pixels) const
+    {
+        const std::lock_guard<std::mutex> lock(FLock);
+        if (FJobs.empty()) return false;
+        int64_t held = Pixels;
+        for (const std::unique_ptr<TSaveJob>& j : FJobs) held += j->Pixels;
+        return int(FJobs.size()) >= FThreadCount || held > CMaxPixelsAside;
+    }
     void Hand(std::unique_ptr<TSaveJob> Job)
     {
+        TSaveJob* job = Job.get();
+        bool served = true;
         {
             const std::lock_guard<std::mutex> lock(FLock);
             FJobs.push_back(std::move(Job));
-            if (int(FThreads.size()) < FThreadCount && int(FThreads.size()) < int(FJobs.size()))
-                FThreads.emplace_back([this] { Serve(); });
+            if (int(FThreads.size()) < FThreadCount && int(FThreads.size()) < int(FJobs.size())) {
+                try {
+                    FThreads.emplace_back([this] { Serve(); });
+                } catch (const std::system_error&) {
+                    // No thread to be had: with none running the save is made here.
+                    served = !FThreads.empty();
+                    if (!served) job->Started = true;
+                }
+            }
+        }
+        if (!served) {
+            Save(*job);
+            const std::lock_guard<std::mutex> lock(FLock);
+            job->Done = true;
+            return;
         }
         FWork.notify_one();
     }
@@ -954,9 +985,11 @@ bool TBatchEffectProcessor::MaySaveAside(const TRun& Run, const TBatchImagePass&
 void TBatchEffectProcessor::SaveAside(TRun& Run, TBatchImagePass& Pass, const QString& Result)
 {
     // Room first: the oldest save is waited for.
-    while (Run.Saver->Held() >= Run.Saver->Capacity()) Retire(Run, *Run.Saver->TakeFront(true));
+    const int64_t pixels = int64_t(Pass.Work->Graphic()->Width()) * Pass.Work->Graphic()->Height();
+    while (Run.Saver->Full(pixels)) Retire(Run, *Run.Saver->TakeFront(true));
     const TSaveSettings& save = *Run.Save;
     auto job = std::make_unique<TSaveJob>();
+    job->Pixels = pixels;
     job->SourceName = Pass.SourceName;
     job->LineName = Pass.Source->FileName;
     job->Result = Result;

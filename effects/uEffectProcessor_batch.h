@@ -132,7 +132,8 @@ public:
     // DefaultImagesInWork). Above 1 the final save of a finished image (its encode and write) is handed to a
     // save thread while the next images' steps run, at most this many less one saves at a time; their
     // error lines, results and the checks of later targets keep the collection's order, and every save
-    // handed over is done before the run ends. 1: one image at a time, saved on the run's thread.
+    // handed over is done before the run ends; large pictures are saved one at a time. 1: one image at a
+    // time, saved on the run's thread.
     int ImagesInWork = 0;
     // How many images of the last run were saved on a save thread, and the most saves held at once.
     int SavedAside() const { return FSavedAside; }

@@ -1450,6 +1450,17 @@ TEST_F(BatchRun, SavesBesideTheStepsKeepTheCollectionsOrder)
         EXPECT_EQ(o.Events, one.Events);
         EXPECT_EQ(o.Results, one.Results);
     }
+    // Pictures of 8 megapixels and more are saved one at a time, whatever the images in work.
+    for (int i = 1; i <= 3; ++i) Put(InFile(QStringLiteral("big/%1.jpg").arg(i)), JpegBytes(2900, 2800));
+    auto batch = NewBatch({efNegative}, Scratch.filePath(QStringLiteral("out-big")));
+    batch->ImagesInWork = 4;
+    for (int i = 1; i <= 3; ++i) Add(batch->Collection(), InFile(QStringLiteral("big/%1.jpg").arg(i)));
+    const TImageWriteRecorder old = SetImageWriteRecorder([](const TImageWrite&) { usleep(100000); });
+    batch->Apply(nullptr, true);
+    SetImageWriteRecorder(old);
+    EXPECT_EQ(batch->ErrorLog()->List(), QStringList());
+    EXPECT_EQ(batch->SavedAside(), 3);
+    EXPECT_EQ(batch->MostSavesAside(), 1);
 }
 
 // ---- The web images' step --------------------------------------------------------------------------------
