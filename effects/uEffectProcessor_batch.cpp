@@ -313,8 +313,8 @@ struct TBatchEffectProcessor::TSaveJob {
     TFileKey Folder;             // the result's folder, by what it is on disk
     int64_t Pixels = 0;          // of the picture written
     // Set by the save thread; read once Done.
-    bool Started = false, Done = false, Written = false, OutOfMemory = false;
-    QString Failure;
+    bool Started = false, Done = false, Written = false, Failed = false, OutOfMemory = false;
+    QString Failure;             // the message of the exception that failed it
     std::exception_ptr Other;    // raised by neither the save nor the allocator: raised again by the run
     // What the images after this one left for the run while it was in hand, in their order.
     std::vector<std::function<void()>> After;
@@ -442,6 +442,7 @@ private:
             Job.Written = Job.Work->SaveBase(Job.SourceName, Job.Profile, Job.Quality, Job.MaxSize, Job.KeepExif,
                                              Job.KeepIPTC, true, Job.Compression);
         } catch (const Exception& x) {
+            Job.Failed = true;
             Job.Failure = x.Message();
         } catch (const std::bad_alloc&) {
             Job.OutOfMemory = true;
@@ -1028,7 +1029,7 @@ void TBatchEffectProcessor::Retire(TRun& Run, TSaveJob& Job)
     if (Job.Other) std::rethrow_exception(Job.Other);
     if (Job.OutOfMemory)
         line(Job.LineName, TranslateText(QStringLiteral("Out of memory")));
-    else if (!Job.Failure.isEmpty())
+    else if (Job.Failed)
         line(Job.LineName, Job.Failure);
     else if (!Job.Written)
         line(Job.LineName, Job.NotWritten);

@@ -1461,6 +1461,30 @@ TEST_F(BatchRun, SavesBesideTheStepsKeepTheCollectionsOrder)
     EXPECT_EQ(batch->ErrorLog()->List(), QStringList());
     EXPECT_EQ(batch->SavedAside(), 3);
     EXPECT_EQ(batch->MostSavesAside(), 1);
+
+    // A save that fails on a save thread (its name leaves no room for the file written first) gives the line
+    // the run's own save gives, in its place, and no result.
+    const QString longName = QString(250, QLatin1Char('n')) + QStringLiteral(".jpg");
+    const QStringList failing{"fail/a.jpg", "fail/" + longName, "fail/c.jpg"};
+    for (const QString& name : failing) Put(InFile(name), JpegBytes(30, 20));
+    QStringList lines[2];
+    for (const int inWork : {1, 3}) {
+        SCOPED_TRACE(inWork);
+        const QString out = Scratch.filePath(QStringLiteral("out-fail-%1").arg(inWork));
+        auto failed = NewBatch({efNegative}, out);
+        failed->ImagesInWork = inWork;
+        for (const QString& name : failing) Add(failed->Collection(), InFile(name));
+        TStringList results;
+        failed->Apply(&results, true);
+        EXPECT_EQ(results.Count(), 2);
+        EXPECT_EQ(Names(Tree(out)), QStringLiteral("a.jpg c.jpg"));
+        EXPECT_EQ(failed->SavedAside(), inWork == 1 ? 0 : 3);
+        lines[inWork > 1] = failed->ErrorLog()->List();
+        for (QString& e : lines[inWork > 1]) e.replace(out, QStringLiteral("OUT"));
+    }
+    ASSERT_EQ(lines[0].size(), 1);
+    EXPECT_TRUE(lines[0][0].startsWith(InFile("fail/" + longName) + ": ")) << lines[0][0].toStdString();
+    EXPECT_EQ(lines[1], lines[0]);
 }
 
 // ---- The web images' step --------------------------------------------------------------------------------
