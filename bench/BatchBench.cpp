@@ -13,9 +13,10 @@
 // time is taken every output is checked: our size, PSNR against libvips' exact resize, the EXIF model kept,
 // and our files of one thread without read ahead the same bytes as those of all cores with it.
 //
-//   brs_bench_batch [--count N] [--repeats R] [--width W] [--height H] [--readers N] [--progressive]
-// Worker (run by the program itself): brs_bench_batch --batch-run THREADS READERS OUTDIR IN...
-// (READERS: -1 read ahead off, 0 on with the batch's own count of readers, above 0 that many)
+//   brs_bench_batch [--count N] [--repeats R] [--width W] [--height H] [--readers N] [--in-work N] [--progressive]
+// Worker (run by the program itself): brs_bench_batch --batch-run THREADS READERS[:INWORK] OUTDIR IN...
+// (READERS: -1 read ahead off, 0 on with the batch's own count of readers, above 0 that many; INWORK: the
+// images in work at once, 0 or left out the batch's own count)
 #include "PeerTools.h"
 
 #include "effects/uEffectProcessor.h"
@@ -51,7 +52,7 @@ constexpr int CKernelDivisor = 25;
 constexpr int CSharpenStrength = 10;
 
 // The worker: the batch design run over the inputs into OutDir.
-int BatchRun(int Threads, int Readers, const QString& OutDir, const QStringList& Inputs)
+int BatchRun(int Threads, int Readers, int InWork, const QString& OutDir, const QStringList& Inputs)
 {
     KeepFreedHeapForPictures();  // as the program does at start
     const TDataModelSetup model;
@@ -91,6 +92,7 @@ int BatchRun(int Threads, int Readers, const QString& OutDir, const QStringList&
     batch->OutputFolder = OutDir;
     batch->ReadAhead = Readers >= 0;
     batch->ReadAheadReaders = std::max(0, Readers);
+    batch->ImagesInWork = std::max(0, InWork);
     for (const QString& in : Inputs)
         batch->Collection()->Items()->Add()->FileName = in;
     batch->Apply(nullptr, true);
@@ -146,7 +148,8 @@ int main(int argc, char** argv)
     QCoreApplication app(argc, argv);
     const QStringList args = app.arguments();
     if (args.size() >= 6 && args[1] == QLatin1String("--batch-run"))
-        return BatchRun(std::max(1, args[2].toInt()), args[3].toInt(), args[4], args.mid(5));
+        return BatchRun(std::max(1, args[2].toInt()), args[3].section(QLatin1Char(':'), 0, 0).toInt(),
+                        args[3].section(QLatin1Char(':'), 1, 1).toInt(), args[4], args.mid(5));
     QCommandLineParser parser;
     parser.addHelpOption();
     AddSizeOptions(parser, 3);
@@ -154,11 +157,15 @@ int main(int argc, char** argv)
     parser.addOption({QStringLiteral("readers"),
                       QStringLiteral("Read ahead threads on all cores (0: the batch's own choice, -1: no read ahead)."),
                       QStringLiteral("n"), QStringLiteral("0")});
+    parser.addOption({QStringLiteral("in-work"),
+                      QStringLiteral("Images in work at once on all cores (0: the batch's own choice, 1: one at a time)."),
+                      QStringLiteral("n"), QStringLiteral("0")});
     parser.addOption({QStringLiteral("progressive"), QStringLiteral("Camera JPEGs with progressive scans.")});
     parser.process(app);
     const TBenchSize size = SizeOptions(parser);
     const int count = std::clamp(parser.value(QStringLiteral("count")).toInt(), 1, 500);
     const int readers = std::clamp(parser.value(QStringLiteral("readers")).toInt(), -1, 16);
+    const int inWork = std::clamp(parser.value(QStringLiteral("in-work")).toInt(), 0, 16);
 
     const QString mogrify = ImageMagickTool(QStringLiteral("mogrify"));
     const QString exiftool = QStandardPaths::findExecutable(QStringLiteral("exiftool"));
@@ -219,8 +226,9 @@ int main(int argc, char** argv)
         };
         TRow ours{QStringLiteral("Brisval batch, %1 thread%2%3").arg(t, threads == 1 ? "" : "s", ahead ? ", read ahead" : ""), true};
         ours.OutDir = out(QStringLiteral("ours"));
-        ours.Commands = {QStringList{self, QStringLiteral("--batch-run"), t, ahead ? QString::number(readers) : QStringLiteral("-1"),
-                                     ours.OutDir} + inputs};
+        const QString spec = (ahead ? QString::number(readers) : QStringLiteral("-1")) + QLatin1Char(':') +
+                             QString::number(threads > 1 ? inWork : 1);
+        ours.Commands = {QStringList{self, QStringLiteral("--batch-run"), t, spec, ours.OutDir} + inputs};
         rows.push_back(ours);
         for (int k = 0; k < int(std::size(kernels)); ++k) {
             const QString mode = QLatin1String(kernels[k].Mode), kernel = QLatin1String(kernels[k].Name);

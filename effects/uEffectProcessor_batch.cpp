@@ -12,6 +12,7 @@
 #include "model/uWallSched_Exif.h"
 #include "model/uWallSched_Geometry.h"
 #include "model/uWallSched_IPTC.h"
+#include "model/uImageSave.h"
 #include "model/uWallSched_Model.h"
 
 #include <QDir>
@@ -19,8 +20,15 @@
 #include <QHash>
 #include <QScopeGuard>
 #include <algorithm>
+#include <condition_variable>
+#include <deque>
+#include <exception>
+#include <mutex>
 #include <new>
 #include <sys/stat.h>
+#include <system_error>
+#include <thread>
+#include <vector>
 
 namespace brs {
 
@@ -177,7 +185,7 @@ struct TBatchImagePass {
     bool InPlace;
     TSaveSettings& Save;                 // the run's final save
     QHash<TFileKey, QString>& Written;   // the run's results
-    TStrings* Results;
+    std::function<void(const QString&)> AddResult;  // to the result list, in the collection's order
     bool Last = false;                   // the step is the list's last
     bool SaveAtEnd;
     QString SavedByStep;
@@ -242,7 +250,7 @@ const struct {
     {efSave, [](TBatchImagePass& P, const TEffectObject&) {
          P.SavedByStep = P.Work->Remark;
          if (!P.SavedByStep.isEmpty()) P.Written.insert(FileKeyOf(P.SavedByStep), P.SourceName);
-         if (P.Results) P.Results->Add(P.SavedByStep);
+         P.AddResult(P.SavedByStep);
          if (P.Last) P.SaveAtEnd = false;
      }},
 };
@@ -278,6 +286,179 @@ TBatchRunPlan PlanBatchRun(const TEffectObjects& Effects)
     return plan;
 }
 
+int DefaultImagesInWork(int Threads)
+{
+    // The image whose steps run, and one save for every four threads (at least one, at most four).
+    return Threads <= 1 ? 1 : std::clamp(Threads / 4 + 1, 2, 5);
+}
+
+namespace {
+// Above this many pixels in the saves in hand no other save joins them: large pictures are saved one at a
+// time beside the image in work (two pictures held, as with the read ahead of whole pictures).
+constexpr int64_t CMaxPixelsAside = 8 * 1000 * 1000;
+}  // namespace
+
+// One final save handed to a save thread: what it writes with, and once done what came of it.
+struct TBatchEffectProcessor::TSaveJob {
+    TImageItem* Work = nullptr;  // the work copy, out of the collection: freed on the run's thread
+    QString SourceName;          // the metadata source, and the file its warnings name
+    QString LineName;            // the file its error line names (the source record's)
+    QString Result;
+    QString NotWritten;          // the line of a save that declined
+    QString Profile;
+    int Quality = 0;
+    int64_t MaxSize = 0;
+    bool KeepExif = false, KeepIPTC = false;
+    TTiffCompression Compression = tcLZW;
+    TFileKey Folder;             // the result's folder, by what it is on disk
+    int64_t Pixels = 0;          // of the picture written
+    // Set by the save thread; read once Done.
+    bool Started = false, Done = false, Written = false, Failed = false, OutOfMemory = false;
+    QString Failure;             // the message of the exception that failed it
+    std::exception_ptr Other;    // raised by neither the save nor the allocator: raised again by the run
+    // What the images after this one left for the run while it was in hand, in their order.
+    std::vector<std::function<void()>> After;
+};
+
+// The save threads of one run (made when first needed) and the saves handed to them, in the order they
+// were handed over. Only the run's thread adds and removes saves.
+class TBatchEffectProcessor::TSaver {
+public:
+    explicit TSaver(int Threads) : FThreadCount(std::max(1, Threads)) {}
+    // Finishes every save in hand (a run an error ends leaves none half written), ends the threads and
+    // frees the work copies left.
+    ~TSaver()
+    {
+        {
+            const std::lock_guard<std::mutex> lock(FLock);
+            FQuit = true;
+        }
+        FWork.notify_all();
+        for (std::thread& t : FThreads) t.join();
+        for (const std::unique_ptr<TSaveJob>& job : FJobs) Free(job->Work);
+    }
+    TSaver(const TSaver&) = delete;
+    TSaver& operator=(const TSaver&) = delete;
+
+    bool Busy() const
+    {
+        const std::lock_guard<std::mutex> lock(FLock);
+        return !FJobs.empty();
+    }
+    int Held() const
+    {
+        const std::lock_guard<std::mutex> lock(FLock);
+        return int(FJobs.size());
+    }
+    // Whether a save of Pixels must wait for room: every thread has one, or the pictures in hand and it
+    // would hold too much.
+    bool Full(int64_t Pixels) const
+    {
+        const std::lock_guard<std::mutex> lock(FLock);
+        if (FJobs.empty()) return false;
+        int64_t held = Pixels;
+        for (const std::unique_ptr<TSaveJob>& j : FJobs) held += j->Pixels;
+        return int(FJobs.size()) >= FThreadCount || held > CMaxPixelsAside;
+    }
+    void Hand(std::unique_ptr<TSaveJob> Job)
+    {
+        TSaveJob* job = Job.get();
+        bool served = true;
+        {
+            const std::lock_guard<std::mutex> lock(FLock);
+            FJobs.push_back(std::move(Job));
+            if (int(FThreads.size()) < FThreadCount && int(FThreads.size()) < int(FJobs.size())) {
+                try {
+                    FThreads.emplace_back([this] { Serve(); });
+                } catch (const std::system_error&) {
+                    // No thread to be had: with none running the save is made here.
+                    served = !FThreads.empty();
+                    if (!served) job->Started = true;
+                }
+            }
+        }
+        if (!served) {
+            Save(*job);
+            const std::lock_guard<std::mutex> lock(FLock);
+            job->Done = true;
+            return;
+        }
+        FWork.notify_one();
+    }
+    // The first save once it is done (Wait: waited for), taken out; null when there is none or, not
+    // waiting, it is not done.
+    std::unique_ptr<TSaveJob> TakeFront(bool Wait)
+    {
+        std::unique_lock<std::mutex> lock(FLock);
+        if (FJobs.empty()) return nullptr;
+        TSaveJob* front = FJobs.front().get();
+        if (!front->Done && !Wait) return nullptr;
+        FDone.wait(lock, [front] { return front->Done; });
+        std::unique_ptr<TSaveJob> taken = std::move(FJobs.front());
+        FJobs.pop_front();
+        return taken;
+    }
+    // The last save handed over (null: none); its fixed fields are read without the lock.
+    TSaveJob* Last()
+    {
+        const std::lock_guard<std::mutex> lock(FLock);
+        return FJobs.empty() ? nullptr : FJobs.back().get();
+    }
+    // Whether a save in hand writes into Folder a file named Base (any extension, any case: side files too).
+    bool Writes(const TFileKey& Folder, const QString& Base) const
+    {
+        const std::lock_guard<std::mutex> lock(FLock);
+        return std::any_of(FJobs.begin(), FJobs.end(), [&](const std::unique_ptr<TSaveJob>& j) {
+            return j->Folder == Folder && QFileInfo(j->Result).completeBaseName().compare(Base, Qt::CaseInsensitive) == 0;
+        });
+    }
+
+private:
+    void Serve()
+    {
+        std::unique_lock<std::mutex> lock(FLock);
+        for (;;) {
+            TSaveJob* job = nullptr;
+            FWork.wait(lock, [this, &job] {
+                for (const std::unique_ptr<TSaveJob>& j : FJobs)
+                    if (!j->Started) {
+                        job = j.get();
+                        return true;
+                    }
+                return FQuit;
+            });
+            if (!job) return;
+            job->Started = true;
+            lock.unlock();
+            Save(*job);
+            lock.lock();
+            job->Done = true;
+            FDone.notify_all();
+        }
+    }
+    static void Save(TSaveJob& Job)
+    {
+        try {
+            Job.Written = Job.Work->SaveBase(Job.SourceName, Job.Profile, Job.Quality, Job.MaxSize, Job.KeepExif,
+                                             Job.KeepIPTC, true, Job.Compression);
+        } catch (const Exception& x) {
+            Job.Failed = true;
+            Job.Failure = x.Message();
+        } catch (const std::bad_alloc&) {
+            Job.OutOfMemory = true;
+        } catch (...) {
+            // Not swallowed: the run's thread raises it again at the image's turn.
+            Job.Other = std::current_exception();
+        }
+    }
+    const int FThreadCount;
+    std::vector<std::thread> FThreads;
+    mutable std::mutex FLock;
+    std::condition_variable FWork, FDone;
+    std::deque<std::unique_ptr<TSaveJob>> FJobs;
+    bool FQuit = false;
+};
+
 // What one run keeps: its plan, its save settings, the result list, the files of its images and what it
 // wrote.
 struct TBatchEffectProcessor::TRun {
@@ -289,6 +470,20 @@ struct TBatchEffectProcessor::TRun {
     QSet<TFileKey> Sources;
     QHash<TFileKey, QString> Written;  // result file -> the source it came from
     std::unique_ptr<TBatchReadAhead> Ahead;
+    // Last, so first to go: it finishes the saves in hand before the rest of the run.
+    std::unique_ptr<TSaver> Saver;
+    // Runs Action now, or after the saves in hand when there are any (their images come first).
+    void Later(std::function<void()> Action)
+    {
+        if (TSaveJob* last = Saver ? Saver->Last() : nullptr)
+            last->After.push_back(std::move(Action));
+        else
+            Action();
+    }
+    void AddResult(const QString& Result)
+    {
+        if (Results) Later([list = Results, Result] { list->Add(Result); });
+    }
 };
 
 void TSinkBatchHost::Progress(int Position, int Count, const QString& Text)
@@ -438,12 +633,24 @@ bool TBatchEffectProcessor::IsInPlace(TImageItem* Source, const QString& Target)
 
 void TBatchEffectProcessor::AddErrorLine(const QString& FileName, const QString& Message)
 {
-    FErrorLog->Add(FileName + QStringLiteral(": ") + Message + QStringLiteral(" (0)"));
+    const QString line = FileName + QStringLiteral(": ") + Message + QStringLiteral(" (0)");
+    if (FRun)
+        FRun->Later([log = FErrorLog.get(), line] { log->Add(line); });
+    else
+        FErrorLog->Add(line);
 }
 
-void TBatchEffectProcessor::CheckTarget(const TRun& Run, const QString& SourceName, const QString& Target,
-                                        bool InPlace) const
+void TBatchEffectProcessor::CheckTarget(TRun& Run, const QString& SourceName, const QString& Target, bool InPlace)
 {
+    // A save in hand may be writing the file (or one of its side files): the checks need its result there
+    // and in the run's list. A link (which may lead anywhere) waits for every save.
+    if (Run.Saver && Run.Saver->Busy()) {
+        const QFileInfo info(Target);
+        TFileKey folder;
+        if (info.isSymLink() || !DeviceAndInode(info.absolutePath(), folder.Device, folder.Inode) ||
+            Run.Saver->Writes(folder, info.completeBaseName()))
+            RetireSaves(Run, true);
+    }
     const TFileKey target = FileKeyOf(Target);
     const TFileKey source = FileKeyOf(SourceName);
     // Out of place, not even the image's own file is written over (an output folder that is its folder
@@ -548,6 +755,8 @@ TBatchOutcome TBatchEffectProcessor::Apply(TStrings* Results, bool SaveAtEnd)
 {
     FCanceled = false;
     FResizedOnLoad = 0;
+    FSavedAside = 0;
+    FMostSavesAside = 0;
     FErrorLog->Clear();
     IBatchHost& host = RunHost();
     if (FCarriedScript && !host.AgreeToScript(*FCarriedScript)) return TBatchOutcome::Canceled;
@@ -576,12 +785,20 @@ TBatchOutcome TBatchEffectProcessor::Apply(TStrings* Results, bool SaveAtEnd)
             const int readers = !small ? 1 : ReadAheadReaders > 0 ? ReadAheadReaders : limit;
             run.Ahead = std::make_unique<TBatchReadAhead>(readers, small ? readers + 1 : 2);
         }
+        // The final saves of finished images beside the steps of the next ones.
+        if (const int inWork = ImagesInWork > 0 ? ImagesInWork : DefaultImagesInWork(ImagingThreadLimit());
+            inWork > 1 && run.Plan.NeedsPixels && SaveAtEnd)
+            run.Saver = std::make_unique<TSaver>(inWork - 1);
+        FRun = &run;
+        const auto runOff = qScopeGuard([this] { FRun = nullptr; });
         // A save step of the list may not write over another image of the run or another image's result.
         FProcessor->CheckSaveTarget = [this, &run](const QString& Source, const QString& Target) {
             CheckTarget(run, Source, Target, run.InPlace);
         };
         const auto checkOff = qScopeGuard([this] { FProcessor->CheckSaveTarget = nullptr; });
         ApplyToCollection(run, FCollection.get(), QString());
+        // Every image in work is finished, and what it gives reported, before the run ends.
+        RetireSaves(run, true);
     }
     return FCanceled ? TBatchOutcome::Canceled : TBatchOutcome::Finished;
 }
@@ -590,6 +807,7 @@ void TBatchEffectProcessor::ApplyToCollection(TRun& Run, TImageCollection* Colle
 {
     RunHost().Progress(0, Collection->Images(), QString());
     for (int i = 0; i < Collection->Images() && !FCanceled; ++i) {
+        RetireSaves(Run, false);
         try {
             ApplyToImage(Run, Collection, i, SubPath);
         } catch (const Exception& x) {
@@ -630,9 +848,10 @@ void TBatchEffectProcessor::ApplyToImage(TRun& Run, TImageCollection* Collection
     // the run is let go.
     bool lent = false;  // the work copy holds the source's picture
     const bool unload = !loadedBefore && needsPixels;
+    bool savedAside = false;  // the work copy went to a save thread with its picture
     const auto giveBack = qScopeGuard([&] {
-        if (work && lent) work->MoveGraphicTo(*source);
-        if (work) Free(work);
+        if (work && lent && !savedAside) work->MoveGraphicTo(*source);
+        if (work && !savedAside) Free(work);
         if (unload) source->Unload();
     });
 
@@ -666,7 +885,8 @@ void TBatchEffectProcessor::ApplyToImage(TRun& Run, TImageCollection* Collection
     Run.InPlace = inPlace;
     // Until the result is written, its metadata, macro values and colour profile are the source's.
     if (!inPlace) work->MetadataSource = sourceName;
-    TBatchImagePass pass{source, work, sourceName, inPlace, *Run.Save, Run.Written, Run.Results};
+    TBatchImagePass pass{source, work, sourceName, inPlace, *Run.Save, Run.Written,
+                         [&Run](const QString& Result) { Run.AddResult(Result); }};
     pass.SaveAtEnd = Run.SaveAtEnd;
     bool lastWasLoad = true;
     // Cancel is read once per image, before it starts: the image in work is finished.
@@ -721,6 +941,11 @@ void TBatchEffectProcessor::ApplyToImage(TRun& Run, TImageCollection* Collection
             TSaveSettings* s = Run.Save.get();
             const QString profile = s->UseICM ? s->ICMSettings()->TargetICSFile : QString();
             const int64_t maxSize = s->JPGFileSized ? int64_t(s->JPGMaxFileSize) : 0;
+            if (unload && MaySaveAside(Run, pass, result)) {
+                SaveAside(Run, pass, result);
+                savedAside = true;
+                return;
+            }
             if (!work->SaveBase(sourceName, profile, s->JPGSaveQuality, maxSize, s->JPGKeepExif, s->JPGKeepIPTC, true,
                                 s->TifCompression))
                 throw Exception(Format(TranslateText(QStringLiteral("%s was not written")), {result}));
@@ -732,7 +957,7 @@ void TBatchEffectProcessor::ApplyToImage(TRun& Run, TImageCollection* Collection
         }
         if (!result.isEmpty()) {
             Run.Written.insert(FileKeyOf(result), sourceName);
-            if (Run.Results) Run.Results->Add(result);
+            Run.AddResult(result);
         }
     } else if (Run.SaveAtEnd && !pass.SavedByStep.isEmpty()) {
         // A list that ends by saving: its pending steps reach the file that step wrote.
@@ -742,6 +967,80 @@ void TBatchEffectProcessor::ApplyToImage(TRun& Run, TImageCollection* Collection
     // Pending steps act on the written result only, never on a file the run did not write.
     if (!result.isEmpty()) FinishPending(pass, result);
     SetModified(true);
+}
+
+bool TBatchEffectProcessor::MaySaveAside(const TRun& Run, const TBatchImagePass& Pass, const QString& Result) const
+{
+    if (!Run.Saver) return false;
+    const TBatchPending& pending = Pass.Pending;
+    // What follows the save on the run's thread (pending steps, catalogue versions) keeps it there, and so
+    // does what the save may ask or tell the user: a file there already (read-only, or a source's), a folder
+    // missing, a quality from the image model, a window's save.
+    if (pending.Details->Count() > 0 || pending.UpdateThumb || pending.RemoveExif || pending.Redating) return false;
+    if (StoreResultsAsVersion && Catalog()) return false;
+    const QFileInfo target(Result);
+    return !target.exists() && !target.isSymLink() && QFileInfo(target.absolutePath()).isDir() &&
+           Run.Save->JPGSaveQuality >= 1 && !InWindowSave();
+}
+
+void TBatchEffectProcessor::SaveAside(TRun& Run, TBatchImagePass& Pass, const QString& Result)
+{
+    // Room first: the oldest save is waited for.
+    const int64_t pixels = int64_t(Pass.Work->Graphic()->Width()) * Pass.Work->Graphic()->Height();
+    while (Run.Saver->Full(pixels)) Retire(Run, *Run.Saver->TakeFront(true));
+    const TSaveSettings& save = *Run.Save;
+    auto job = std::make_unique<TSaveJob>();
+    job->Pixels = pixels;
+    job->SourceName = Pass.SourceName;
+    job->LineName = Pass.Source->FileName;
+    job->Result = Result;
+    job->NotWritten = Format(TranslateText(QStringLiteral("%s was not written")), {Result});
+    job->Profile = save.UseICM ? save.ICMSettings()->TargetICSFile : QString();
+    job->Quality = save.JPGSaveQuality;
+    job->MaxSize = save.JPGFileSized ? int64_t(save.JPGMaxFileSize) : 0;
+    job->KeepExif = save.JPGKeepExif;
+    job->KeepIPTC = save.JPGKeepIPTC;
+    job->Compression = save.TifCompression;
+    DeviceAndInode(QFileInfo(Result).absolutePath(), job->Folder.Device, job->Folder.Inode);
+    // The work copy leaves the collection (its place was the image's while its steps ran) and takes its
+    // picture along; the source is left empty, as the run leaves it.
+    TImageItem* work = Pass.Work;
+    work->SetCollection(nullptr);
+    job->Work = work;
+    Run.Saver->Hand(std::move(job));
+    ++FSavedAside;
+    FMostSavesAside = std::max(FMostSavesAside, Run.Saver->Held());
+}
+
+void TBatchEffectProcessor::RetireSaves(TRun& Run, bool All)
+{
+    if (!Run.Saver) return;
+    while (std::unique_ptr<TSaveJob> job = Run.Saver->TakeFront(All)) Retire(Run, *job);
+}
+
+// As the run's own save would have ended: an error line, or the warnings and the result; then what the
+// images after it left.
+void TBatchEffectProcessor::Retire(TRun& Run, TSaveJob& Job)
+{
+    const auto line = [this](const QString& FileName, const QString& Message) {
+        FErrorLog->Add(FileName + QStringLiteral(": ") + Message + QStringLiteral(" (0)"));
+    };
+    const auto freeWork = qScopeGuard([&Job] { Free(std::exchange(Job.Work, nullptr)); });
+    if (Job.Other) std::rethrow_exception(Job.Other);
+    if (Job.OutOfMemory)
+        line(Job.LineName, TranslateText(QStringLiteral("Out of memory")));
+    else if (Job.Failed)
+        line(Job.LineName, Job.Failure);
+    else if (!Job.Written)
+        line(Job.LineName, Job.NotWritten);
+    else {
+        for (const QString& warning : Job.Work->SaveWarnings())
+            line(Job.SourceName, TranslateText(QStringLiteral("Warning: ")) + warning);
+        Run.Written.insert(FileKeyOf(Job.Result), Job.SourceName);
+        if (Run.Results) Run.Results->Add(Job.Result);
+        SetModified(true);
+    }
+    for (const std::function<void()>& action : Job.After) action();
 }
 
 void TBatchEffectProcessor::RunStep(TBatchImagePass& Pass, TEffectObject& Step, bool FirstResize)

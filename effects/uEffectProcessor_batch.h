@@ -1,7 +1,8 @@
 // The batch processor: a batch design (effect list, images, output folder, switches) as a model that is
 // saved as a batch file, and the run of that design over every image of its collection and sub-folders
 // (results into the output folder or in place, catalogue versions, one error line per failed image). The
-// run stays on the GUI thread; reader threads only decode the next images ahead.
+// run stays on the GUI thread: reader threads decode the next images ahead, and save threads encode and
+// write finished images while the next one's steps run; what the run reports keeps the collection's order.
 #pragma once
 
 #include "effects/uBatchScriptConsent.h"
@@ -127,6 +128,16 @@ public:
     bool ReducedDecode = true;
     // How many images of the last run took that resize.
     int ResizedOnLoad() const { return FResizedOnLoad; }
+    // How many images are in work at once (0: from the processors the run may use, see
+    // DefaultImagesInWork). Above 1 the final save of a finished image (its encode and write) is handed to a
+    // save thread while the next images' steps run, at most this many less one saves at a time; their
+    // error lines, results and the checks of later targets keep the collection's order, and every save
+    // handed over is done before the run ends; large pictures are saved one at a time. 1: one image at a
+    // time, saved on the run's thread.
+    int ImagesInWork = 0;
+    // How many images of the last run were saved on a save thread, and the most saves held at once.
+    int SavedAside() const { return FSavedAside; }
+    int MostSavesAside() const { return FMostSavesAside; }
 
     // The host the next runs report to and ask (not owned; null: a TSinkBatchHost without a sink); answers
     // the one it replaces.
@@ -166,6 +177,8 @@ protected:
 
 private:
     struct TRun;
+    struct TSaveJob;
+    class TSaver;
     void ApplyToCollection(TRun& Run, TImageCollection* Collection, const QString& SubPath);
     void ApplyToImage(TRun& Run, TImageCollection* Collection, int Index, const QString& SubPath);
     // One step of the list by its batch phase, then what the pass keeps of it. FirstResize: the list's first
@@ -173,10 +186,19 @@ private:
     void RunStep(TBatchImagePass& Pass, TEffectObject& Step, bool FirstResize);
     // The pending-metadata steps on the written result.
     void FinishPending(TBatchImagePass& Pass, const QString& Result);
+    // Adds the line now, or after the saves still on a save thread (whose images come first).
     void AddErrorLine(const QString& FileName, const QString& Message);
     // Raises unless Target may take the result of SourceName: never another image of the run, nor a file
-    // the run wrote for another image, and inside the output folder unless the image is in place.
-    void CheckTarget(const TRun& Run, const QString& SourceName, const QString& Target, bool InPlace) const;
+    // the run wrote for another image, and inside the output folder unless the image is in place. A save
+    // on a save thread that may reach the same file is waited for first.
+    void CheckTarget(TRun& Run, const QString& SourceName, const QString& Target, bool InPlace);
+    // Whether the final save of the image may go to a save thread, and handing it over.
+    bool MaySaveAside(const TRun& Run, const TBatchImagePass& Pass, const QString& Result) const;
+    void SaveAside(TRun& Run, TBatchImagePass& Pass, const QString& Result);
+    // Takes in the saves a save thread finished, in the order they were handed over (All: waits for every
+    // one): their lines, results and what the images after them left.
+    void RetireSaves(TRun& Run, bool All);
+    void Retire(TRun& Run, TSaveJob& Job);
     bool CancelRead();
     IBatchHost& RunHost() const { return FHost ? *FHost : *FPlainHost; }
     // The resize a JPEG load makes on the way for the current list and settings (the list starts with a
@@ -200,6 +222,9 @@ private:
     bool FCanceled = false;  // of the run going on
     std::unique_ptr<TEffectProcessor> FProcessor;  // last: it goes first
     int FResizedOnLoad = 0;
+    int FSavedAside = 0;
+    int FMostSavesAside = 0;
+    TRun* FRun = nullptr;  // the run going on
     QString FStoredModelName;  // the model the file last read names (the reader passes it over)
     std::optional<TCarriedScript> FCarriedScript;
 };
@@ -207,5 +232,10 @@ private:
 // Runs the effect list over Copy (whose graphic holds the picture) on a temporary batch whose output
 // folder is Folder, with Results as its result list and the final save off: what the web images use.
 void ApplyEffectsToCopy(TEffectObjects* Effects, TImageItem& Copy, const QString& Folder, TStrings* Results);
+
+// The images a run keeps in work at once on a machine whose transforms may use Threads threads: one on
+// one thread (the run then takes no second processor), else one for the steps and a few saves beside it
+// (the encode and write are a small share of the work next to the decodes the readers make).
+int DefaultImagesInWork(int Threads);
 
 }  // namespace brs

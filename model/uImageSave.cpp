@@ -47,6 +47,14 @@ TImageWriteRecorder& Recorder()
     return recorder;
 }
 
+// Held while a recorder hears a write: writes made on several threads at once (a batch's saves) reach it
+// one at a time, and a write the recorder makes itself reaches it again.
+std::recursive_mutex& HearingLock()
+{
+    static std::recursive_mutex lock;
+    return lock;
+}
+
 thread_local TAskBeforeSaveLoss* InnermostQuestion = nullptr;
 
 TSaveLossQuestion& WindowQuestion()
@@ -214,7 +222,9 @@ void RecordImageWrite(TImageWriteKind Kind, const QString& Target, const QString
         const std::lock_guard lock(RecorderLock());
         recorder = Recorder();
     }
-    if (recorder) recorder(TImageWrite{Kind, Target, Source});
+    if (!recorder) return;
+    const std::lock_guard hearing(HearingLock());
+    recorder(TImageWrite{Kind, Target, Source});
 }
 
 bool RewriteImageMetadata(const QString& FileName, const std::function<bool()>& Write)

@@ -60,7 +60,8 @@ struct TImageWrite {
 using TImageWriteRecorder = std::function<void(const TImageWrite&)>;
 
 // Sets what hears each finished write of the path (none by default); returns the one it replaces. Tests
-// install one to see that a road wrote through the path.
+// install one to see that a road wrote through the path. Writes on several threads reach it one at a time,
+// on the thread that wrote.
 TImageWriteRecorder SetImageWriteRecorder(TImageWriteRecorder Recorder);
 
 // Reports a finished write to the recorder: called by the path's entries only.

@@ -10,6 +10,7 @@
 #include "imaging/core/EnParallel.h"
 #include "metadata/uXMP_schema.h"
 #include "model/tests/MetaTestSupport.h"
+#include "model/uImageSave.h"
 #include "model/uWallSched_IPTC.h"
 #include "model/uWallSched_Thumbs.h"
 
@@ -23,6 +24,7 @@
 #include <map>
 #include <sys/resource.h>
 #include <sys/stat.h>
+#include <thread>
 #include <unistd.h>
 
 namespace brs::test {
@@ -758,15 +760,17 @@ TEST_F(BatchRun, TheSinkShowsEachCollectionAndCancelStopsBeforeTheNextImage)
     }
 }
 
-// Cancel pressed while the third of ten images is in work: that image is finished and written, no other starts.
+// Cancel pressed while the third of ten images is in work: that image is finished and written, no other starts;
+// so with one image in work at a time and with the saves of the earlier ones on save threads.
 TEST_F(BatchRun, CancelDuringAnImageFinishesThatImage)
 {
-    for (const int stepsPerImage : {1, 2}) {
-        SCOPED_TRACE(stepsPerImage);
+    for (const auto& [stepsPerImage, inWork] : {std::pair{1, 1}, {2, 1}, {1, 2}, {2, 3}, {1, 0}}) {
+        SCOPED_TRACE(::testing::Message() << stepsPerImage << " steps, images in work " << inWork);
         QDir(Out).removeRecursively();
         QStringList names;
         for (int i = 1; i <= 10; ++i) names << Jpeg(InFile(QStringLiteral("%1.jpg").arg(i, 2, 10, QLatin1Char('0'))));
         auto batch = stepsPerImage == 1 ? NewBatch({efNegative}, Out) : NewBatch({efNegative, efGray}, Out);
+        batch->ImagesInWork = inWork;
         for (const QString& name : names) Add(batch->Collection(), name);
         int started = 0;
         bool pressed = false;
@@ -784,6 +788,7 @@ TEST_F(BatchRun, CancelDuringAnImageFinishesThatImage)
         EXPECT_EQ(results.Count(), 3);
         EXPECT_EQ(started, 3 * stepsPerImage);
         EXPECT_EQ(batch->ErrorLog()->Count(), 0);
+        EXPECT_EQ(batch->SavedAside(), inWork == 1 || (inWork == 0 && ImagingThreadLimit() == 1) ? 0 : 3);
     }
 }
 
@@ -850,9 +855,9 @@ TEST_F(BatchRun, AFirstResizeMadeWhileDecodingGivesTheBytesOfTheWholePicture)
         int Resized = 0;
     };
     // Image ChangeAt's resize step finds its settings changed (0: never).
-    const auto run = [&](bool onLoad, bool ahead, int changeAt, int readers = 0) {
-        const QString out =
-            Scratch.filePath(QStringLiteral("out-%1%2%3-%4").arg(onLoad).arg(ahead).arg(changeAt).arg(readers));
+    const auto run = [&](bool onLoad, bool ahead, int changeAt, int readers = 0, int inWork = 0) {
+        const QString out = Scratch.filePath(
+            QStringLiteral("out-%1%2%3-%4-%5").arg(onLoad).arg(ahead).arg(changeAt).arg(readers).arg(inWork));
         auto batch = NewBatch({efResize, efSharpen, efConvertFile}, out);
         TResizeSettings* size = batch->Effects()->Items(0)->ResizeSettings();
         size->Width = 100;
@@ -871,6 +876,7 @@ TEST_F(BatchRun, AFirstResizeMadeWhileDecodingGivesTheBytesOfTheWholePicture)
         batch->ReducedDecode = false;
         batch->ReadAhead = ahead;
         batch->ReadAheadReaders = readers;
+        batch->ImagesInWork = inWork;
         for (const QString& name : names) Add(batch->Collection(), InFile(name));
         TOutcome o;
         int image = 0;
@@ -935,21 +941,23 @@ TEST_F(BatchRun, AFirstResizeMadeWhileDecodingGivesTheBytesOfTheWholePicture)
         EXPECT_EQ(changed.Errors, changedWhole.Errors);
     }
     // Several readers, with the transforms on four threads: each reader makes the resize while decoding.
-    // Images read ahead for the settings before the change are read again whole.
+    // Images read ahead for the settings before the change are read again whole. One image in work at a
+    // time, two, and the machine's count (the saves beside the next images' steps).
     SetImagingThreadLimit(4);
-    const TOutcome changedWhole = run(false, false, 3);
-    for (const int readers : {2, 3}) {
-        SCOPED_TRACE(readers);
-        const TOutcome several = run(true, true, 0, readers);
-        EXPECT_EQ(several.Resized, 2) << "b.jpg and c.jpg";
-        EXPECT_TRUE(several.Files == whole.Files);
-        EXPECT_EQ(several.Errors, whole.Errors);
-        EXPECT_EQ(several.Events, whole.Events);
-        const TOutcome changed = run(true, true, 3, readers);
-        EXPECT_TRUE(changed.Files == changedWhole.Files);
-        EXPECT_EQ(changed.Errors, changedWhole.Errors);
-        EXPECT_EQ(changed.Events, changedWhole.Events);
-    }
+    const TOutcome changedWhole = run(false, false, 3, 0, 1);
+    for (const int readers : {2, 3})
+        for (const int inWork : {1, 2, 0}) {
+            SCOPED_TRACE(::testing::Message() << readers << " readers, images in work " << inWork);
+            const TOutcome several = run(true, true, 0, readers, inWork);
+            EXPECT_EQ(several.Resized, 2) << "b.jpg and c.jpg";
+            EXPECT_TRUE(several.Files == whole.Files);
+            EXPECT_EQ(several.Errors, whole.Errors);
+            EXPECT_EQ(several.Events, whole.Events);
+            const TOutcome changed = run(true, true, 3, readers, inWork);
+            EXPECT_TRUE(changed.Files == changedWhole.Files);
+            EXPECT_EQ(changed.Errors, changedWhole.Errors);
+            EXPECT_EQ(changed.Events, changedWhole.Events);
+        }
 }
 
 // A list that shrinks JPEGs to a quarter of their sides or less decodes them at a reduced DCT scale, on the
@@ -977,7 +985,7 @@ TEST_F(BatchRun, AReducedDecodeGivesTheSameBytesWhateverTheReadersAndStaysCloseT
         ~TThreadLimit() { SetImagingThreadLimit(Before); }
     } restore;
     int runs = 0;
-    const auto run = [&](bool ahead, int readers, int threads, bool reduced, const QString& format) {
+    const auto run = [&](bool ahead, int readers, int threads, bool reduced, const QString& format, int inWork = 0) {
         SetImagingThreadLimit(threads);
         const QString out = Scratch.filePath(QStringLiteral("out-%1").arg(++runs));
         auto batch = NewBatch({efResize, efSharpen, efConvertFile}, out);
@@ -996,6 +1004,7 @@ TEST_F(BatchRun, AReducedDecodeGivesTheSameBytesWhateverTheReadersAndStaysCloseT
         batch->ReducedDecode = reduced;
         batch->ReadAhead = ahead;
         batch->ReadAheadReaders = readers;
+        batch->ImagesInWork = inWork;
         for (const QString& name : names) Add(batch->Collection(), InFile(name));
         TOutcome o;
         THookHost host;
@@ -1016,16 +1025,19 @@ TEST_F(BatchRun, AReducedDecodeGivesTheSameBytesWhateverTheReadersAndStaysCloseT
     EXPECT_EQ(JpegSize(one.Files.at("1.JPG")), QSize(160, 120));
     EXPECT_EQ(JpegSize(one.Files.at("less.JPG")), QSize(160, 120));
     EXPECT_EQ(one.Resized, 8) << "every whole JPEG, on one thread";
+    // Images in work 0: the machine's count for the threads.
     const struct {
         bool Ahead;
-        int Readers, Threads, Resized;
+        int Readers, Threads, Resized, InWork = 0;
     } cases[] = {
         {false, 0, 4, 7},  // the batch thread decodes reduced only what shrinks four times
         {true, 1, 4, 8},   {true, 3, 4, 8}, {true, 0, 4, 8}, {true, 0, 8, 8}, {true, 2, 1, 8}, {true, 0, 1, 8},
+        {true, 0, 4, 8, 1}, {true, 0, 4, 8, 2}, {true, 3, 8, 8, 4}, {false, 0, 4, 7, 2}, {true, 2, 1, 8, 3},
     };
     for (const auto& c : cases) {
-        SCOPED_TRACE(::testing::Message() << "ahead " << c.Ahead << " readers " << c.Readers << " threads " << c.Threads);
-        const TOutcome o = run(c.Ahead, c.Readers, c.Threads, true, QStringLiteral(".JPG"));
+        SCOPED_TRACE(::testing::Message() << "ahead " << c.Ahead << " readers " << c.Readers << " threads " << c.Threads
+                                          << " images in work " << c.InWork);
+        const TOutcome o = run(c.Ahead, c.Readers, c.Threads, true, QStringLiteral(".JPG"), c.InWork);
         EXPECT_TRUE(o.Files == one.Files);
         EXPECT_EQ(o.Errors, one.Errors);
         EXPECT_EQ(o.Events, one.Events);
@@ -1336,6 +1348,143 @@ TEST_F(BatchRun, FourReadersReadAheadWhileTheGUIThreadReadsTheRecordsThumbnails)
     const auto serial = run(0);
     ASSERT_EQ(serial.size(), size_t(Count));
     for (int round = 1; round <= 3; ++round) EXPECT_TRUE(run(round) == serial) << "round " << round;
+}
+
+// ---- Images in work --------------------------------------------------------------------------------------
+
+// With several images in work the final saves go to save threads while the next images' steps run: the run
+// gives the bytes, error lines (the warnings of those saves among them), events and result list of a run of one
+// image at a time, in the collection's order; an image whose result would replace one still being written is
+// refused as it is once that is written; a result there already is replaced on the run's thread; the saves held
+// stay below the images in work, and every result is on disk when the host hears the run end.
+TEST_F(BatchRun, SavesBesideTheStepsKeepTheCollectionsOrder)
+{
+    Put(InFile("1.jpg"), JpegBytes(64, 48));
+    Put(InFile("2.jpg"), QByteArray("\xFF\xD8\xFF\xE0 this is no JPEG"));
+    Put(InFile("3.jpg"), JpegBytes(60, 40));
+    SetTags(InFile("3.jpg"), {"-IPTC:City=Ghent"});
+    Put(InFile("x/dup.jpg"), JpegBytes(40, 30));
+    Put(InFile("4.jpg"), JpegBytes(320, 240).chopped(900));
+    Put(InFile("y/dup.jpg"), JpegBytes(44, 30));
+    Put(InFile("5.jpg"), JpegBytes(50, 50));
+    Put(InFile("6.jpg"), JpegBytes(52, 50));
+    const QStringList names{"1.jpg", "2.jpg", "3.jpg", "x/dup.jpg", "4.jpg", "y/dup.jpg", "5.jpg", "6.jpg"};
+    struct TThreadLimit {
+        const int Before = ImagingThreadLimit();
+        ~TThreadLimit() { SetImagingThreadLimit(Before); }
+    } restore;
+    SetImagingThreadLimit(8);
+    ASSERT_EQ(DefaultImagesInWork(8), 3);
+    struct TOutcome {
+        std::map<QString, QByteArray> Files;
+        QStringList Errors, Events, Results;
+        QString AtEnd;
+        int Aside = 0, MostAside = 0, OffThread = 0;
+    };
+    const auto run = [&](int inWork) {
+        const QString out = Scratch.filePath(QStringLiteral("out-%1").arg(inWork));
+        QDir().mkpath(out);
+        Put(out + "/6.PNG", "an earlier result");
+        auto batch = NewBatch({efNegative, efConvertFile}, out);
+        TSaveSettings* save = batch->Effects()->Items(1)->SaveSettings();
+        save->OutputFormat = QStringLiteral(".PNG");
+        save->JPGKeepExif = true;
+        save->JPGKeepIPTC = true;
+        batch->ImagesInWork = inWork;
+        for (const QString& name : names) Add(batch->Collection(), InFile(name));
+        TOutcome o;
+        // Each write heard off the test's thread takes a while, so that saves pile up.
+        const std::thread::id main = std::this_thread::get_id();
+        const TImageWriteRecorder old = SetImageWriteRecorder([&](const TImageWrite& Write) {
+            if (std::this_thread::get_id() == main || Write.Kind != TImageWriteKind::Picture) return;
+            ++o.OffThread;
+            usleep(100000);
+        });
+        THookHost host;
+        host.Image = [&](TImageItem& s) { o.Events << QDir(In).relativeFilePath(s.FileName); };
+        host.Step = [&](TEffectObject& step) { o.Events << EffectIdentifier(step.Effect()); };
+        host.Ended = [&] { o.AtEnd = Names(Tree(out)); };
+        batch->SetHost(&host);
+        TStringList results;
+        EXPECT_EQ(batch->Apply(&results, true), TBatchOutcome::Finished);
+        SetImageWriteRecorder(old);
+        o.Files = Tree(out);
+        o.Errors = batch->ErrorLog()->List();
+        for (QString& e : o.Errors) e.replace(out, QStringLiteral("OUT"));
+        o.Results = results.List();
+        for (QString& r : o.Results) r.replace(out, QStringLiteral("OUT"));
+        o.Aside = batch->SavedAside();
+        o.MostAside = batch->MostSavesAside();
+        for (int i = 0; i < batch->Collection()->Images(); ++i)
+            EXPECT_TRUE(batch->Collection()->Items()->Items(i)->Graphic()->IsEmpty()) << i;
+        EXPECT_EQ(batch->Collection()->Images(), int(names.size()));
+        return o;
+    };
+    const TOutcome one = run(1);
+    EXPECT_EQ(one.Aside, 0);
+    EXPECT_EQ(one.OffThread, 0);
+    EXPECT_EQ(one.AtEnd, QStringLiteral("1.PNG 3.PNG 5.PNG 6.PNG dup.PNG"));
+    EXPECT_EQ(one.Results, QStringList({"OUT/1.PNG", "OUT/3.PNG", "OUT/dup.PNG", "OUT/5.PNG", "OUT/6.PNG"}));
+    // The lines in the collection's order: the damaged file, the IPTC the PNG cannot hold, the truncated file,
+    // the second dup.jpg.
+    QStringList lineFiles;
+    for (const QString& e : one.Errors) lineFiles << QDir(In).relativeFilePath(e.section(QStringLiteral(": "), 0, 0));
+    lineFiles.removeDuplicates();
+    EXPECT_EQ(lineFiles, QStringList({"2.jpg", "3.jpg", "4.jpg", "y/dup.jpg"})) << one.Errors.join('\n').toStdString();
+    EXPECT_TRUE(one.Errors.filter(InFile("3.jpg") + ": Warning: ").size() > 0);
+    EXPECT_EQ(one.Errors.last(), InFile("y/dup.jpg") + ": " + InFile("y/dup.jpg") +
+                                     " is not written over OUT/dup.PNG, the result of " + InFile("x/dup.jpg") + " (0)");
+    const struct {
+        int InWork, MostAside;
+    } cases[] = {{2, 1}, {3, 2}, {0, 2}, {6, 3}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.InWork);
+        const TOutcome o = run(c.InWork);
+        // 1, 3, x/dup and 5 are saved aside; 6 replaces the file there on the run's thread.
+        EXPECT_EQ(o.Aside, 4);
+        EXPECT_EQ(o.OffThread, 4);
+        EXPECT_EQ(o.MostAside, c.MostAside);
+        EXPECT_EQ(o.AtEnd, one.AtEnd);
+        EXPECT_TRUE(o.Files == one.Files);
+        EXPECT_EQ(o.Errors, one.Errors);
+        EXPECT_EQ(o.Events, one.Events);
+        EXPECT_EQ(o.Results, one.Results);
+    }
+    // Pictures of 8 megapixels and more are saved one at a time, whatever the images in work.
+    for (int i = 1; i <= 3; ++i) Put(InFile(QStringLiteral("big/%1.jpg").arg(i)), JpegBytes(2900, 2800));
+    auto batch = NewBatch({efNegative}, Scratch.filePath(QStringLiteral("out-big")));
+    batch->ImagesInWork = 4;
+    for (int i = 1; i <= 3; ++i) Add(batch->Collection(), InFile(QStringLiteral("big/%1.jpg").arg(i)));
+    const TImageWriteRecorder old = SetImageWriteRecorder([](const TImageWrite&) { usleep(100000); });
+    batch->Apply(nullptr, true);
+    SetImageWriteRecorder(old);
+    EXPECT_EQ(batch->ErrorLog()->List(), QStringList());
+    EXPECT_EQ(batch->SavedAside(), 3);
+    EXPECT_EQ(batch->MostSavesAside(), 1);
+
+    // A save that fails on a save thread (its name leaves no room for the file written first) gives the line
+    // the run's own save gives, in its place, and no result.
+    const QString longName = QString(250, QLatin1Char('n')) + QStringLiteral(".jpg");
+    const QStringList failing{"fail/a.jpg", "fail/" + longName, "fail/c.jpg"};
+    for (const QString& name : failing) Put(InFile(name), JpegBytes(30, 20));
+    QStringList lines[2];
+    for (const int inWork : {1, 3}) {
+        SCOPED_TRACE(inWork);
+        const QString out = Scratch.filePath(QStringLiteral("out-fail-%1").arg(inWork));
+        auto failed = NewBatch({efNegative}, out);
+        failed->ImagesInWork = inWork;
+        for (const QString& name : failing) Add(failed->Collection(), InFile(name));
+        TStringList results;
+        failed->Apply(&results, true);
+        EXPECT_EQ(results.Count(), 2);
+        EXPECT_EQ(Names(Tree(out)), QStringLiteral("a.jpg c.jpg"));
+        EXPECT_EQ(failed->SavedAside(), inWork == 1 ? 0 : 3);
+        lines[inWork > 1] = failed->ErrorLog()->List();
+        for (QString& e : lines[inWork > 1]) e.replace(out, QStringLiteral("OUT"));
+    }
+    ASSERT_EQ(lines[0].size(), 1);
+    EXPECT_TRUE(lines[0][0].startsWith(InFile("fail/" + longName) + ": ")) << lines[0][0].toStdString();
+    EXPECT_EQ(lines[1], lines[0]);
 }
 
 // ---- The web images' step --------------------------------------------------------------------------------
