@@ -143,6 +143,10 @@ public:
     // xap:CreatorTool (UpdateHistory). Off, a save or a stored packet keeps the tree as it is and the
     // toolkit the packet read last named (a write that changes only a few values of another's packet).
     bool StampSaves = true;
+    // A save without SyncMeta still takes a changed xap:Rating into the EXIF rating tags an image file holds
+    // (WriteRatingToTif) and nothing else into its mirrors: the catalogue's write of labels and ratings. A
+    // side file's image is not written.
+    bool SyncRating = false;
     // False also turns KeepUnknown on.
     void SetUseXMPModel(bool Value);
 
@@ -219,8 +223,9 @@ public:
     // The same over a document already read (the file name gives the title and the MIME type only).
     bool LoadFromTif(TTif* ATif, bool ImportIPTC);
     // Prepares the tree for FileName and puts the packet into ATif's XMP lines (WriteToTif with
-    // SyncMeta): what SaveToImage writes, for a document in memory.
-    void SaveToTif(TTif* ATif, const QString& FileName, bool SyncMeta);
+    // SyncMeta, or the rating tags with SyncRating): what SaveToImage writes, for a document in memory. True
+    // when more than the packet may have changed.
+    bool SaveToTif(TTif* ATif, const QString& FileName, bool SyncMeta);
     // A name ending ".xmp" in any case is a side file: saved, and with Sync the image beside it
     // (ImageFileName, when it exists) synchronised; true when both were done. Any other name: SaveToImage.
     bool Save(const QString& FileName, const QString& ImageFileName, bool Sync, QString* Reason = nullptr);
@@ -240,6 +245,10 @@ public:
     // originating program (65, 70) and the TIFF/EXIF tags 270, 40091, 315, 33432 and 37510. False when a
     // step raised (the steps before it stay done).
     bool WriteToTif(TTif* ATif);
+    // The rating (xap:Rating) changed since the read into the EXIF rating tags ATif holds, in IFD 0 or the EXIF
+    // directory (none is added): the stars 0 to 5 into Rating, the percentage they stand for (0, 1, 25, 50,
+    // 75, 99) into RatingPercent; a rating removed or no number takes them away. True when a tag changed.
+    bool WriteRatingToTif(TTif* ATif);
     // Removes from the tree the properties XMPMappingModel maps to these IPTC datasets (datasets a write
     // took out of a file, whose values would otherwise come back from the packet).
     void RemoveIPTCProperties(const QSet<int>& Datasets);
