@@ -525,6 +525,13 @@ TEST_F(ImageProps, ChangingTheImageWithUnappliedChangesAsksFirst)
     EXPECT_EQ(Dialogs.AskOnceRequests.size(), 1u);
 }
 
+// exiftool's reading of every tag but the file's layout and the marks of the tool and of a save.
+test::TReading ExiftoolReading(const QString& File)
+{
+    return test::ExiftoolTags(File, {"JFIF:", "XMP-x:XMPToolkit", "XMP-dc:Format", "XMP-xmp:CreatorTool",
+                                     "IFD1:ThumbnailOffset", "IFD1:ThumbnailLength"});
+}
+
 TEST_F(ImageProps, ImportMetaBringsTheIPTCCityIntoThePacket)
 {
     const QString file = CameraJpeg(QStringLiteral("import.jpg"), {"-XMP:Rating=1"});
@@ -673,25 +680,6 @@ TEST_F(ImagePropsOnACatalogue, AChosenRatingIsInTheCatalogueFileAtOnceAndInTheIm
     EXPECT_EQ(RowsOfFile(file), QStringLiteral("1|5"));
     EXPECT_TRUE(XMPRow(guid, QStringLiteral("xap:Rating")).startsWith(QLatin1Char('5')))
         << XMPRow(guid, QStringLiteral("xap:Rating")).toStdString();
-}
-
-// exiftool -a -G1 -s -n: every tag but the file's layout and the marks of the tool.
-test::TReading ExiftoolReading(const QString& File)
-{
-    static const QRegularExpression line(QStringLiteral(R"(^\[([^\]]+)\]\s+(\S+)\s*:\s?(.*)$)"));
-    static const QStringList layout{"System:", "File:", "ExifTool:", "Composite:", "JFIF:"};
-    static const QSet<QString> marks{"XMP-x:XMPToolkit", "XMP-dc:Format", "XMP-xmp:CreatorTool", "IFD1:ThumbnailOffset",
-                                     "IFD1:ThumbnailLength"};
-    test::TReading reading;
-    for (const QString& row : Exif({"-a", "-G1", "-s", "-n", File}).split(QLatin1Char('\n'), Qt::SkipEmptyParts))
-        if (const auto m = line.match(row); m.hasMatch()) {
-            const QString key = m.captured(1) + QLatin1Char(':') + m.captured(2);
-            if (marks.contains(key) ||
-                std::any_of(layout.begin(), layout.end(), [&](const QString& G) { return key.startsWith(G); }))
-                continue;
-            reading[key] << m.captured(3);
-        }
-    return reading;
 }
 
 // What the classify manager writes through the frame: a rating key (Ctrl+0 ... Ctrl+5) and the XMP label
