@@ -19,6 +19,8 @@
 #include <QSet>
 #include <QStringList>
 
+#include <memory>
+
 namespace brs {
 
 using macros::TMacroParam;
@@ -113,6 +115,27 @@ void SetPhotoDateMirrors(TTif& Tif, TDateTime Date, bool ModifyDate);
 // The language (xml:lang qualifier) of an element of a language alternative; empty without one.
 QString XMPElementLanguage(const TMacroParam& Element);
 class TXMP;
+
+// What the user changed in a packet's tree since it was read, kept while another writer's change to the file
+// is read again and put over what was read then (TXMP::KeepEdits, TXMP::PutEdits): the top-level properties
+// set, with their content, and those removed or emptied.
+class TXMPEdits {
+public:
+    TXMPEdits();
+    ~TXMPEdits();
+    TXMPEdits(const TXMPEdits&) = delete;
+    TXMPEdits& operator=(const TXMPEdits&) = delete;
+    bool IsEmpty() const { return FSet.isEmpty() && FRemoved.isEmpty(); }
+    // The commands of the properties set and of those removed or emptied.
+    const QStringList& Set() const { return FSet; }
+    const QStringList& Removed() const { return FRemoved; }
+
+private:
+    friend class TXMP;
+    std::unique_ptr<TMacroParams> FTree;  // the tree the edits were made in
+    QStringList FSet, FRemoved;
+};
+
 // Takes the groups the camera's EXIF data is mirrored in (the tiff:, exif: and aux: namespaces, by prefix or
 // URI) out of a packet's design; the number taken.
 int RemoveCameraGroups(TXMP& Packet);
@@ -275,6 +298,12 @@ public:
     TPropertyEdit EditOf(const QString& Command) const;
     // A top-level property the packet leaves out: an unset field, or one read with a value and emptied.
     bool IsLeftOut(const TMacroParam* Param) const;
+    // The top-level properties changed since RememberAsRead (EditOf not Untouched) into Edits, with a copy of
+    // the tree they were changed in.
+    void KeepEdits(TXMPEdits& Edits) const;
+    // Edits put over the tree (read again since): a property set replaces the tree's content of it (or is
+    // added), one emptied is emptied, one removed goes.
+    void PutEdits(const TXMPEdits& Edits);
     // A text, number or date that is not empty, a structure, or an array with an element not empty.
     static bool HoldsValue(const TMacroParam& Param);
 
