@@ -543,9 +543,9 @@ QLineEdit* FieldOf(TfraImageProps* Frame, const QString& Command)
 }
 
 // Another window writes the shown file while a title typed in the frame is not applied yet (the classify
-// manager's Exif window and IPTC editor, after which the frame reads the file again): the typed title stays
-// over what is read, without a question, the frame stays modified, and Apply writes it beside what the other
-// window wrote, which stays. Declined, the typed title does not come back with a read of the file.
+// manager's Exif window and IPTC editor, after which the frame reads the file again): the typed title, and a
+// property deleted in the tree, stay over what is read, without a question, the frame stays modified, and Apply
+// writes them beside what the other window wrote, which stays. Declined, the typed title does not come back with a read of the file.
 TEST_F(ImageProps, ATitleTypedAndNotAppliedOutlivesAnotherWindowsWriteOfTheFile)
 {
     struct TRoad {
@@ -570,11 +570,14 @@ TEST_F(ImageProps, ATitleTypedAndNotAppliedOutlivesAnotherWindowsWriteOfTheFile)
     };
     const QStringList held{"-XMP-dc:Title=Harbour at dusk", "-XMP-photoshop:City=Basel", "-XMP-dc:Subject=harbour",
                            "-ExifIFD:DateTimeOriginal=2020:01:02 03:04:05",
-                           "-XMP-photoshop:DateCreated=2020:01:02 03:04:05+02:00"};
+                           "-XMP-photoshop:DateCreated=2020:01:02 03:04:05+02:00", "-XMP-photoshop:Country=Switzerland",
+                           "-IPTC:Country-PrimaryLocationName=Switzerland"};
     const QString typed = QStringLiteral("Harbour at dusk, typed");
-    // What Apply of the title may change besides: its mirrors, the program named, the marks of a save.
-    const QSet<QString> titleAndMarks{"XMP-dc:Title", "IPTC:ObjectName", "IFD0:XPTitle", "IPTC:OriginatingProgram",
-                                      "IPTC:ProgramVersion", "IFD0:Software"};
+    // What Apply of the title and of the country deleted may change besides: their mirrors, the program named,
+    // the marks of a save.
+    const QSet<QString> editsAndMarks{"XMP-dc:Title", "IPTC:ObjectName", "IFD0:XPTitle", "XMP-photoshop:Country",
+                                      "IPTC:Country-PrimaryLocationName", "IPTC:OriginatingProgram", "IPTC:ProgramVersion",
+                                      "IFD0:Software"};
     int n = 0;
     for (const TRoad& road : roads) {
         SCOPED_TRACE(road.Name);
@@ -587,6 +590,9 @@ TEST_F(ImageProps, ATitleTypedAndNotAppliedOutlivesAnotherWindowsWriteOfTheFile)
         QTest::keyClick(title, Qt::Key_End);
         QTest::keyClicks(title, QStringLiteral(", typed"));
         ASSERT_TRUE(FFrame->Modified());
+        // And the country deleted in the tree.
+        Free(FFrame->GetXMP()->XMPDesign()->FindCommand(QStringLiteral("photoshop:Country"), true));
+        FFrame->MetaInfo()->AfterTreeDelete(nullptr);
 
         ASSERT_TRUE(road.Write(*item));
         const test::TReading written = ExiftoolReading(file);
@@ -607,10 +613,12 @@ TEST_F(ImageProps, ATitleTypedAndNotAppliedOutlivesAnotherWindowsWriteOfTheFile)
         const test::TReading applied = ExiftoolReading(file);
         EXPECT_EQ(applied.value(QStringLiteral("XMP-dc:Title")), QStringList{typed});
         EXPECT_EQ(applied.value(QStringLiteral("IPTC:ObjectName")), QStringList{typed});
+        EXPECT_FALSE(applied.contains(QStringLiteral("XMP-photoshop:Country")));
+        EXPECT_FALSE(applied.contains(QStringLiteral("IPTC:Country-PrimaryLocationName")));
         for (auto it = road.Written.cbegin(); it != road.Written.cend(); ++it)
             EXPECT_EQ(applied.value(it.key()).join(QLatin1String(", ")), it.value()) << it.key().toStdString();
         for (const QString& key : test::ChangedKeys(written, applied))
-            EXPECT_TRUE(titleAndMarks.contains(key)) << key.toStdString() << " changed by Apply";
+            EXPECT_TRUE(editsAndMarks.contains(key)) << key.toStdString() << " changed by Apply";
     }
 
     // Typed, then declined when asked: the file read again shows what it holds.
