@@ -18,6 +18,7 @@
 #include "setup/uPublic.h"
 #include "foundation/system/FileVersionUtils.h"
 #include "metadata/uXMP.h"
+#include "model/uImageSave.h"
 #include "model/uWallSched_IPTC.h"
 
 #include <QDir>
@@ -366,16 +367,17 @@ bool TCatalog::WriteItemToXMP(TCatalogItem* Item, bool WithLabels)
         XMP.QuickSetProperty(XapNamespace, RatingName, Item->Rating);
     };
     // The file's own packet gets the labels and rating and nothing else: no IPTC values carried over, no
-    // marks of this program.
+    // marks of this program. Of the mirrors only the EXIF rating tags the image holds follow the rating.
     TXMP xmp(true);
     LoadRecordXMP(xmp, *image, false);
     xmp.StampSaves = false;
+    xmp.SyncRating = image->CanUpdateExif();
     setValues(xmp);
     // A packet kept beside the catalogue's copy of an image that cannot take it may need its folder.
     const QString target = image->XMPFileName();
     QDir().mkpath(QFileInfo(target).absolutePath());
     QString reason;
-    if (!xmp.Save(target, image->FileName, false, &reason))
+    if (!SaveXMPPacket(xmp, target, image->FileName, false, &reason))
         qCWarning(lcCatalog).noquote() << "The labels and rating of" << Item->FileName << "were not written:" << reason;
     // The catalogue's rows take in the image's IPTC values as well, as a packet loaded to be read does.
     TXMP rows(true);

@@ -208,6 +208,61 @@ bool TXMP::IsLeftOut(const TMacroParam* Param) const
     return FRemembered && IsTopProperty(*Param) && !HoldsValue(*Param) && FAsRead.contains(Param->ParamCommand.toLower());
 }
 
+TXMPEdits::TXMPEdits() = default;
+TXMPEdits::~TXMPEdits() = default;
+
+void TXMP::KeepEdits(TXMPEdits& Edits) const
+{
+    Edits.FSet.clear();
+    Edits.FRemoved.clear();
+    Edits.FTree = std::make_unique<TMacroParams>();
+    Edits.FTree->Assign(FXMPDesign->Params());
+    QSet<QString> seen;
+    const auto note = [&](const QString& Command) {
+        if (seen.contains(Command.toLower())) return;
+        seen.insert(Command.toLower());
+        switch (EditOf(Command)) {
+        case TPropertyEdit::Set: Edits.FSet << Command; break;
+        case TPropertyEdit::Removed: Edits.FRemoved << Command; break;
+        case TPropertyEdit::Untouched: break;
+        }
+    };
+    const TMacroParams* top = FXMPDesign->Params();
+    for (int i = 0; i < top->Count(); ++i) {
+        const TMacroParam* item = top->Items(i);
+        if (item->ParamType != ptGroup) {
+            note(item->ParamCommand);
+        } else if (const TMacroParams* members = item->SubParamsIfAny()) {
+            for (int j = 0; j < members->Count(); ++j) note(members->Items(j)->ParamCommand);
+        }
+    }
+    // Properties read with a value and taken out of the tree since.
+    for (auto it = FAsRead.cbegin(); it != FAsRead.cend(); ++it) note(it.key());
+}
+
+void TXMP::PutEdits(const TXMPEdits& Edits)
+{
+    if (!Edits.FTree) return;
+    const TXMPModelReadLock lock;
+    for (const QString& command : Edits.FSet) {
+        TMacroParam* edited = Edits.FTree->FindCommand(command, true);
+        if (!edited) continue;
+        TMacroParam* held = FXMPDesign->FindCommand(command, true);
+        if (held && held->ParamType != ptGroup)
+            held->CleanAssignParam(edited);
+        else
+            AddParamToDesign(edited, true);
+    }
+    for (const QString& command : Edits.FRemoved) {
+        TMacroParam* held = FXMPDesign->FindCommand(command, true);
+        if (!held || held->ParamType == ptGroup) continue;
+        if (TMacroParam* emptied = Edits.FTree->FindCommand(command, true))
+            held->CleanAssignParam(emptied);
+        else
+            Free(held);
+    }
+}
+
 void TXMP::LoadXMLStrings(const QStringList& Lines)
 {
     const QString text = Lines.join(QLatin1Char('\n'));

@@ -19,6 +19,8 @@
 #include <QSet>
 #include <QStringList>
 
+#include <memory>
+
 namespace brs {
 
 using macros::TMacroParam;
@@ -113,6 +115,27 @@ void SetPhotoDateMirrors(TTif& Tif, TDateTime Date, bool ModifyDate);
 // The language (xml:lang qualifier) of an element of a language alternative; empty without one.
 QString XMPElementLanguage(const TMacroParam& Element);
 class TXMP;
+
+// What the user changed in a packet's tree since it was read, kept while another writer's change to the file
+// is read again and put over what was read then (TXMP::KeepEdits, TXMP::PutEdits): the top-level properties
+// set, with their content, and those removed or emptied.
+class TXMPEdits {
+public:
+    TXMPEdits();
+    ~TXMPEdits();
+    TXMPEdits(const TXMPEdits&) = delete;
+    TXMPEdits& operator=(const TXMPEdits&) = delete;
+    bool IsEmpty() const { return FSet.isEmpty() && FRemoved.isEmpty(); }
+    // The commands of the properties set and of those removed or emptied.
+    const QStringList& Set() const { return FSet; }
+    const QStringList& Removed() const { return FRemoved; }
+
+private:
+    friend class TXMP;
+    std::unique_ptr<TMacroParams> FTree;  // the tree the edits were made in
+    QStringList FSet, FRemoved;
+};
+
 // Takes the groups the camera's EXIF data is mirrored in (the tiff:, exif: and aux: namespaces, by prefix or
 // URI) out of a packet's design; the number taken.
 int RemoveCameraGroups(TXMP& Packet);
@@ -143,6 +166,10 @@ public:
     // xap:CreatorTool (UpdateHistory). Off, a save or a stored packet keeps the tree as it is and the
     // toolkit the packet read last named (a write that changes only a few values of another's packet).
     bool StampSaves = true;
+    // A save without SyncMeta still takes a changed xap:Rating into the EXIF rating tags an image file holds
+    // (WriteRatingToTif) and nothing else into its mirrors: the catalogue's write of labels and ratings. A
+    // side file's image is not written.
+    bool SyncRating = false;
     // False also turns KeepUnknown on.
     void SetUseXMPModel(bool Value);
 
@@ -219,8 +246,9 @@ public:
     // The same over a document already read (the file name gives the title and the MIME type only).
     bool LoadFromTif(TTif* ATif, bool ImportIPTC);
     // Prepares the tree for FileName and puts the packet into ATif's XMP lines (WriteToTif with
-    // SyncMeta): what SaveToImage writes, for a document in memory.
-    void SaveToTif(TTif* ATif, const QString& FileName, bool SyncMeta);
+    // SyncMeta, or the rating tags with SyncRating): what SaveToImage writes, for a document in memory. True
+    // when more than the packet may have changed.
+    bool SaveToTif(TTif* ATif, const QString& FileName, bool SyncMeta);
     // A name ending ".xmp" in any case is a side file: saved, and with Sync the image beside it
     // (ImageFileName, when it exists) synchronised; true when both were done. Any other name: SaveToImage.
     bool Save(const QString& FileName, const QString& ImageFileName, bool Sync, QString* Reason = nullptr);
@@ -240,6 +268,10 @@ public:
     // originating program (65, 70) and the TIFF/EXIF tags 270, 40091, 315, 33432 and 37510. False when a
     // step raised (the steps before it stay done).
     bool WriteToTif(TTif* ATif);
+    // The rating (xap:Rating) changed since the read into the EXIF rating tags ATif holds, in IFD 0 or the EXIF
+    // directory (none is added): the stars 0 to 5 into Rating, the percentage they stand for (0, 1, 25, 50,
+    // 75, 99) into RatingPercent; a rating removed or no number takes them away. True when a tag changed.
+    bool WriteRatingToTif(TTif* ATif);
     // Removes from the tree the properties XMPMappingModel maps to these IPTC datasets (datasets a write
     // took out of a file, whose values would otherwise come back from the packet).
     void RemoveIPTCProperties(const QSet<int>& Datasets);
@@ -266,6 +298,12 @@ public:
     TPropertyEdit EditOf(const QString& Command) const;
     // A top-level property the packet leaves out: an unset field, or one read with a value and emptied.
     bool IsLeftOut(const TMacroParam* Param) const;
+    // The top-level properties changed since RememberAsRead (EditOf not Untouched) into Edits, with a copy of
+    // the tree they were changed in.
+    void KeepEdits(TXMPEdits& Edits) const;
+    // Edits put over the tree (read again since): a property set replaces the tree's content of it (or is
+    // added), one emptied is emptied, one removed goes.
+    void PutEdits(const TXMPEdits& Edits);
     // A text, number or date that is not empty, a structure, or an array with an element not empty.
     static bool HoldsValue(const TMacroParam& Param);
 

@@ -413,7 +413,7 @@ void SetPhotoDateMirrors(TTif& Tif, TDateTime Date, bool ModifyDate)
 
 // ---- Image files -------------------------------------------------------------------------------------------
 
-void TXMP::SaveToTif(TTif* ATif, const QString& FileName, bool SyncMeta)
+bool TXMP::SaveToTif(TTif* ATif, const QString& FileName, bool SyncMeta)
 {
     const TXMPModelReadLock lock;
     if (StampSaves) {
@@ -427,7 +427,11 @@ void TXMP::SaveToTif(TTif* ATif, const QString& FileName, bool SyncMeta)
         UpdateHistory();
     }
     StorePacket(ATif);
-    if (SyncMeta) WriteToTif(ATif);
+    if (SyncMeta) {
+        WriteToTif(ATif);
+        return true;
+    }
+    return SyncRating && WriteRatingToTif(ATif);
 }
 
 bool TXMP::SaveToImage(const QString& FileName, bool SyncMeta, QString* Reason)
@@ -450,10 +454,10 @@ bool TXMP::SaveToImage(const QString& FileName, bool SyncMeta, QString* Reason)
             if (Reason) *Reason = tif->XMPUnread;
             return false;
         }
-        SaveToTif(tif.get(), FileName, SyncMeta);
+        const bool beyondPacket = SaveToTif(tif.get(), FileName, SyncMeta);
         // A packet that fits the room the old one had in a JPEG is written over it; the file is replaced
         // whole only when the packet grew beyond it or more than the packet changes.
-        if (!SyncMeta && WriteXMPPacketInPlace(*tif)) {
+        if (!beyondPacket && WriteXMPPacketInPlace(*tif)) {
             if (Reason) Reason->clear();
             RememberAsRead();
             return true;
@@ -1148,40 +1152,50 @@ bool TXMP::WriteToTif(TTif* ATif)
             tag->DataOffset = -1;
             tag->DataSource.clear();
         }
-        // 5. The rating, into the EXIF rating tags the file holds (none is added): the stars, and the
-        // percentage the stars stand for; a rating removed takes them away.
-        if (const TPropertyEdit edit = EditOf(QStringLiteral("xap:Rating")); edit != TPropertyEdit::Untouched) {
-            TMacroParam* param = FXMPDesign->FindCommand(QStringLiteral("xap:Rating"), true);
-            bool ok = false;
-            double stars = 0;
-            if (edit == TPropertyEdit::Set && param) {
-                const Variant& content = param->ParamContent;
-                ok = content.IsNumeric();
-                stars = ok ? content.ToDouble() : content.ToString().trimmed().toDouble(&ok);
-            }
-            const int rating = ok ? std::clamp(int(std::lround(stars)), -1, 5) : 0;
-            static constexpr int percent[] = {0, 1, 25, 50, 75, 99};
-            for (const int number : {ExifRatingTag, ExifRatingPercentTag}) {
-                TTifTag* tag = ATif->FindTag(number, TTifIFDTypes{itBase, itExif});
-                if (!tag) continue;
-                if (!ok) {
-                    Free(tag);
-                    continue;
-                }
-                const int value = number == ExifRatingTag ? std::max(rating, 0) : rating < 0 ? 0 : percent[rating];
-                tag->DataFormat = tdfUnsignedShort;
-                tag->Components = 1;
-                tag->Data = QByteArray(2, '\0');
-                qToLittleEndian<uint16_t>(uint16_t(value), tag->Data.data());
-                tag->DataOffset = -1;
-                tag->DataSource.clear();
-            }
-        }
+        // 5. The rating, into the EXIF rating tags the file holds.
+        WriteRatingToTif(ATif);
     } catch (const Exception& e) {
         qCWarning(lcMetadata) << "XMP values not all written into the metadata of" << ATif->FileName << ":" << e.Message();
         return false;
     }
     return true;
+}
+
+bool TXMP::WriteRatingToTif(TTif* ATif)
+{
+    const TPropertyEdit edit = EditOf(QStringLiteral("xap:Rating"));
+    if (!ATif || edit == TPropertyEdit::Untouched) return false;
+    TMacroParam* param = FXMPDesign->FindCommand(QStringLiteral("xap:Rating"), true);
+    bool ok = false;
+    double stars = 0;
+    if (edit == TPropertyEdit::Set && param) {
+        const Variant& content = param->ParamContent;
+        ok = content.IsNumeric();
+        stars = ok ? content.ToDouble() : content.ToString().trimmed().toDouble(&ok);
+    }
+    const int rating = ok ? std::clamp(int(std::lround(stars)), -1, 5) : 0;
+    static constexpr int percent[] = {0, 1, 25, 50, 75, 99};
+    bool changed = false;
+    for (const int number : {ExifRatingTag, ExifRatingPercentTag}) {
+        TTifTag* tag = ATif->FindTag(number, TTifIFDTypes{itBase, itExif});
+        if (!tag) continue;
+        if (!ok) {
+            Free(tag);
+            changed = true;
+            continue;
+        }
+        const int value = number == ExifRatingTag ? std::max(rating, 0) : rating < 0 ? 0 : percent[rating];
+        QByteArray data(2, '\0');
+        qToLittleEndian<uint16_t>(uint16_t(value), data.data());
+        if (tag->DataFormat == tdfUnsignedShort && tag->Components == 1 && tag->Data == data) continue;
+        tag->DataFormat = tdfUnsignedShort;
+        tag->Components = 1;
+        tag->Data = data;
+        tag->DataOffset = -1;
+        tag->DataSource.clear();
+        changed = true;
+    }
+    return changed;
 }
 
 }  // namespace brs

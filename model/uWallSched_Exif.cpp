@@ -810,6 +810,14 @@ bool TImageItem::WriteExifComment(const QString& Text)
         if (!tif->FindTag(cExifTag, AllIFDTypes) && tif->ExifIFD()->Tags()->Count() == 0) return false;
         TTifTag* tag = tif->FindTag(cUserCommentTag, AllIFDTypes);
         if (!tag) return false;
+        // The empty comment the JPEG reader gives IFD 0 stands for the one the file lacks (the writer leaves it
+        // out): the comment given goes into the Exif sub-directory.
+        if (tag->Data == QByteArray("ASCII\0\0\0", 8) && tif->FindTag(cUserCommentTag, TTifIFDTypes{itBase}) == tag) {
+            Free(tag);
+            tag = tif->ExifIFD()->Tags()->Add();
+            tag->TagNumber = cUserCommentTag;
+            tag->DataFormat = tdfUndefined;
+        }
         const QString text = Text.size() >= 256 ? Text.left(255) : Text;
         QByteArray value("ASCII\0\0\0", 8);
         value += text.toLatin1();

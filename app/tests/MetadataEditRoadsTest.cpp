@@ -16,23 +16,10 @@
 namespace brs::test {
 namespace {
 
-// exiftool -a -G1 -s -n: every tag but the file's layout and the marks of the tool.
+// exiftool's reading of every tag but the file's layout and the marks of the tool.
 TReading Reading(const QString& File)
 {
-    static const QRegularExpression line(QStringLiteral(R"(^\[([^\]]+)\]\s+(\S+)\s*:\s?(.*)$)"));
-    static const QStringList layout{"System:", "File:", "ExifTool:", "Composite:", "JFIF:"};
-    static const QSet<QString> marks{"XMP-x:XMPToolkit", "IFD1:ThumbnailOffset", "IFD1:ThumbnailLength"};
-    TReading reading;
-    const QString text = QString::fromUtf8(Exiftool({"-a", "-G1", "-s", "-n", File}));
-    for (const QString& row : text.split(QLatin1Char('\n'), Qt::SkipEmptyParts))
-        if (const auto m = line.match(row); m.hasMatch()) {
-            const QString key = m.captured(1) + QLatin1Char(':') + m.captured(2);
-            if (marks.contains(key) ||
-                std::any_of(layout.begin(), layout.end(), [&](const QString& G) { return key.startsWith(G); }))
-                continue;
-            reading[key] << m.captured(3);
-        }
-    return reading;
+    return ExiftoolTags(File, {"JFIF:", "XMP-x:XMPToolkit", "IFD1:ThumbnailOffset", "IFD1:ThumbnailLength"});
 }
 
 struct TEditRow {

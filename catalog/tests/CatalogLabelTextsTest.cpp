@@ -10,6 +10,7 @@
 #include "CatalogPathTextSample.h"
 
 #include <QFile>
+#include <QMap>
 #include <QProcess>
 
 #include <algorithm>
@@ -241,31 +242,56 @@ TEST_F(CatalogLabelTextsTest, WritingLabelsOrTheRatingChangesOnlyTheirOwnTags)
     const QStringList labelTags{"XMP-dc:Subject", "XMP-pvn:TagString", "XMP-xmp:Rating"};
     const QStringList ratingTags{"IPTC:OriginatingProgram", "IPTC:ProgramVersion", "IPTC:Urgency",
                                  "XMP-photoshop:Urgency"};
+    // The EXIF rating tags a camera or another program left, and what a rewritten main directory names.
+    const QStringList exifRating{"-IFD0:Rating=1", "-IFD0:RatingPercent=1"};
+    const QStringList exifRatingTags{"IFD0:Rating", "IFD0:RatingPercent", "IFD0:Software"};
     const struct {
         const char* Name;
-        bool Labels, Rating;
+        bool Labels, Rating;  // the labels (and rating) into XMP; the rating into IPTC
         QStringList Changed;
+        bool XMPRating = false;  // the rating alone into XMP, as the catalogue writes it when a photo is rated
+        int Stars = 3;
+        QStringList Held = {};                 // exiftool's assignments besides the fixture
+        QMap<QString, QString> Values = {};    // tags and the value they read afterwards
     } writes[] = {
         {"labels", true, false, labelTags},
         {"rating", false, true, ratingTags},
         {"labels then rating", true, true, labelTags + ratingTags},
+        {"three stars into XMP, EXIF rating held", false, false, QStringList{"XMP-xmp:Rating"} + exifRatingTags, true, 3,
+         exifRating, {{"XMP-xmp:Rating", "3"}, {"IFD0:Rating", "3"}, {"IFD0:RatingPercent", "50"}}},
+        {"five stars into XMP, EXIF rating held", false, false, QStringList{"XMP-xmp:Rating"} + exifRatingTags, true, 5,
+         exifRating, {{"IFD0:Rating", "5"}, {"IFD0:RatingPercent", "99"}}},
+        {"no stars into XMP, EXIF rating held", false, false, QStringList{"XMP-xmp:Rating"} + exifRatingTags, true, 0,
+         exifRating, {{"XMP-xmp:Rating", "0"}, {"IFD0:Rating", "0"}, {"IFD0:RatingPercent", "0"}}},
+        {"four stars into XMP, only the EXIF stars held", false, false,
+         {"XMP-xmp:Rating", "IFD0:Rating", "IFD0:Software"}, true, 4, {"-IFD0:Rating=2"},
+         {{"IFD0:Rating", "4"}}},
+        {"labels and two stars, EXIF rating held", true, false, labelTags + exifRatingTags, false, 2, exifRating,
+         {{"IFD0:Rating", "2"}, {"IFD0:RatingPercent", "25"}}},
+        {"the stars the EXIF tags hold already", false, false, {"XMP-xmp:Rating"}, true, 1, exifRating,
+         {{"XMP-xmp:Rating", "1"}, {"IFD0:Rating", "1"}, {"IFD0:RatingPercent", "1"}}},
     };
     int n = 0;
     for (const auto& w : writes) {
         SCOPED_TRACE(w.Name);
         const QString file = Jpeg(QStringLiteral("tagged%1.jpg").arg(n++));
-        SetTags(file, fixture);
+        SetTags(file, fixture + w.Held);
         TCatalogItem* item = AnnaInParis(file);
+        item->Rating = w.Stars;
+        ASSERT_TRUE(Catalog->StoreItemToDataBase(item, false));
         const QJsonObject before = ExiftoolJson(file);
         ASSERT_EQ(JsonTexts(before.value(QStringLiteral("IPTC:Keywords"))), (QStringList{"stale one", "stale two"}));
         ASSERT_FALSE(before.value(QStringLiteral("XMP-x:XMPToolkit")).isUndefined());
         if (w.Labels) Catalog->WriteItemToXMP(item, true);
+        if (w.XMPRating) Catalog->WriteItemToXMP(item, false);
         if (w.Rating) Catalog->WriteItemToIPTC(item);
         const QJsonObject after = ExiftoolJson(file);
         const QStringList changed = ChangedTags(before, after);
         QStringList expected = w.Changed;
         expected.sort();
         EXPECT_EQ(changed, expected);
+        for (auto it = w.Values.cbegin(); it != w.Values.cend(); ++it)
+            EXPECT_EQ(after.value(it.key()).toVariant().toString(), it.value()) << it.key().toStdString();
         // The file's own keyword stays beside the label names.
         const QStringList subject = w.Labels ? QStringList{"old", "Anna", "Paris"} : QStringList{"old"};
         EXPECT_EQ(JsonTexts(after.value(QStringLiteral("XMP-dc:Subject"))), subject);

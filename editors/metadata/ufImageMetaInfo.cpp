@@ -188,8 +188,9 @@ void TfraImageMetaInfo::DropEditors()
     }
 }
 
-void TfraImageMetaInfo::LoadImage()
+bool TfraImageMetaInfo::LoadImage(bool KeepEdits)
 {
+    bool kept = false;
     if (!FImageItem->FileName.isEmpty()) {
         if (FImageItem->MediumLoaded()) FImageItem->UpdateFileInfo(true);
         const THourglassScope wait;
@@ -197,6 +198,8 @@ void TfraImageMetaInfo::LoadImage()
         DropEditors();
         fraXMPTree->fraDesigner->setEnabled(false);
         try {
+            TXMPEdits edits;
+            if (KeepEdits) FXMP->KeepEdits(edits);
             const QString exifFile = FImageItem->ExifFileName();
             FXMP->Load(FImageItem->XMPFileName(), exifFile, FImageItem->CanUpdateExif());
             if (!FXMP->HasXMP()) {
@@ -204,6 +207,9 @@ void TfraImageMetaInfo::LoadImage()
                 FXMP->RememberAsRead();  // the file's own values, not the user's
                 if (OnChange) OnChange(nullptr);
             }
+            // Before the items are bound again: a property the user deleted is back as an unset field.
+            kept = !edits.IsEmpty();
+            if (kept) FXMP->PutEdits(edits);
         } catch (...) {
             fraXMPTree->fraDesigner->setEnabled(true);
             Rebind();
@@ -212,6 +218,7 @@ void TfraImageMetaInfo::LoadImage()
         fraXMPTree->fraDesigner->setEnabled(true);
     }
     Rebind();
+    return kept;
 }
 
 void TfraImageMetaInfo::Rebind()

@@ -71,8 +71,10 @@ public:
     virtual void BindSchemaItems();
 
     // Reads the record's packet (EXIF and IPTC imported when it has none), binds the items and rebuilds the
-    // pages. What the read raises reaches the caller, the pages rebuilt over what was read.
-    void LoadImage();
+    // pages. What the read raises reaches the caller, the pages rebuilt over what was read. With KeepEdits
+    // the properties changed since the last read stay as they were changed, over what is read (a file that
+    // another window wrote meanwhile); true when there were such changes.
+    bool LoadImage(bool KeepEdits = false);
     // Writes the packet to the record's XMP file; that file's name, or empty when nothing was written.
     QString SaveXMP();
     // A page per group, in order, then "XMP Advanced"; the active page stays active when it still exists.

@@ -354,12 +354,15 @@ void TfraImageProps::QueueRefresh() { timRefresh->start(); }
 void TfraImageProps::Reload()
 {
     timRefresh->stop();
+    // A window that wrote the shown file (the Exif window, the IPTC editor) has it read again: what the user
+    // typed and did not apply yet is not lost, it stays over the values read and Apply writes it later.
+    const bool keepEdits = FModified && FImageItem && !FImageItem->FileName.isEmpty() && FImageItem->FileName == FShownFile;
     FModified = false;
     FLoadError.clear();
     if (FPreview && FPreview->isVisible()) FPreview->HidePreview();
     try {
         if (FImageItem) {
-            LoadRecord();
+            LoadRecord(keepEdits);
         } else {
             GetXMP()->Reset();
             fraImageMetaInfo1->RefreshEditors();
@@ -373,9 +376,10 @@ void TfraImageProps::Reload()
     UpdateActions();
 }
 
-void TfraImageProps::LoadRecord()
+void TfraImageProps::LoadRecord(bool KeepEdits)
 {
     FLoading = true;
+    FShownFile.clear();
     UpdateCaption();
     if (!FImageItem || FImageItem->FileName.isEmpty()) {
         // A record without file (a profile or the batch step): its packet is what the caller put in.
@@ -385,8 +389,9 @@ void TfraImageProps::LoadRecord()
         return;
     }
     fraImageMetaInfo1->ImageItem()->Assign(FImageItem);
+    bool kept = false;
     try {
-        fraImageMetaInfo1->LoadImage();
+        kept = fraImageMetaInfo1->LoadImage(KeepEdits);
         TXMP* xmp = GetXMP();
         if (xmp->Incomplete() || (!xmp->LastError.isEmpty() && !xmp->HasXMP())) FLoadError = xmp->LastError;
         if (xmp->Incomplete() && FLoadError.isEmpty()) FLoadError = TranslateText(QStringLiteral("the packet is incomplete"));
@@ -403,7 +408,14 @@ void TfraImageProps::LoadRecord()
                                         : QString());
     lblSize->setText(FImageItem->ImageFileSize());
     lblDimensions->setText(FImageItem->ImageDimensions());
+    // Kept changes keep the catalogue's rating they started from: declined, a rating chosen goes back to it.
+    const int ratingAsRead = FRatingAsRead;
     if (FCatalog) SyncRating();
+    if (kept) {
+        FModified = true;
+        if (FCatalog) FRatingAsRead = ratingAsRead;
+    }
+    if (FLoadError.isEmpty()) FShownFile = FImageItem->FileName;
     ShowThumb();
     FLoading = false;
     UpdateActions();
@@ -521,7 +533,10 @@ bool TfraImageProps::CheckUnsavedChanges()
         QStringLiteral("<br><br>") + TranslateText(QStringLiteral("Save these changes now?"));
     if (AskOnce(QStringLiteral("DetailsUnsaved"), text, {mbYes, mbNo}, 0) == mrYes) {
         Apply();
-    } else if (FCatalog && FRatingAsRead >= 0 && FCatalogItem->Rating != FRatingAsRead) {
+        return true;
+    }
+    FShownFile.clear();  // declined: a read again of the file does not bring them back
+    if (FCatalog && FRatingAsRead >= 0 && FCatalogItem->Rating != FRatingAsRead) {
         // A rating chosen goes into the catalogue at once; left unsaved, it goes back with the file's changes.
         StoreRating(FRatingAsRead);
     }

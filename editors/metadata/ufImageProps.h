@@ -69,7 +69,9 @@ public:
     // ---- Operations ----
     // Restarts the 300 ms refresh timer.
     void QueueRefresh();
-    // The timer's work: the shown image read again, Modified cleared.
+    // The timer's work: the shown image read again, Modified cleared. Changes not applied yet to the image
+    // read last stay over what is read again of it (another window wrote the file meanwhile), and Modified
+    // with them.
     void Reload();
     // When there are unapplied changes: asks whether to apply them (Yes applies); true when it asked.
     bool CheckUnsavedChanges();
@@ -135,7 +137,7 @@ protected:
 
 private:
     void MakeActions();
-    void LoadRecord();
+    void LoadRecord(bool KeepEdits);
     void UpdateCaption();
     void SyncRating();
     void ShowRating(int Rating);
@@ -162,6 +164,8 @@ private:
     bool FSchemaEdited = false;
     QString FLoadError;
     QString FApplyError;
+    // The file read last, while its changes may be kept over a read again (not after the user declined them).
+    QString FShownFile;
 };
 
 }  // namespace brs::editors

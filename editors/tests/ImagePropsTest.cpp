@@ -16,6 +16,7 @@
 #include "editors/metadata/ufImageMetaInfo.h"
 #include "editors/metadata/ufImageProps.h"
 #include "editors/metadata/uImagePropsInstall.h"
+#include "editors/params/uMacroParamEditorHandler.h"
 #include "model/uImagePropsPart.h"
 #include "model/uImageSave.h"
 #include "shell/ufCollectionViewer.h"
@@ -525,6 +526,119 @@ TEST_F(ImageProps, ChangingTheImageWithUnappliedChangesAsksFirst)
     EXPECT_EQ(Dialogs.AskOnceRequests.size(), 1u);
 }
 
+// exiftool's reading of every tag but the file's layout and the marks of the tool and of a save.
+test::TReading ExiftoolReading(const QString& File)
+{
+    return test::ExiftoolTags(File, {"JFIF:", "XMP-x:XMPToolkit", "XMP-dc:Format", "XMP-xmp:CreatorTool",
+                                     "IFD1:ThumbnailOffset", "IFD1:ThumbnailLength"});
+}
+
+// The frame's editor of a property on its first page (none when the page has none).
+QLineEdit* FieldOf(TfraImageProps* Frame, const QString& Command)
+{
+    for (auto* edit : Frame->MetaInfo()->PageControl1->widget(0)->findChildren<QLineEdit*>())
+        for (const TMacroParam* p = TMacroParamEditorHandler::ParamOf(edit); p; p = p->ParentParam())
+            if (p->ParamCommand == Command) return edit;
+    return nullptr;
+}
+
+// Another window writes the shown file while a title typed in the frame is not applied yet (the classify
+// manager's Exif window and IPTC editor, after which the frame reads the file again): the typed title, and a
+// property deleted in the tree, stay over what is read, without a question, the frame stays modified, and Apply
+// writes them beside what the other window wrote, which stays. Declined, the typed title does not come back with a read of the file.
+TEST_F(ImageProps, ATitleTypedAndNotAppliedOutlivesAnotherWindowsWriteOfTheFile)
+{
+    struct TRoad {
+        const char* Name;
+        std::function<bool(TImageItem&)> Write;  // true when the road says it wrote
+        QMap<QString, QString> Written;          // what exiftool reads it wrote, and still reads after Apply
+    };
+    const TRoad roads[] = {
+        {"the Exif window's comment", [](TImageItem& I) { return I.WriteExifComment(QStringLiteral("Written aside")); },
+         {{"ExifIFD:UserComment", "Written aside"}}},
+        {"the Exif window's date",
+         [](TImageItem& I) { return I.WriteExifDateTime(EncodeDate(2021, 6, 7) + EncodeTime(8, 9, 10, 0)); },
+         {{"ExifIFD:DateTimeOriginal", "2021:06:07 08:09:10"}, {"XMP-photoshop:DateCreated", "2021:06:07 08:09:10+02:00"}}},
+        {"the IPTC editor's city",
+         [](TImageItem& I) {
+             TIPTCTags tags;
+             tags.ReadFromFile(I.FileName, false);
+             tags.UpdateIPTCValue(QStringLiteral("City"), QStringLiteral("Lausanne"));
+             return tags.WriteToFile(I.FileName);
+         },
+         {{"IPTC:City", "Lausanne"}, {"XMP-photoshop:City", "Lausanne"}}},
+    };
+    const QStringList held{"-XMP-dc:Title=Harbour at dusk", "-XMP-photoshop:City=Basel", "-XMP-dc:Subject=harbour",
+                           "-ExifIFD:DateTimeOriginal=2020:01:02 03:04:05",
+                           "-XMP-photoshop:DateCreated=2020:01:02 03:04:05+02:00", "-XMP-photoshop:Country=Switzerland",
+                           "-IPTC:Country-PrimaryLocationName=Switzerland"};
+    const QString typed = QStringLiteral("Harbour at dusk, typed");
+    // What Apply of the title and of the country deleted may change besides: their mirrors, the program named,
+    // the marks of a save.
+    const QSet<QString> editsAndMarks{"XMP-dc:Title", "IPTC:ObjectName", "IFD0:XPTitle", "XMP-photoshop:Country",
+                                      "IPTC:Country-PrimaryLocationName", "IPTC:OriginatingProgram", "IPTC:ProgramVersion",
+                                      "IFD0:Software"};
+    int n = 0;
+    for (const TRoad& road : roads) {
+        SCOPED_TRACE(road.Name);
+        const QString file = CameraJpeg(QStringLiteral("aside%1.jpg").arg(n++), held);
+        TImageItem* item = KeptRecord(file);
+        Show(item);
+        QLineEdit* title = FieldOf(FFrame, QStringLiteral("dc:title"));
+        ASSERT_NE(title, nullptr);
+        ASSERT_EQ(title->text(), QStringLiteral("Harbour at dusk"));
+        QTest::keyClick(title, Qt::Key_End);
+        QTest::keyClicks(title, QStringLiteral(", typed"));
+        ASSERT_TRUE(FFrame->Modified());
+        // And the country deleted in the tree.
+        Free(FFrame->GetXMP()->XMPDesign()->FindCommand(QStringLiteral("photoshop:Country"), true));
+        FFrame->MetaInfo()->AfterTreeDelete(nullptr);
+
+        ASSERT_TRUE(road.Write(*item));
+        const test::TReading written = ExiftoolReading(file);
+        for (auto it = road.Written.cbegin(); it != road.Written.cend(); ++it)
+            ASSERT_EQ(written.value(it.key()).join(QLatin1String(", ")), it.value()) << it.key().toStdString();
+        Dialogs.Requests.clear();
+        Dialogs.AskOnceRequests.clear();
+        FFrame->QueueRefresh();
+        ASSERT_TRUE(QTest::qWaitFor([&] { return !FFrame->timRefresh->isActive(); }, 5000));
+        EXPECT_TRUE(Dialogs.Requests.empty());
+        EXPECT_TRUE(Dialogs.AskOnceRequests.empty());
+        EXPECT_TRUE(FFrame->Modified());
+        title = FieldOf(FFrame, QStringLiteral("dc:title"));
+        ASSERT_NE(title, nullptr);
+        EXPECT_EQ(title->text(), typed);
+
+        ASSERT_TRUE(FFrame->Apply()) << FFrame->ApplyError().toStdString();
+        const test::TReading applied = ExiftoolReading(file);
+        EXPECT_EQ(applied.value(QStringLiteral("XMP-dc:Title")), QStringList{typed});
+        EXPECT_EQ(applied.value(QStringLiteral("IPTC:ObjectName")), QStringList{typed});
+        EXPECT_FALSE(applied.contains(QStringLiteral("XMP-photoshop:Country")));
+        EXPECT_FALSE(applied.contains(QStringLiteral("IPTC:Country-PrimaryLocationName")));
+        for (auto it = road.Written.cbegin(); it != road.Written.cend(); ++it)
+            EXPECT_EQ(applied.value(it.key()).join(QLatin1String(", ")), it.value()) << it.key().toStdString();
+        for (const QString& key : test::ChangedKeys(written, applied))
+            EXPECT_TRUE(editsAndMarks.contains(key)) << key.toStdString() << " changed by Apply";
+    }
+
+    // Typed, then declined when asked: the file read again shows what it holds.
+    const QString file = CameraJpeg(QStringLiteral("declined.jpg"), held);
+    TImageItem* item = KeptRecord(file);
+    Show(item);
+    QLineEdit* title = FieldOf(FFrame, QStringLiteral("dc:title"));
+    ASSERT_NE(title, nullptr);
+    QTest::keyClick(title, Qt::Key_End);
+    QTest::keyClicks(title, QStringLiteral(", typed"));
+    Dialogs.Press(mbNo);
+    EXPECT_TRUE(FFrame->CheckUnsavedChanges());
+    FFrame->QueueRefresh();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !FFrame->timRefresh->isActive(); }, 5000));
+    EXPECT_FALSE(FFrame->Modified());
+    title = FieldOf(FFrame, QStringLiteral("dc:title"));
+    ASSERT_NE(title, nullptr);
+    EXPECT_EQ(title->text(), QStringLiteral("Harbour at dusk"));
+}
+
 TEST_F(ImageProps, ImportMetaBringsTheIPTCCityIntoThePacket)
 {
     const QString file = CameraJpeg(QStringLiteral("import.jpg"), {"-XMP:Rating=1"});
@@ -673,25 +787,6 @@ TEST_F(ImagePropsOnACatalogue, AChosenRatingIsInTheCatalogueFileAtOnceAndInTheIm
     EXPECT_EQ(RowsOfFile(file), QStringLiteral("1|5"));
     EXPECT_TRUE(XMPRow(guid, QStringLiteral("xap:Rating")).startsWith(QLatin1Char('5')))
         << XMPRow(guid, QStringLiteral("xap:Rating")).toStdString();
-}
-
-// exiftool -a -G1 -s -n: every tag but the file's layout and the marks of the tool.
-test::TReading ExiftoolReading(const QString& File)
-{
-    static const QRegularExpression line(QStringLiteral(R"(^\[([^\]]+)\]\s+(\S+)\s*:\s?(.*)$)"));
-    static const QStringList layout{"System:", "File:", "ExifTool:", "Composite:", "JFIF:"};
-    static const QSet<QString> marks{"XMP-x:XMPToolkit", "XMP-dc:Format", "XMP-xmp:CreatorTool", "IFD1:ThumbnailOffset",
-                                     "IFD1:ThumbnailLength"};
-    test::TReading reading;
-    for (const QString& row : Exif({"-a", "-G1", "-s", "-n", File}).split(QLatin1Char('\n'), Qt::SkipEmptyParts))
-        if (const auto m = line.match(row); m.hasMatch()) {
-            const QString key = m.captured(1) + QLatin1Char(':') + m.captured(2);
-            if (marks.contains(key) ||
-                std::any_of(layout.begin(), layout.end(), [&](const QString& G) { return key.startsWith(G); }))
-                continue;
-            reading[key] << m.captured(3);
-        }
-    return reading;
 }
 
 // What the classify manager writes through the frame: a rating key (Ctrl+0 ... Ctrl+5) and the XMP label

@@ -396,9 +396,55 @@ TEST_F(XMPEditTableTest, EachEditorFieldChangesItselfAndItsMirrorsOnly)
     }
 }
 
+// A packet written by hand (exiftool writes the categories only as a bag): a title, a city and the categories
+// as List, an rdf:Seq or rdf:Alt element.
+QString CategoriesPacketFile(const QString& Name, const QString& List)
+{
+    return WriteScratch(Name, "<x:xmpmeta xmlns:x=\"adobe:ns:meta/\"><rdf:RDF xmlns:rdf=\"http://www.w3.org/1999/02/22-rdf-syntax-ns#\">\n"
+                              "<rdf:Description rdf:about=\"\" xmlns:dc=\"http://purl.org/dc/elements/1.1/\" "
+                              "xmlns:photoshop=\"http://ns.adobe.com/photoshop/1.0/\">\n"
+                              "<dc:title><rdf:Alt><rdf:li xml:lang=\"x-default\">Harbour</rdf:li></rdf:Alt></dc:title>\n"
+                              "<photoshop:City>Bern</photoshop:City>\n"
+                              "<photoshop:SupplementalCategories>" + List.toUtf8() + "</photoshop:SupplementalCategories>\n"
+                              "</rdf:Description></rdf:RDF></x:xmpmeta>\n");
+}
+
+// The categories as exiftool reads them from the file: the list element its reader walks (exiftool -v3 names the
+// path of each item; its -X listing states every list as a bag), the items in order (-X) and the language the
+// packet gives each (exiftool -b -XMP, the packet itself): "Alt: Regatta (x-default) | Ruderregatta (de-DE)".
+QString CategoriesAsExiftoolSees(const QString& File)
+{
+    const auto run = [&](const QStringList& Options) {
+        return QString::fromUtf8(RunPeer(QStringLiteral("exiftool"), Options + QStringList{File}));
+    };
+    const QRegularExpression::PatternOption all = QRegularExpression::DotMatchesEverythingOption;
+    const QRegularExpression listed(QStringLiteral(R"(<XMP-photoshop:SupplementalCategories>\s*<rdf:Bag>(.*?)</rdf:Bag>)"), all);
+    const QRegularExpression walked(QStringLiteral(R"(photoshop:SupplementalCategories/rdf:(\w+)/rdf:li)"));
+    const QRegularExpression stored(QStringLiteral(R"(<photoshop:SupplementalCategories>(.*?)</photoshop:SupplementalCategories>)"), all);
+    const QRegularExpression item(QStringLiteral(R"(<rdf:li(?:\s+xml:lang=['"]([^'"]*)['"])?\s*>([^<]*)</rdf:li>)"));
+    const auto items = [&](const QString& Text, int Group) {
+        QStringList found;
+        for (auto it = item.globalMatch(Text); it.hasNext();) found << it.next().captured(Group);
+        return found;
+    };
+    QStringList forms;
+    for (auto it = walked.globalMatch(run({QStringLiteral("-v3")})); it.hasNext();) forms << it.next().captured(1);
+    forms.removeDuplicates();
+    const QStringList texts = items(listed.match(run({QStringLiteral("-X"), QStringLiteral("-XMP-photoshop:SupplementalCategories")})).captured(1), 2);
+    const QStringList languages = items(stored.match(run({QStringLiteral("-b"), QStringLiteral("-XMP")})).captured(1), 1);
+    QStringList described;
+    for (qsizetype i = 0; i < texts.size(); ++i) {
+        const QString language = languages.value(i);
+        described << texts[i] + (language.isEmpty() ? QString() : QStringLiteral(" (%1)").arg(language));
+    }
+    if (languages.size() != texts.size()) described << QStringLiteral("%1 items in the packet").arg(languages.size());
+    return forms.join(QLatin1Char('/')) + QStringLiteral(": ") + described.join(QLatin1String(" | "));
+}
+
 // photoshop:SupplementalCategories is a text in our schema and a bag in files: a bag the file holds or a
 // profile brings keeps its form and its items; a profile's items join those the file holds (as with any
-// list), and the IPTC datasets follow the list whenever it changes.
+// list), and the IPTC datasets follow the list whenever it changes. A sequence or a language alternative
+// the file holds keeps its form, its items and their languages while another property is edited.
 TEST_F(XMPEditTableTest, AnArrayWhereTheSchemaHasATextKeepsItsFormAndItsItems)
 {
     const TField category{"photoshop", "http://ns.adobe.com/photoshop/1.0/", "SupplementalCategories", 'b', "Regatta", {}, {}};
@@ -418,6 +464,8 @@ TEST_F(XMPEditTableTest, AnArrayWhereTheSchemaHasATextKeepsItsFormAndItsItems)
         QString Items;          // the list exiftool reads from the packet and from IPTC afterwards
         bool Changes;           // the list and its datasets are written
         const char* Form = "Bag";
+        const char* Packet = nullptr;  // the file's list of categories, in a packet written by hand
+        const char* Seen = nullptr;    // what exiftool reads of it before and after (CategoriesAsExiftoolSees)
     };
     const TRow rows[] = {
         {"a bag held, read and saved", held, nullptr, "Rowing, Sailing", false},
@@ -426,34 +474,51 @@ TEST_F(XMPEditTableTest, AnArrayWhereTheSchemaHasATextKeepsItsFormAndItsItems)
         {"a bag held, a profile's bag with an item held", held, &twoItems, "Rowing, Sailing, Regatta", true},
         {"none held, a profile's bag of two", {"-XMP-dc:Title=Harbour"}, &twoItems, "Regatta, Rowing", true},
         {"none held, a profile's sequence of two", {"-XMP-dc:Title=Harbour"}, &sequence, "Regatta, Rowing", true, "Seq"},
+        {"a sequence held, the city edited", {"-IPTC:City=Bern", "-IPTC:ObjectName=Harbour"}, nullptr, "Regatta, Rowing",
+         false, "Seq", "<rdf:Seq><rdf:li>Regatta</rdf:li><rdf:li>Rowing</rdf:li></rdf:Seq>", "Seq: Regatta | Rowing"},
+        {"a language alternative held, the city edited", {"-IPTC:City=Bern", "-IPTC:ObjectName=Harbour"}, nullptr,
+         "Regatta, Ruderregatta", false, "Alt",
+         "<rdf:Alt><rdf:li xml:lang=\"x-default\">Regatta</rdf:li><rdf:li xml:lang=\"de-DE\">Ruderregatta</rdf:li></rdf:Alt>",
+         "Alt: Regatta (x-default) | Ruderregatta (de-DE)"},
     };
     int n = 0;
     for (const TRow& row : rows) {
         SCOPED_TRACE(row.Name);
-        const QString file = MakeFile(QStringLiteral("categories%1.jpg").arg(n++), {}, row.Tags);
+        const QString name = QStringLiteral("categories%1").arg(n++);
+        QStringList tags = row.Tags;
+        if (row.Packet) tags << "-XMP<=" + CategoriesPacketFile(name + QStringLiteral(".xmp"), QString::fromUtf8(row.Packet));
+        const QString file = MakeFile(name + QStringLiteral(".jpg"), {}, tags);
         const TReading before = ExiftoolReading(file);
+        if (row.Seen) {
+            ASSERT_EQ(CategoriesAsExiftoolSees(file).toStdString(), row.Seen) << "the file made";
+        }
         TXMP x(true);
         x.Silent = true;
         x.LoadFromImage(file, true);
         if (row.Profile) x.MergeFilledFromStrings(ProfilePacket(*row.Profile));
+        if (row.Packet) x.QuickSetProperty(PhotoshopURI, QStringLiteral("photoshop:City"), QStringLiteral("Lausanne"));
         QString reason;
         ASSERT_TRUE(x.SaveToImage(file, true, &reason)) << reason.toStdString();
         const TReading after = ExiftoolReading(file);
         QStringList changed;
-        if (row.Changes) {
-            changed = {"IPTC:OriginatingProgram", "IPTC:ProgramVersion", "IPTC:SupplementalCategories",
-                       "XMP-photoshop:SupplementalCategories"};
+        if (row.Changes || row.Packet) {
+            changed = {"IPTC:OriginatingProgram", "IPTC:ProgramVersion"};
+            if (row.Changes) changed << "IPTC:SupplementalCategories" << "XMP-photoshop:SupplementalCategories";
+            if (row.Packet) changed << "IPTC:City" << "XMP-photoshop:City";
             if (before.contains(QStringLiteral("Photoshop:IPTCDigest"))) changed << QStringLiteral("Photoshop:IPTCDigest");
             changed.sort();
         }
         EXPECT_EQ(ChangedKeys(before, after), changed);
         EXPECT_EQ(after.value(QStringLiteral("XMP-photoshop:SupplementalCategories")).join(QLatin1String(", ")), row.Items);
-        // IPTC holds one dataset per item.
+        if (row.Seen) {
+            EXPECT_EQ(CategoriesAsExiftoolSees(file).toStdString(), row.Seen);
+        }
+        // IPTC holds one dataset per item (none for a list only the packet holds, which no edit changed).
         EXPECT_EQ(QString::fromUtf8(RunPeer(QStringLiteral("exiftool"), {QStringLiteral("-s3"), QStringLiteral("-sep"),
                                                                          QStringLiteral(", "),
                                                                          QStringLiteral("-IPTC:SupplementalCategories"), file}))
                       .trimmed(),
-                  row.Items);
+                  row.Packet ? QString() : row.Items);
         // The packet states the list in the form it had.
         const QString packet = QString::fromUtf8(RunPeer(QStringLiteral("exiftool"), {QStringLiteral("-b"), QStringLiteral("-XMP"), file}));
         const QRegularExpression form(QStringLiteral(R"(<photoshop:SupplementalCategories>\s*<rdf:%1>)").arg(QLatin1String(row.Form)));

@@ -505,6 +505,12 @@ TEST_F(ExifTest, CommentIsCutTo255AfterTheCharacterCode)
     ASSERT_TRUE(tag);
     EXPECT_EQ(tag->Data, QByteArray("ASCII\0\0\0", 8) + text.left(255).toLatin1());
 
+    // A file with an Exif sub-directory and no comment gets the comment there, none in IFD 0.
+    const QString bare = MakeTaggedJpeg(Path("e.jpg"), 32, 24, {"-Make=Velkin", "-ExifIFD:DateTimeOriginal=2020:01:02 03:04:05"});
+    ASSERT_TRUE(RecordFor(bare)->WriteExifComment(QStringLiteral("new")));
+    EXPECT_EQ(TagOf(bare, QStringLiteral("ExifIFD:UserComment")), QStringLiteral("new"));
+    EXPECT_EQ(TagOf(bare, QStringLiteral("IFD0:UserComment")), QString());
+
     const QString none = MakeTaggedJpeg(Path("n.jpg"), 32, 24, {"-Make=Velkin"});
     const QByteArray before = ReadBytes(none);
     EXPECT_FALSE(RecordFor(none)->WriteExifComment(QStringLiteral("x"))) << "no tag is created";

@@ -3,7 +3,7 @@
 // date and time chosen and OK; Ctrl+3 and Apply. exiftool reads the whole metadata of the file before and
 // after: the dates changed in EXIF and in the IPTC and XMP mirrors the photo held (each keeping its zone), the
 // rating in XMP and in the EXIF rating tags it held, and nothing else (apart from the marks of a save).
-#include "EndToEndDriver.h"
+#include "MetadataSuite.h"
 
 #include "catalog/uCatalog.h"
 #include "editors/metadata/ufImageProps.h"
@@ -25,7 +25,6 @@
 #include <QDockWidget>
 #include <QMap>
 #include <QPushButton>
-#include <QRegularExpression>
 #include <QScopeGuard>
 #include <QSet>
 #include <QTemporaryDir>
@@ -40,26 +39,7 @@
 namespace brs::test::e2e {
 namespace {
 
-QString Peer(const QString& Tool, const QStringList& Arguments) { return QString::fromUtf8(RunPeerTool(Tool, Arguments)); }
-
-// exiftool -a -G1 -s -n of the file: "Group:Tag" to its values, without the file's own facts.
-QMap<QString, QStringList> Reading(const QString& File)
-{
-    static const QRegularExpression line(QStringLiteral(R"(^\[([^\]]+)\]\s+(\S+)\s*:\s?(.*)$)"));
-    static const QStringList facts{"System:", "File:", "ExifTool:", "Composite:"};
-    QMap<QString, QStringList> reading;
-    const QString text = Peer(QStringLiteral("exiftool"), {QStringLiteral("-a"), QStringLiteral("-G1"), QStringLiteral("-s"),
-                                                          QStringLiteral("-n"), File});
-    for (const QString& row : text.split(QLatin1Char('\n'), Qt::SkipEmptyParts))
-        if (const auto m = line.match(row); m.hasMatch()) {
-            const QString key = m.captured(1) + QLatin1Char(':') + m.captured(2);
-            if (std::none_of(facts.begin(), facts.end(), [&](const QString& F) { return key.startsWith(F); }))
-                reading[key] << m.captured(3);
-        }
-    return reading;
-}
-
-class EndToEndMetadata2 : public TProgramSuite {
+class EndToEndMetadata2 : public TMetadataSuite {
 protected:
     void TearDown() override
     {
@@ -71,10 +51,6 @@ protected:
         QTest::qWait(300);
         Catalogue.reset();
     }
-    static TfrmBrisval* Window() { return Program->Window.get(); }
-    static TfraBatchProcessor* Frame() { return Window()->fraBatchProcessor1; }
-    static TfraCollectionViewer* Viewer() { return Frame()->fraCollectionViewer1; }
-
     // The catalogue in a folder of the case's own while the scope lasts.
     class TCatalogueFolder {
     public:
@@ -87,7 +63,6 @@ protected:
         QString FSaved;
     };
 
-    QTemporaryDir Scratch;
     std::optional<TCatalogueFolder> Catalogue;
 };
 
@@ -102,29 +77,21 @@ void PressCtrlIn(TfrmClassifyManager* Manager, Qt::Key Key)
 
 TEST_F(EndToEndMetadata2, TheClassifyManagersDateAndRatingChangeTheirTagsAndTheMirrorsTheFileHoldsOnly)
 {
-    const QString folder = Scratch.filePath(QStringLiteral("Quay"));
-    QDir().mkpath(folder);
-    const QString photo = folder + QStringLiteral("/IMG_0001.JPG");
-    Peer(QStringLiteral("convert"), {QStringLiteral("-size"), QStringLiteral("640x480"), QStringLiteral("gradient:teal-gold"), photo});
-    Peer(QStringLiteral("exiftool"),
-         {QStringLiteral("-q"), QStringLiteral("-overwrite_original"), QStringLiteral("-Make=Velkin"), QStringLiteral("-Model=Cam 7"),
-          QStringLiteral("-IFD0:ModifyDate=2020:01:02 03:04:05"), QStringLiteral("-ExifIFD:DateTimeOriginal=2020:01:02 03:04:05"),
-          QStringLiteral("-IFD0:Rating=1"), QStringLiteral("-IFD0:RatingPercent=1"), QStringLiteral("-XMP-xmp:Rating=1"),
-          QStringLiteral("-IPTC:DateCreated=2020:01:02"), QStringLiteral("-IPTC:TimeCreated=03:04:05+02:00"),
-          QStringLiteral("-XMP-photoshop:DateCreated=2020:01:02 03:04:05+02:00"), QStringLiteral("-IPTC:City=Bern"),
-          QStringLiteral("-XMP-photoshop:City=Bern"), QStringLiteral("-IPTC:Keywords=quay"), QStringLiteral("-XMP-dc:Subject=quay"),
-          QStringLiteral("-IPTC:ObjectName=Quay"), QStringLiteral("-XMP-dc:Title=Quay"), photo});
+    const QString photo = MakePhoto(
+        QStringLiteral("Quay"), QStringLiteral("teal-gold"),
+        {QStringLiteral("-Make=Velkin"), QStringLiteral("-Model=Cam 7"), QStringLiteral("-IFD0:ModifyDate=2020:01:02 03:04:05"),
+         QStringLiteral("-ExifIFD:DateTimeOriginal=2020:01:02 03:04:05"), QStringLiteral("-IFD0:Rating=1"),
+         QStringLiteral("-IFD0:RatingPercent=1"), QStringLiteral("-XMP-xmp:Rating=1"), QStringLiteral("-IPTC:DateCreated=2020:01:02"),
+         QStringLiteral("-IPTC:TimeCreated=03:04:05+02:00"), QStringLiteral("-XMP-photoshop:DateCreated=2020:01:02 03:04:05+02:00"),
+         QStringLiteral("-IPTC:City=Bern"), QStringLiteral("-XMP-photoshop:City=Bern"), QStringLiteral("-IPTC:Keywords=quay"),
+         QStringLiteral("-XMP-dc:Subject=quay"), QStringLiteral("-IPTC:ObjectName=Quay"), QStringLiteral("-XMP-dc:Title=Quay")});
     ASSERT_FALSE(HasFailure());
 
     Catalogue.emplace(Scratch.filePath(QStringLiteral("catalog")));
     Click(Frame()->ToolBar1->widgetForAction(Window()->actUseCatalog));
     ASSERT_TRUE(Window()->actUseCatalog->isChecked());
-    AddFolderAndOpenIt(Frame(), folder);
+    QAbstractItemView* view = OpenFolderAndClickPhoto(photo);
     ASSERT_FALSE(HasFailure());
-    QAbstractItemView* view = Viewer()->ActiveView();
-    ASSERT_TRUE(WaitFor([&] { return view->model()->rowCount() >= 2; }, 5000));
-    const QModelIndex tile = view->model()->index(view->model()->rowCount() - 1, 0);
-    QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, view->visualRect(tile).center());
     ASSERT_TRUE(WaitFor([] { return Viewer()->MarkedCount() == 1; }, 5000));
     ASSERT_TRUE(WaitFor([] { return Viewer()->Action(QStringLiteral("actClassifySelected"))->isEnabled(); }, 5000));
     QTest::qWait(1000);  // the catalogue's own reading of the new photo done
