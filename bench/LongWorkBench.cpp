@@ -7,8 +7,11 @@
 //   a TIFF whose annotation tag holds M marks opened in the viewer window, zoomed in once and closed.
 //
 //   xvfb-run -a -s "-screen 0 1366x768x24" bash app/tests/xvfb/with-window-manager.sh \
-//       env QT_QPA_PLATFORM=xcb build/bench/brs_bench_long_work [--photos N] [--marks M]
+//       env QT_QPA_PLATFORM=xcb build/bench/brs_bench_long_work [--photos N] [--marks M] [--folder DIR] [--gaps MS]
 // (under the window manager, as the end-to-end cases run: the zoom key goes to the focused picture).
+// --folder DIR takes the photos from DIR, made there first when it holds none, so that runs in turn (and a
+// profile of one) read the same files without making them again; --gaps MS prints every gap of the event
+// loop over MS during Add Folder, with the time it ended.
 #include "LongWorkDriver.h"
 
 #include "bench/BenchSummary.h"
@@ -26,6 +29,9 @@
 
 #include <cstdio>
 #include <iostream>
+#include <optional>
+#include <utility>
+#include <vector>
 
 namespace brs::test::e2e {
 namespace {
@@ -36,6 +42,39 @@ int Option(const char* Name, int Default)
     const int at = int(args.indexOf(QString::fromLatin1(Name)));
     return at >= 0 && at + 1 < args.size() ? args[at + 1].toInt() : Default;
 }
+
+QString TextOption(const char* Name)
+{
+    const QStringList args = QCoreApplication::arguments();
+    const int at = int(args.indexOf(QString::fromLatin1(Name)));
+    return at >= 0 && at + 1 < args.size() ? args[at + 1] : QString();
+}
+
+// Every gap of the event loop over a threshold, with the time (ms since the log began) it ended.
+class TGapLog {
+public:
+    explicit TGapLog(int OverMs) : FOver(OverMs)
+    {
+        QObject::connect(&FTimer, &QTimer::timeout, [this] {
+            const qint64 now = FClock.elapsed();
+            if (FOver > 0 && now - FLast > FOver) FGaps.push_back({now, now - FLast});
+            FLast = now;
+        });
+        FClock.start();
+        FTimer.start(10);
+    }
+    void Print() const
+    {
+        for (const auto& [at, gap] : FGaps) std::printf("  gap %lld ms ending at %lld ms\n", qint64(gap), qint64(at));
+    }
+
+private:
+    int FOver;
+    QTimer FTimer;
+    QElapsedTimer FClock;
+    qint64 FLast = 0;
+    std::vector<std::pair<qint64, qint64>> FGaps;
+};
 
 class LongWorkBench : public ::testing::Test {
 protected:
@@ -139,9 +178,12 @@ TEST_F(LongWorkBench, AddFolderThenF6ThenAnnotations)
     }
     ASSERT_EQ(Frame()->Batch()->Collection()->SubFolders()->Count(), 0);
 
-    const QString folder = Scratch->filePath(QStringLiteral("Photos"));
-    MakePhotos(folder, photos);
+    QString folder = TextOption("--folder");
+    if (folder.isEmpty()) folder = Scratch->filePath(QStringLiteral("Photos"));
+    if (!QFileInfo::exists(folder + QStringLiteral("/PHOTO_00001.JPG"))) MakePhotos(folder, photos);
     ASSERT_FALSE(HasFailure());
+    ASSERT_EQ(QDir(folder).entryList({QStringLiteral("*.JPG")}, QDir::Files).size(), photos)
+        << "the folder holds another number of photos";
     CatalogDir = Scratch->filePath(QStringLiteral("catalog"));
     QDir().mkpath(CatalogDir);
     Click(Frame()->ToolBar1->widgetForAction(Window()->actUseCatalog));
@@ -166,9 +208,11 @@ TEST_F(LongWorkBench, AddFolderThenF6ThenAnnotations)
         TWhileWorking watch(Frame()->dfOutputFolder, 0);
         watch.CancelIt = false;
         TLoopGapProbe probe;
+        std::optional<TGapLog> gaps;
         QElapsedTimer clock;
         TModalAnswers answers;
         ExpectImportFolder(answers, folder, {.StoreMeta = true, .NoThumbs = true, .Started = [&] {
+                                                 gaps.emplace(Option("--gaps", 0));
                                                  watch.Start();
                                                  clock.start();
                                              }});
@@ -180,6 +224,7 @@ TEST_F(LongWorkBench, AddFolderThenF6ThenAnnotations)
                     "after %lld ms; exiftool -fast %lld ms (ratio %.2f)\n",
                     photos, qint64(importMs), qint64(importGap), qint64(watch.ProgressAfterMs), qint64(peerMs),
                     double(importMs) / std::max<qint64>(1, peerMs));
+        if (gaps) gaps->Print();
         bench::PrintSummary("Add Folder, metadata stored", "exiftool -fast", double(importMs), double(peerMs), "ms");
     }
     TImageCollection* top = Frame()->Batch()->Collection();

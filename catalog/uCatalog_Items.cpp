@@ -11,6 +11,7 @@
 #include "imaging/formats/jpeg/EnJpgGr.h"
 #include "metadata/ukvTif.h"
 #include "model/uImageSave.h"
+#include "model/uWallSched_Files.h"
 #include "model/uWallSched_Thumbs.h"
 
 #include <QBuffer>
@@ -18,9 +19,43 @@
 #include <QFile>
 #include <QFileInfo>
 
+#include <optional>
+#include <sys/stat.h>
+#include <vector>
+
 namespace brs {
 
 namespace {
+
+// The entries of Folder named Stem plus Extension in any spelling of its letters, as a listing of the folder
+// finds them (every entry but folders, a link to a folder counting as one), sorted by name; none when the
+// extension has too many letters for each spelling to be tried.
+std::optional<QStringList> SpellingsPresent(const QDir& Folder, const QString& Stem, const QString& Extension)
+{
+    std::vector<qsizetype> letters;
+    for (qsizetype i = 0; i < Extension.size(); ++i) {
+        const QChar c = Extension[i];
+        if (c.unicode() >= 128) return std::nullopt;
+        if (c.isLetter()) letters.push_back(i);
+    }
+    if (letters.size() > 6) return std::nullopt;
+    QStringList names;
+    for (int mask = 0; mask < (1 << letters.size()); ++mask) {
+        QString spelt = Extension;
+        for (size_t l = 0; l < letters.size(); ++l)
+            spelt[letters[l]] = (mask & (1 << l)) ? spelt[letters[l]].toLower() : spelt[letters[l]].toUpper();
+        const QString name = Stem + spelt;
+        const QByteArray path = QFile::encodeName(Folder.filePath(name));
+        struct stat entry {}, target {};
+        if (::lstat(path.constData(), &entry) != 0) continue;
+        if (::stat(path.constData(), &target) == 0 && S_ISDIR(target.st_mode)) continue;
+        if (!names.contains(name)) names << name;
+    }
+    names.sort();
+    QStringList files;
+    for (const QString& name : std::as_const(names)) files << Folder.filePath(name);
+    return files;
+}
 
 // A thumbnail file larger than this is no thumbnail; it is left alone.
 constexpr qint64 MaxThumbFileSize = qint64(32) << 20;
@@ -225,8 +260,25 @@ QString TCatalogItem::ExifFileName() const { return TemporaryImage()->ExifFileNa
 
 QString TCatalogItem::XMPFileName() const
 {
-    for (const QString& side : TImageItem::SideFilesOf(FileName))
-        if (QFileInfo(side).suffix().compare(QLatin1String("xmp"), Qt::CaseInsensitive) == 0) return side;
+    // The first of the file's side files (TImageItem::SideFilesOf) whose suffix is "xmp": each spelling of
+    // such a side file's extension looked up by its name instead of the folder listed (an import of a
+    // folder of thousands of photos asks this for each of them).
+    const QFileInfo info(FileName);
+    const qsizetype dot = info.fileName().lastIndexOf(QLatin1Char('.'));
+    const QFileInfo base(dot > 0 ? FileName.left(FileName.size() - (info.fileName().size() - dot)) : FileName);
+    const QDir folder = base.dir();
+    for (const QString& extension : PhantomExtentions) {
+        if (QFileInfo(base.filePath() + extension).suffix().compare(QLatin1String("xmp"), Qt::CaseInsensitive) != 0)
+            continue;
+        const std::optional<QStringList> present = SpellingsPresent(folder, base.fileName(), extension);
+        if (!present) {  // an extension of too many letters to try each spelling
+            for (const QString& side : TImageItem::SideFilesOf(FileName))
+                if (QFileInfo(side).suffix().compare(QLatin1String("xmp"), Qt::CaseInsensitive) == 0) return side;
+            return FileName;
+        }
+        for (const QString& side : *present)
+            if (side != FileName) return side;
+    }
     return FileName;
 }
 

@@ -1,7 +1,5 @@
 #include "dialogImportFolder.h"
 
-#include "uShellLog.h"
-
 #include "foundation/base/SysUtils.h"
 #include "foundation/dialogs/omPublic_msgdlg.h"
 #include "foundation/gui/omPublic_translateform.h"
@@ -131,13 +129,12 @@ TdlgImportFolder::TdlgImportFolder(QWidget* Owner)
 
 TdlgImportFolder::~TdlgImportFolder()
 {
-    // Stored whether the dialog was confirmed or not.
-    try {
-        for (const TBoxSetting& s : BoxSettings)
-            WriteToRegistry(Section, QLatin1String(s.Key), (this->*s.Box)->isChecked());
-    } catch (const Exception& e) {
-        qCWarning(lcShell) << "storing the import folder settings:" << e.Message();
-    }
+    // The boxes are stored whether the dialog was confirmed or not, the folder when OK took it. The work the
+    // dialog asked for starts as it goes: the file is written without the window waiting for the disk.
+    QList<QPair<QString, Variant>> values;
+    for (const TBoxSetting& s : BoxSettings) values.append({QLatin1String(s.Key), Variant((this->*s.Box)->isChecked())});
+    if (!FConfirmed.isEmpty()) values.append({LastFolderKey, Variant(FConfirmed)});
+    WriteToRegistryInBackground(Section, values);
 }
 
 void TdlgImportFolder::SetFolder(const QString& Folder)
@@ -175,11 +172,7 @@ void TdlgImportFolder::Button1Click()
         dfFolder->setFocus();
         return;
     }
-    try {
-        WriteToRegistry(Section, LastFolderKey, folder);
-    } catch (const Exception& e) {
-        qCWarning(lcShell) << "storing the last import folder:" << e.Message();
-    }
+    FConfirmed = folder;
     accept();
 }
 

@@ -58,6 +58,7 @@ private:
 
     QFileSystemModel* FModel;
     QString FWanted;
+    QString FConfirmed;  // the folder OK took, stored with the boxes as the dialog goes
     std::unique_ptr<TAlphaShow> FAlphaShow;
 };
 

@@ -357,6 +357,42 @@ TEST_F(CatalogItemsTest, ATemporaryRecordAnswersForTheItemsFile)
     }
 }
 
+// The item's XMP file is its side file of the extension ".XMP" in any spelling, the first by name when there
+// are several; folders, other stems and the image itself are passed over, a link counts as the file it names.
+TEST_F(CatalogItemsTest, TheXMPFileIsTheSideFileOfAnySpellingFirstByName)
+{
+    const struct {
+        const char* Label;
+        QStringList Files;      // made beside "photo.jpg" (a trailing "/" makes a folder, "->" a dangling link)
+        const char* Expected;   // the XMP file's name, or the image's own
+    } cases[] = {
+        {"none", {}, "photo.jpg"},
+        {"lower case", {"photo.xmp"}, "photo.xmp"},
+        {"mixed case", {"photo.xMp"}, "photo.xMp"},
+        {"two spellings: upper case sorts first", {"photo.xmp", "photo.Xmp"}, "photo.Xmp"},
+        {"other stems only", {"photo2.xmp", "photo.jpg.xmp", "Photo.xmp"}, "photo.jpg"},
+        {"a folder of that name", {"photo.XMP/"}, "photo.jpg"},
+        {"a link that names no file", {"photo.xmp->"}, "photo.xmp"},
+    };
+    for (const auto& c : cases) {
+        QTemporaryDir folder;
+        const QString image = Put(folder.filePath(QStringLiteral("photo.jpg")), JpegBytes(8, 8));
+        for (QString name : c.Files) {
+            if (name.endsWith(QLatin1Char('/'))) {
+                QDir(folder.path()).mkdir(name.chopped(1));
+            } else if (name.endsWith(QStringLiteral("->"))) {
+                name.chop(2);
+                QFile::link(folder.filePath(QStringLiteral("gone")), folder.filePath(name));
+            } else {
+                Put(folder.filePath(name), "<x/>");
+            }
+        }
+        auto item = ItemWithGUID(SomeGUID);
+        item->FileName = image;
+        EXPECT_EQ(item->XMPFileName(), folder.filePath(QLatin1String(c.Expected))) << c.Label;
+    }
+}
+
 TEST_F(CatalogItemsTest, AnOfflineThumbnailCarriesTheImagesMetadataWithoutAThumbnailOfItsOwn)
 {
     const QString image = MakeTaggedJpeg(Scratch.path() + QStringLiteral("/camera.jpg"), 320, 240,

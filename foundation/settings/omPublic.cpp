@@ -9,11 +9,17 @@
 #include <QLocale>
 #include <QLockFile>
 #include <QSaveFile>
+#include <QScopeGuard>
 #include <QStandardPaths>
 #include <QtEndian>
+#include <condition_variable>
 #include <cstring>
+#include <deque>
 #include <filesystem>
 #include <limits>
+#include <mutex>
+#include <thread>
+#include <vector>
 
 namespace brs {
 
@@ -98,6 +104,27 @@ QString ConfigFolder()
     return base;
 }
 
+// Reads the file at Path (of the given stamp) into Document: false when the file exists but cannot be read,
+// is too large to be a settings file, or something else than a file is in its place. No file is an empty
+// document.
+bool ReadDocument(const QString& path, const TFileStamp& stamp, TSettingsFile& document)
+{
+    if (!stamp.Exists) {
+        if (QFileInfo::exists(path))
+            return false;  // a folder or other non-file in its place
+        document.Parse(QByteArray());
+        return true;
+    }
+    QFile file(path);
+    if (stamp.Size > static_cast<std::uintmax_t>(MaxSettingsFileSize) || !file.open(QIODevice::ReadOnly))
+        return false;
+    const QByteArray bytes = file.read(MaxSettingsFileSize + 1);
+    if (bytes.size() > MaxSettingsFileSize)
+        return false;
+    document.Parse(bytes);
+    return true;
+}
+
 // The document of the current key, read again when the file changed; null when the file exists but cannot
 // be read or is too large to be a settings file.
 TSettingsFile* OpenDocument()
@@ -108,19 +135,8 @@ TSettingsFile* OpenDocument()
     if (path == s.CachedPath && stamp == s.CachedStamp)
         return &s.Document;
     s.CachedPath.clear();
-    if (!stamp.Exists) {
-        if (QFileInfo::exists(path))
-            return nullptr;  // a folder or other non-file in its place
-        s.Document.Parse(QByteArray());
-    } else {
-        QFile file(path);
-        if (stamp.Size > static_cast<std::uintmax_t>(MaxSettingsFileSize) || !file.open(QIODevice::ReadOnly))
-            return nullptr;
-        const QByteArray bytes = file.read(MaxSettingsFileSize + 1);
-        if (bytes.size() > MaxSettingsFileSize)
-            return nullptr;
-        s.Document.Parse(bytes);
-    }
+    if (!ReadDocument(path, stamp, s.Document))
+        return nullptr;
     s.CachedPath = path;
     s.CachedStamp = stamp;
     return &s.Document;
@@ -198,23 +214,157 @@ bool SaveDocument(const QString& path, const TSettingsFile& document)
 
 // Runs a change of the document under the file's lock, so another process of the program loses nothing.
 // The change answers whether the document changed. A folder or file that cannot be opened skips silently.
-template <class Change>
-void ChangeDocument(const QString& name, Change change)
+// Open gives the document of the file as it is now (null when it cannot be read).
+template <class Open, class Change>
+void ChangeDocumentAt(const QString& path, const QString& name, Open open, Change change)
 {
-    const QString path = GetSettingsFileName();
     if (!QDir().mkpath(QFileInfo(path).absolutePath()))
         return;
     QLockFile lock(path + QStringLiteral(".lock"));
     if (!lock.tryLock(LockTimeoutMs))
         throw ERegistryException(QStringLiteral("Failed to set data for '%1'").arg(name));
-    TSettingsFile* document = OpenDocument();
+    TSettingsFile* document = open();
     if (!document || !change(*document))
         return;
-    const bool saved = SaveDocument(path, *document);
-    ForgetDocument();  // read back from the file next time, whatever happened
-    if (!saved)
+    if (!SaveDocument(path, *document))
         throw ERegistryException(QStringLiteral("Failed to set data for '%1'").arg(name));
 }
+
+void WaitForBackgroundWrites();
+
+// The change on the current key's file, through the store's cached document.
+template <class Change>
+void ChangeDocument(const QString& name, Change change)
+{
+    // What was written in the background goes to the file first: this change comes after it.
+    WaitForBackgroundWrites();
+    bool saving = false;
+    const auto forget = qScopeGuard([&] {
+        if (saving)
+            ForgetDocument();  // read back from the file next time, whatever happened
+    });
+    ChangeDocumentAt(GetSettingsFileName(), name, [] { return OpenDocument(); },
+                     [&](TSettingsFile& document) { return saving = change(document); });
+}
+
+// ---- Writes that do not wait for the disk ---------------------------------------------------------------
+
+// The values WriteToRegistryInBackground was given, until a thread of the store's own has them in their
+// file: one save for the values queued meanwhile for the same file, under the file's lock, whole and
+// flushed as every save is. Reads find the values here until then. Uses no PublicLock(): a write that waits
+// for this one may hold it.
+class TBackgroundWrites {
+public:
+    static TBackgroundWrites& Instance()
+    {
+        static TBackgroundWrites writes;
+        return writes;
+    }
+    ~TBackgroundWrites()
+    {
+        Wait();
+        std::lock_guard guard(FLock);
+        if (FThread.joinable())
+            FThread.join();
+    }
+
+    void Add(const QString& path, const QString& section, const QList<QPair<QString, TSettingsFile::TValue>>& values)
+    {
+        TJob job{path, section, values, {}};
+        for (const auto& [name, value] : values)
+            job.Lookup.Set(section, name, value);
+        std::lock_guard guard(FLock);
+        FJobs.push_back(std::move(job));
+        if (FRunning)
+            return;
+        if (FThread.joinable())
+            FThread.join();  // the last writer, which has ended or is about to
+        FRunning = true;
+        FThread = std::thread([this] { Run(); });
+    }
+
+    // The newest value given for the name of the file and not yet in it.
+    std::optional<TSettingsFile::TValue> Find(const QString& path, const QString& section, const QString& name)
+    {
+        std::lock_guard guard(FLock);
+        for (auto job = FJobs.rbegin(); job != FJobs.rend(); ++job)
+            if (job->Path == path)
+                if (auto value = job->Lookup.Find(section, name))
+                    return value;
+        return std::nullopt;
+    }
+
+    // Returns once every value given is in its file (or its write has failed).
+    void Wait()
+    {
+        std::unique_lock guard(FLock);
+        FIdle.wait(guard, [this] { return !FRunning; });
+    }
+
+private:
+    struct TJob {
+        QString Path;
+        QString Section;
+        QList<QPair<QString, TSettingsFile::TValue>> Values;
+        TSettingsFile Lookup;  // the values again, in a document of their own that finds them as the file does
+    };
+
+    void Run()
+    {
+        for (;;) {
+            QString path;
+            std::vector<const TJob*> batch;
+            {
+                std::lock_guard guard(FLock);
+                if (FJobs.empty()) {
+                    FRunning = false;
+                    FIdle.notify_all();
+                    return;
+                }
+                path = FJobs.front().Path;
+                for (const TJob& job : FJobs) {
+                    if (job.Path != path)
+                        break;
+                    batch.push_back(&job);  // the queue only grows at its end until these are taken off
+                }
+            }
+            QStringList names;
+            for (const TJob* job : batch)
+                for (const auto& value : job->Values)
+                    names << value.first;
+            try {
+                TSettingsFile document;
+                ChangeDocumentAt(path, names.join(QStringLiteral("', '")),
+                                 [&]() -> TSettingsFile* {
+                                     return ReadDocument(path, StampOf(path), document) ? &document : nullptr;
+                                 },
+                                 [&](TSettingsFile& Document) {
+                                     bool changed = false;
+                                     for (const TJob* job : batch)
+                                         for (const auto& [name, value] : job->Values)
+                                             if (Document.Find(job->Section, name) != value) {
+                                                 Document.Set(job->Section, name, value);
+                                                 changed = true;
+                                             }
+                                     return changed;
+                                 });
+            } catch (const Exception& e) {
+                qCWarning(lcFoundation).noquote() << "The settings" << names.join(QStringLiteral(", ")) << "were not stored in"
+                                                  << path << ":" << e.Message();
+            }
+            std::lock_guard guard(FLock);
+            FJobs.erase(FJobs.begin(), FJobs.begin() + qsizetype(batch.size()));
+        }
+    }
+
+    std::mutex FLock;
+    std::condition_variable FIdle;
+    std::deque<TJob> FJobs;
+    bool FRunning = false;
+    std::thread FThread;
+};
+
+void WaitForBackgroundWrites() { TBackgroundWrites::Instance().Wait(); }
 
 // The first character of a text, or the fallback for an empty text.
 QChar FirstChar(const QString& text, QChar fallback) { return text.isEmpty() ? fallback : text.front(); }
@@ -273,6 +423,7 @@ void InitializeWhenNotReady()
 void RestartSettingsStore()
 {
     std::lock_guard guard(PublicLock());
+    WaitForBackgroundWrites();
     TStore& s = Store();
     s = TStore();
     s.Started = true;
@@ -288,6 +439,8 @@ Variant ReadFromRegistry(const QString& Section, const QString& Name, const Vari
     EnsureStarted();
     if (!Store().Ready)
         return Default;
+    if (const auto pending = TBackgroundWrites::Instance().Find(GetSettingsFileName(), Section, Name))
+        return DecodeValue(*pending, Default);
     const TSettingsFile* document = OpenDocument();
     if (!document)
         return Default;
@@ -323,6 +476,30 @@ void WriteToRegistry(const QString& Section, const QString& Name, const Variant&
         return true;
     });
 }
+
+void WriteToRegistryInBackground(const QString& Section, const QList<QPair<QString, Variant>>& Values)
+{
+    std::lock_guard guard(PublicLock());
+    EnsureStarted();
+    if (!Store().Ready)
+        return;
+    const QString path = GetSettingsFileName();
+    QList<QPair<QString, TSettingsFile::TValue>> changed;
+    TBackgroundWrites& writes = TBackgroundWrites::Instance();
+    const TSettingsFile* document = OpenDocument();
+    for (const auto& [name, value] : Values) {
+        const TSettingsFile::TValue stored = EncodeValue(value);
+        std::optional<TSettingsFile::TValue> now = writes.Find(path, Section, name);
+        if (!now && document)
+            now = document->Find(Section, name);
+        if (now != stored)
+            changed.append({name, stored});
+    }
+    if (!changed.isEmpty())
+        writes.Add(path, Section, changed);
+}
+
+void WaitForRegistryWrites() { WaitForBackgroundWrites(); }
 
 void DeleteFromRegistry(const QString& Section, const QString& Name)
 {

@@ -9,6 +9,8 @@
 #include "foundation/base/Variant.h"
 
 #include <QChar>
+#include <QList>
+#include <QPair>
 #include <QString>
 #include <optional>
 
@@ -27,6 +29,14 @@ Variant ReadFromRegistry(const QString& Section, const QString& Name, const Vari
 // A folder or file that cannot be opened skips the write silently; a file that cannot be saved raises
 // ERegistryException("Failed to set data for '<name>'").
 void WriteToRegistry(const QString& Section, const QString& Name, const Variant& Value);
+// Writes values of one section as WriteToRegistry does, without waiting for the disk: they read back at once,
+// and a thread of the store's own writes them into the file (under its lock, the file whole at every moment
+// and flushed, as WriteToRegistry saves it), in one save with the values given meanwhile. A write that fails
+// is logged, not raised. Values that are stored already start no write. Every other write or delete of the
+// store, and a restart, first waits for these to be in the file; so does the store's end.
+void WriteToRegistryInBackground(const QString& Section, const QList<QPair<QString, Variant>>& Values);
+// Returns once every value written in the background is in its file (or its write has failed).
+void WaitForRegistryWrites();
 // A stored number: unset when the value is missing or cannot be read as a number (a damaged value).
 std::optional<int> ReadStoredNumber(const QString& Section, const QString& Name);
 // Deletes the value when it exists; nothing otherwise.

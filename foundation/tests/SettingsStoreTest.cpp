@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 #include <clocale>
 #include <cstring>
+#include <functional>
 #include <thread>
 
 namespace brs {
@@ -259,6 +260,71 @@ TEST_F(SettingsStore, TwoThreadsReadingAndWritingAtOnceLoseNothing)
     for (const char* section : {"A", "B"})
         for (int i = 0; i < PerThread; ++i)
             EXPECT_EQ(ReadFromRegistry(section, QString::number(i), -1), Variant(i)) << section << i;
+}
+
+// Values written in the background read back at once, as the last value given; once written they are in the
+// file beside what another process put there meanwhile (the file read afresh under its lock), and a write or
+// delete that follows comes after them in the file.
+TEST_F(SettingsStore, BackgroundWritesReadBackAtOnceAndReachTheFileInTheirOrder)
+{
+    WriteFile(GetSettingsFileName(), "[Import]\nKept=sz:by hand\n");
+    WriteToRegistryInBackground("Import", {{"Subs", true}, {"Folder", "/photos/a"}});
+    WriteToRegistryInBackground("import", {{"folder", "/photos/b"}});
+    EXPECT_EQ(ReadFromRegistry("Import", "Subs", 0), Variant(1));
+    EXPECT_EQ(ReadFromRegistry("IMPORT", "Folder", ""), Variant("/photos/b"));
+    WaitForRegistryWrites();
+    const QByteArray file = ReadFile(GetSettingsFileName());
+    EXPECT_TRUE(file.contains("\nKept=sz:by hand\n")) << file.constData();
+    EXPECT_TRUE(file.contains("\nSubs=dword:1\n")) << file.constData();
+    EXPECT_EQ(file.count("Folder=") + file.count("folder="), 1) << file.constData();
+    EXPECT_TRUE(file.contains("=sz:/photos/b\n")) << file.constData();
+
+    // Another process's change to the file after the values were given is kept.
+    WriteToRegistryInBackground("Import", {{"Subs", false}});
+    WriteToRegistry("Other", "Later", 7);  // waits for the background write first
+    WriteFile(GetSettingsFileName(), ReadFile(GetSettingsFileName()) + "[Hand]\nEdit=dword:5\n");
+    WriteToRegistryInBackground("Import", {{"Thumbs", true}});
+    WaitForRegistryWrites();
+    RestartSettingsStore();  // nothing cached: everything read back from the file
+    SetCompany("Velkin");
+    SetApplicationCode("BRS");
+    EXPECT_EQ(ReadFromRegistry("Import", "Subs", 9), Variant(0));
+    EXPECT_EQ(ReadFromRegistry("Import", "Thumbs", 9), Variant(1));
+    EXPECT_EQ(ReadFromRegistry("Hand", "Edit", 0), Variant(5));
+    EXPECT_EQ(ReadFromRegistry("Other", "Later", 0), Variant(7));
+    EXPECT_EQ(ReadFromRegistry("Import", "Kept", ""), Variant("by hand"));
+
+    // A write and a delete given after background values win over them.
+    const struct {
+        const char* Label;
+        std::function<void()> Then;
+        Variant Expected;
+    } after[] = {
+        {"write", [] { WriteToRegistry("Import", "Subs", 3); }, Variant(3)},
+        {"delete", [] { DeleteFromRegistry("Import", "Subs"); }, Variant(-1)},
+    };
+    for (const auto& c : after) {
+        WriteToRegistryInBackground("Import", {{"Subs", 2}});
+        c.Then();
+        EXPECT_EQ(ReadFromRegistry("Import", "Subs", -1), c.Expected) << c.Label;
+        WaitForRegistryWrites();
+        RestartSettingsStore();
+        SetCompany("Velkin");
+        SetApplicationCode("BRS");
+        EXPECT_EQ(ReadFromRegistry("Import", "Subs", -1), c.Expected) << c.Label << ", read back from the file";
+    }
+}
+
+// A background write that cannot reach its file is dropped without an exception; a folder in the file's place
+// is left as it is.
+TEST_F(SettingsStore, ABackgroundWriteThatCannotBeSavedIsDroppedQuietly)
+{
+    QDir().mkpath(GetSettingsFileName());
+    EXPECT_NO_THROW(WriteToRegistryInBackground("S", {{"A", 1}}));
+    WaitForRegistryWrites();
+    EXPECT_EQ(ReadFromRegistry("S", "A", 9), Variant(9));
+    EXPECT_TRUE(QFileInfo(GetSettingsFileName()).isDir());
+    QDir(GetSettingsFileName()).removeRecursively();
 }
 
 TEST_F(SettingsStore, DateOverridesComeFromTheStartKeyAndChangeNoProcessLocale)

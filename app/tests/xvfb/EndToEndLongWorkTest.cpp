@@ -218,12 +218,14 @@ protected:
     int FSavedOpenCatalog = 0;
 };
 
-// Add Folder of 1,000 photos with their metadata stored in the catalogue, cancelled part way: the photos the
-// catalogue took are those of the new collection, no more and no fewer.
-TEST_F(EndToEndLongAddFolder, AThousandPhotosKeepTheWindowAliveAndCancelKeepsWhatWasStored)
+// Add Folder of 5,000 photos with their metadata stored in the catalogue (enough for the storing to last past
+// Cancel), cancelled part way: the photos the catalogue took are those of the new collection, no more and no
+// fewer.
+TEST_F(EndToEndLongAddFolder, ThousandsOfPhotosKeepTheWindowAliveAndCancelKeepsWhatWasStored)
 {
-    const QString folder = Scratch.filePath(QStringLiteral("Thousand"));
-    MakePhotos(folder, 1000);
+    constexpr int Photos = 5000;
+    const QString folder = Scratch.filePath(QStringLiteral("Thousands"));
+    MakePhotos(folder, Photos);
     ASSERT_FALSE(HasFailure());
     SwitchCatalogueOn();
     ASSERT_FALSE(HasFailure());
@@ -240,7 +242,7 @@ TEST_F(EndToEndLongAddFolder, AThousandPhotosKeepTheWindowAliveAndCancelKeepsWha
     ASSERT_EQ(top->SubFolders()->Count(), 1);
     const int kept = top->SubFolders()->Items(0)->Items()->Count();
     EXPECT_GT(kept, 0) << "nothing was stored before Cancel";
-    EXPECT_LT(kept, 1000) << "Cancel was not honoured";
+    EXPECT_LT(kept, Photos) << "Cancel was not honoured";
     EXPECT_EQ(CatalogueSql(QStringLiteral("SELECT count(*) FROM kvCatalogItem")), QString::number(kept));
     EXPECT_EQ(CatalogueSql(QStringLiteral("SELECT count(*) FROM kvImageCollectionItem")), QString::number(kept));
 }
@@ -250,7 +252,7 @@ TEST_F(EndToEndLongAddFolder, AThousandPhotosKeepTheWindowAliveAndCancelKeepsWha
 TEST_F(EndToEndLongAddFolder, EscEndsTheImportWithinAQuarterOfASecond)
 {
     const QString folder = Scratch.filePath(QStringLiteral("Quick"));
-    MakePhotos(folder, 1000);
+    MakePhotos(folder, 5000);
     ASSERT_FALSE(HasFailure());
     SwitchCatalogueOn();
     ASSERT_FALSE(HasFailure());
