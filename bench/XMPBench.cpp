@@ -2,8 +2,8 @@
 // TXMP, with and without the schema model, and built again, timed next to one "exiv2 -px" run over the same
 // files; the time the built-in schema takes to build is printed too. Then a packet one item over the
 // reading cap (a Bag of 50,001 empty items, as the committed fuzz seed holds) read the same way, with the
-// model, next to "exiv2 -px" on that file. Last, packets of 4,000 and 40,000 properties (attributes of one
-// Description in a namespace of their own, as hostile packets hold them) imported into an empty packet:
+// model, next to "exiv2 -px" on that file. Last, packets of 4,000 and 40,000 properties (attributes of
+// Descriptions in a namespace of their own, as hostile packets hold them) imported into an empty packet:
 // ImportFromXMP of the packet loaded with the model, and ImportFromFile into a packet with the model (the
 // file read without it, so each property is looked up in the model), with the machine's load beside them.
 //
@@ -99,17 +99,20 @@ QString MakeLargeBag(const QString& Dir, int Items)
     return name;
 }
 
-// A side file of one Description holding Count simple properties "b:p0" ... as attributes, one text
-// element and a language alternative.
+// A side file of Count simple properties "b:p0" ... as attributes, 2,000 to a Description (the reader takes
+// at most 4,000 attributes on an element), one text element and a language alternative.
 QString MakeManyProperties(const QString& Dir, int Count)
 {
     QByteArray text = "<?xpacket begin=\"\xEF\xBB\xBF\" id=\"W5M0MpCehiHzreSzNTczkc9d\"?>\n"
                       "<x:xmpmeta xmlns:x=\"adobe:ns:meta/\">\n"
                       "<rdf:RDF xmlns:rdf=\"http://www.w3.org/1999/02/22-rdf-syntax-ns#\">\n"
-                      "<rdf:Description rdf:about=\"\" xmlns:dc=\"http://purl.org/dc/elements/1.1/\" "
-                      "xmlns:photoshop=\"http://ns.adobe.com/photoshop/1.0/\" xmlns:b=\"urn:bench/\"";
-    for (int i = 0; i < Count; ++i) text += " b:p" + QByteArray::number(i) + "=\"v" + QByteArray::number(i) + '"';
-    text += ">\n<photoshop:Credit>Agency</photoshop:Credit>\n"
+                      "<rdf:Description rdf:about=\"\" xmlns:b=\"urn:bench/\"";
+    for (int i = 0; i < Count; ++i) {
+        if (i > 0 && i % 2'000 == 0) text += "/>\n<rdf:Description rdf:about=\"\" xmlns:b=\"urn:bench/\"";
+        text += " b:p" + QByteArray::number(i) + "=\"v" + QByteArray::number(i) + '"';
+    }
+    text += "/>\n<rdf:Description rdf:about=\"\" xmlns:dc=\"http://purl.org/dc/elements/1.1/\" "
+            "xmlns:photoshop=\"http://ns.adobe.com/photoshop/1.0/\">\n<photoshop:Credit>Agency</photoshop:Credit>\n"
             "<dc:rights><rdf:Alt><rdf:li xml:lang=\"x-default\">(c) Ann</rdf:li></rdf:Alt></dc:rights>\n"
             "</rdf:Description>\n</rdf:RDF>\n</x:xmpmeta>\n<?xpacket end=\"w\"?>\n";
     const QString name = Dir + QStringLiteral("/many-%1.xmp").arg(Count);

@@ -435,15 +435,25 @@ TEST_F(XMPPacket, ImportOfManyPropertiesKeepsEachInItsPlace)
              AttributeValues("a", "p", "old", 51, 300) + QStringList{QStringLiteral("a:p50=back")}},
         {"nested structures merged field by field; a field copied in takes a later value of its name",
          Packet(Description(x, Attributes("x", "f", "old", 0, 200),
-                            QStringLiteral("<x:S rdf:parseType=\"Resource\"><x:a>1</x:a></x:S>"))),
+                            QStringLiteral("<x:S rdf:parseType=\"Resource\"><x:a>1</x:a></x:S><x:a>top</x:a>"))),
          nullptr,
          Packet(Description(x, Attributes("x", "f", "new", 150, 350),
                             QStringLiteral("<x:S rdf:parseType=\"Resource\"><x:a>2</x:a><x:T rdf:parseType=\"Resource\">"
-                                           "<x:u>3</x:u><x:v>5</x:v></x:T></x:S><x:u>4</x:u><x:w>6</x:w>"))),
+                                           "<x:u>3</x:u><x:v>5</x:v></x:T></x:S><x:u>4</x:u><x:a>7</x:a><x:w>6</x:w>"))),
          QStringList{QStringLiteral("ns x=urn:x/")} + AttributeValues("x", "f", "old", 0, 150) +
              AttributeValues("x", "f", "new", 150, 200) +
-             QStringList{QStringLiteral("x:S/x:a=2"), QStringLiteral("x:S/x:T/x:u=4"), QStringLiteral("x:S/x:T/x:v=5")} +
+             QStringList{QStringLiteral("x:S/x:a=7"), QStringLiteral("x:S/x:T/x:u=4"), QStringLiteral("x:S/x:T/x:v=5"),
+                         QStringLiteral("x:a=top")} +
              AttributeValues("x", "f", "new", 200, 350) + QStringList{QStringLiteral("x:w=6")}},
+        {"a name that comes to be held in two places: the first in the design's order takes the value",
+         Packet(Description(a + QLatin1Char(' ') + b, Attributes("a", "p", "old", 0, 100) + Attributes("b", "q", "old", 0, 100))),
+         nullptr,
+         Packet(Description(a + QLatin1Char(' ') + b, QString(),
+                            QStringLiteral("<b:S rdf:parseType=\"Resource\"><a:z>1</a:z></b:S>"
+                                           "<a:T rdf:parseType=\"Resource\"><a:z>2</a:z></a:T><a:z>3</a:z>"))),
+         QStringList{QStringLiteral("ns a=urn:a/")} + AttributeValues("a", "p", "old", 0, 100) +
+             QStringList{QStringLiteral("a:T/a:z=3"), QStringLiteral("ns b=urn:b/")} + AttributeValues("b", "q", "old", 0, 100) +
+             QStringList{QStringLiteral("b:S/a:z=1")}},
         {"lists: a held list takes the imported items, new lists come whole",
          Packet(Description(a, Attributes("a", "p", "old", 0, 100),
                             QStringLiteral("<a:bag><rdf:Bag><rdf:li>one</rdf:li><rdf:li>two</rdf:li></rdf:Bag></a:bag>"))),
