@@ -1,5 +1,6 @@
 // The parameter designer's RefreshTree with array content shown (up to the first paint) over a design of
-// 20,000 params (100 groups of 200, every tenth a bag of five elements) and over the built-in XMP schema, next
+// 20,000 params (100 groups of 200, every tenth a bag of five elements), over the built-in XMP schema and over
+// one bag of 50,000 elements (a packet's long list), next
 // to a plain QTreeWidget built recursively from the same design with the same texts and painted; prints the median of each and their ratio
 // (target: within 1.5x).
 // Usage: brs_bench_param_designer [repeats=9]
@@ -40,6 +41,16 @@ void FillLargeDesign(TMacroParamModel& Design)
             for (int e = 0; bag && e < 5; ++e) param->AddArrayElement(Variant())->ParamContent = QStringLiteral("element %1").arg(e);
         }
     }
+}
+
+// One group holding one bag of Count elements, as a packet's long list reads.
+void FillLargeBag(TMacroParamModel& Design, int Count)
+{
+    TMacroParam* group = Design.Params()->AddParam(QStringLiteral("Group"), QStringLiteral("g"), "", ptGroup, "",
+                                                   macros::dtString, etDefault);
+    TMacroParam* bag = group->SubParams()->AddParam(QStringLiteral("Bag"), QStringLiteral("g:bag"), "", ptBag, "",
+                                                    macros::dtString, etEdit);
+    for (int e = 0; e < Count; ++e) bag->AddArrayElement(Variant())->ParamContent = QStringLiteral("element %1").arg(e);
 }
 
 // The plain tree of the same design: each param's caption, each element "[n] value", made recursively.
@@ -129,7 +140,10 @@ int main(int argc, char** argv)
     FillLargeDesign(large);
     QTemporaryDir data, installed;
     InitializeXMPUnit(data.path(), installed.path());
-    const double worst = std::max(Compare("20000 params, bags shown", large, repeats),
-                                  Compare("built-in XMP schema", *XMPModel, repeats));
+    TMacroParamModel bag;
+    FillLargeBag(bag, 50'000);
+    const double worst = std::max({Compare("20000 params, bags shown", large, repeats),
+                                   Compare("built-in XMP schema", *XMPModel, repeats),
+                                   Compare("one bag of 50000 elements", bag, repeats)});
     return worst <= 1.5 ? 0 : 1;
 }

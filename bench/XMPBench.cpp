@@ -2,13 +2,17 @@
 // TXMP, with and without the schema model, and built again, timed next to one "exiv2 -px" run over the same
 // files; the time the built-in schema takes to build is printed too. Then a packet one item over the
 // reading cap (a Bag of 50,001 empty items, as the committed fuzz seed holds) read the same way, with the
-// model, next to "exiv2 -px" on that file.
+// model, next to "exiv2 -px" on that file. Last, packets of 4,000 and 40,000 properties (attributes of
+// Descriptions in a namespace of their own, as hostile packets hold them) imported into an empty packet:
+// ImportFromXMP of the packet loaded with the model, and ImportFromFile into a packet with the model (the
+// file read without it, so each property is looked up in the model), with the machine's load beside them.
 //
-//   brs_bench_xmp [--count N] [--repeats R]
+//   brs_bench_xmp [--count N] [--repeats R] [--import-only]
 #include "BenchSummary.h"
 #include "CameraJpegs.h"
 #include "metadata/uXMP.h"
 
+#include <QCommandLineParser>
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QFile>
@@ -95,17 +99,106 @@ QString MakeLargeBag(const QString& Dir, int Items)
     return name;
 }
 
+// A side file of Count simple properties "b:p0" ... as attributes, 2,000 to a Description (the reader takes
+// at most 4,000 attributes on an element), one text element and a language alternative.
+QString MakeManyProperties(const QString& Dir, int Count)
+{
+    QByteArray text = "<?xpacket begin=\"\xEF\xBB\xBF\" id=\"W5M0MpCehiHzreSzNTczkc9d\"?>\n"
+                      "<x:xmpmeta xmlns:x=\"adobe:ns:meta/\">\n"
+                      "<rdf:RDF xmlns:rdf=\"http://www.w3.org/1999/02/22-rdf-syntax-ns#\">\n"
+                      "<rdf:Description rdf:about=\"\" xmlns:b=\"urn:bench/\"";
+    for (int i = 0; i < Count; ++i) {
+        if (i > 0 && i % 2'000 == 0) text += "/>\n<rdf:Description rdf:about=\"\" xmlns:b=\"urn:bench/\"";
+        text += " b:p" + QByteArray::number(i) + "=\"v" + QByteArray::number(i) + '"';
+    }
+    text += "/>\n<rdf:Description rdf:about=\"\" xmlns:dc=\"http://purl.org/dc/elements/1.1/\" "
+            "xmlns:photoshop=\"http://ns.adobe.com/photoshop/1.0/\">\n<photoshop:Credit>Agency</photoshop:Credit>\n"
+            "<dc:rights><rdf:Alt><rdf:li xml:lang=\"x-default\">(c) Ann</rdf:li></rdf:Alt></dc:rights>\n"
+            "</rdf:Description>\n</rdf:RDF>\n</x:xmpmeta>\n<?xpacket end=\"w\"?>\n";
+    const QString name = Dir + QStringLiteral("/many-%1.xmp").arg(Count);
+    QFile file(name);
+    if (!file.open(QIODevice::WriteOnly) || file.write(text) != text.size()) return {};
+    return name;
+}
+
+int DesignProperties(TXMP& X)
+{
+    int count = 0;
+    for (int g = 0; g < X.XMPDesign()->Params()->Count(); ++g) count += X.XMPDesign()->Params()->Items(g)->SubParams()->Count();
+    return count;
+}
+
+QString LoadAverage()
+{
+    QFile file(QStringLiteral("/proc/loadavg"));
+    if (!file.open(QIODevice::ReadOnly)) return QStringLiteral("unknown");
+    return QString::fromLatin1(file.readAll()).section(QLatin1Char(' '), 0, 2);
+}
+
+// The import rows: milliseconds of ImportFromXMP (the packet loaded beforehand) and of ImportFromFile, the
+// best of Repeats each; Params counts the imported design's properties.
+void TimeImport(const QString& File, int Repeats, double& FromXMP, double& FromFile, int& Params)
+{
+    FromXMP = FromFile = 1e300;
+    TXMP source(true);
+    source.LoadFromFile(File);
+    for (int r = 0; r < Repeats; ++r) {
+        {
+            TXMP into(true);
+            QElapsedTimer timer;
+            timer.start();
+            into.ImportFromXMP(&source, false);
+            FromXMP = std::min(FromXMP, timer.nsecsElapsed() / 1e6);
+            Params = DesignProperties(into);
+        }
+        TXMP into(true);
+        QElapsedTimer timer;
+        timer.start();
+        into.ImportFromFile(File, false);
+        FromFile = std::min(FromFile, timer.nsecsElapsed() / 1e6);
+    }
+}
+
+int ImportRows(const QString& Dir, int Repeats)
+{
+    std::printf("importing packets of many properties into an empty packet, best of %d; load average %s\n", Repeats,
+                qPrintable(LoadAverage()));
+    std::printf("%-12s %10s %10s %18s %18s\n", "properties", "bytes", "imported", "ImportFromXMP ms", "ImportFromFile ms");
+    for (const int count : {4'000, 40'000}) {
+        const QString file = MakeManyProperties(Dir, count);
+        if (file.isEmpty()) return 1;
+        double fromXMP = 0, fromFile = 0;
+        int params = 0;
+        TimeImport(file, Repeats, fromXMP, fromFile, params);
+        std::printf("%-12d %10lld %10d %18.1f %18.1f\n", count, QFile(file).size(), params, fromXMP, fromFile);
+    }
+    std::printf("load average after: %s\n", qPrintable(LoadAverage()));
+    return 0;
+}
+
 }  // namespace
 
 int main(int argc, char** argv)
 {
     QCoreApplication app(argc, argv);
-    const auto [count, repeats] = bench::CameraBenchOptions(app);
+    QCommandLineParser parser;
+    parser.addOption({QStringLiteral("count"), QStringLiteral("Files."), QStringLiteral("N"), QStringLiteral("1000")});
+    parser.addOption({QStringLiteral("repeats"), QStringLiteral("Passes; the best counts."), QStringLiteral("R"), QStringLiteral("3")});
+    parser.addOption({QStringLiteral("import-only"), QStringLiteral("Only the import of packets of many properties.")});
+    parser.addHelpOption();
+    parser.process(app);
+    const int count = std::max(1, parser.value(QStringLiteral("count")).toInt());
+    const int repeats = std::max(1, parser.value(QStringLiteral("repeats")).toInt());
     QTemporaryDir data, installed, dir;
     QElapsedTimer schema;
     schema.start();
     InitializeXMPUnit(data.path(), installed.path());
     const double schemaMs = schema.nsecsElapsed() / 1e6;
+    if (parser.isSet(QStringLiteral("import-only"))) {
+        const int result = ImportRows(dir.path(), repeats);
+        FinalizeXMPUnit();
+        return result;
+    }
 
     const QStringList files = MakeSideFiles(dir.path(), count);
     if (files.isEmpty()) return 1;
@@ -137,6 +230,7 @@ int main(int argc, char** argv)
     } else {
         std::printf(", exiv2 is missing or failed\n");
     }
+    const int imported = ImportRows(dir.path(), repeats);
     FinalizeXMPUnit();
-    return exiv2 >= 0 && bagExiv2 >= 0 ? 0 : 1;
+    return exiv2 >= 0 && bagExiv2 >= 0 && imported == 0 ? 0 : 1;
 }

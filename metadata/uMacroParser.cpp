@@ -398,17 +398,21 @@ TMacroParam* TMacroParam::AddValidValue(const QString& Name, const QString& Comm
     return ValidValues()->AddParam(Name, Command, Content, Type, Id, DataType, EditType);
 }
 
-void TMacroParam::AssignContent(TMacroParam* Source)
+void TMacroParam::AssignContent(TMacroParam* Source) { AssignContent(Source, {}); }
+
+void TMacroParam::AssignContent(TMacroParam* Source, const std::function<void(TMacroParam*)>& MemberAdded)
 {
     if (!Source) return;
     if (ParamType == ptStructure) {
         const TMacroParams* members = Source->CustomParamsIfAny();
         for (int i = 0; i < CountOf(members); ++i) {
             TMacroParam* member = members->Items(i);
-            if (TMacroParam* own = CustomParams()->FindCommand(member->ParamCommand, false))
-                own->AssignContent(member);
-            else
-                member->CopyTo(CustomParams(), true);
+            if (TMacroParam* own = CustomParams()->FindCommand(member->ParamCommand, false)) {
+                own->AssignContent(member, MemberAdded);
+            } else {
+                auto* copy = dynamic_cast<TMacroParam*>(member->CopyTo(CustomParams(), true));
+                if (copy && MemberAdded) MemberAdded(copy);
+            }
         }
     } else if (IsArrayType(ParamType)) {
         if (TMacroParams* elements = ArrayContentIfAny()) elements->Clear();

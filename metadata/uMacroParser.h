@@ -17,6 +17,7 @@
 #include <QByteArray>
 #include <QLoggingCategory>
 #include <atomic>
+#include <functional>
 
 
 namespace brs::script {
@@ -129,6 +130,9 @@ public:
     // Takes the source's content into this param's shape (members by command, elements one by one, ISO texts
     // converted for float and date-time params).
     void AssignContent(TMacroParam* Source);
+    // The same; MemberAdded hears of each member a structure (at any depth of its members) takes in as a copy
+    // of the source's, once the copy is at the end of the structure's member list.
+    void AssignContent(TMacroParam* Source, const std::function<void(TMacroParam*)>& MemberAdded);
     // The definition without the value; CleanAssignParam also takes value, content and elements.
     void NoValueAssignParam(TMacroParam* Source);
     void CleanAssignParam(TMacroParam* Source);

@@ -10,6 +10,7 @@
 #include <algorithm>
 #include <QFile>
 #include <QFileInfo>
+#include <unordered_map>
 #include <vector>
 
 namespace brs {
@@ -347,6 +348,201 @@ bool TXMP::SaveToFile(const QString& FileName)
     return true;
 }
 
+// ---- The design's index for an import -------------------------------------------------------------------
+//
+// An import looks each param it is given up in the design (anywhere, within a namespace group, a group by
+// its prefix, among one list's own params) and in the model; scanned each time, a packet of thousands of
+// properties costs the square of their number. The index answers every look-up as the scan would, from
+// one pass over the design (and, when needed, one over the model). It holds only while the design changes
+// by the import's own additions, each at the end of a list, of which the import tells it.
+//
+// A scan (TMacroParams::FindCommand) meets a param, then its sub-params, then its custom params, then the
+// next param of its list. The key of a param gives that order: the indexes of its ancestors' lists from the
+// top, each followed by 0 for sub-params or 1 for custom params, and its own index last; a key sorts before
+// the keys of the params below it, so that keys in ascending order are the order of the scan.
+
+namespace {
+
+// Text compared as SameText compares it: code point by code point, case folded (a lone surrogate stands
+// for itself).
+QString FoldedText(const QString& Text)
+{
+    const qsizetype size = Text.size();
+    bool plain = true, upper = false;
+    for (qsizetype i = 0; i < size && plain; ++i) {
+        const char16_t c = Text[i].unicode();
+        plain = c < 0x80;
+        upper = upper || (c >= u'A' && c <= u'Z');
+    }
+    if (plain && !upper) return Text;
+    if (plain) {
+        QString folded = Text;
+        for (QChar& c : folded)
+            if (c >= QLatin1Char('A') && c <= QLatin1Char('Z')) c = QChar(c.unicode() + 32);
+        return folded;
+    }
+    QString folded;
+    folded.reserve(size);
+    for (qsizetype i = 0; i < size; ++i) {
+        char32_t code = Text[i].unicode();
+        if (QChar::isHighSurrogate(code) && i + 1 < size && Text[i + 1].isLowSurrogate())
+            code = QChar::surrogateToUcs4(Text[i].unicode(), Text[++i].unicode());
+        if (!QChar::isSurrogate(code)) code = QChar::toCaseFolded(code);
+        if (QChar::requiresSurrogates(code)) {
+            folded += QChar(QChar::highSurrogate(code));
+            folded += QChar(QChar::lowSurrogate(code));
+        } else {
+            folded += QChar(char16_t(code));
+        }
+    }
+    return folded;
+}
+
+}  // namespace
+
+class TXMP::TDesignIndex {
+public:
+    explicit TDesignIndex(TMacroParams* Top) : FTop(Top)
+    {
+        for (int i = 0; i < Top->Count(); ++i) {
+            TMacroParam* param = Top->Items(i);
+            if (!param->Id.isEmpty()) FTopById.try_emplace(FoldedText(param->Id), param);
+            Index(param, {i});
+        }
+    }
+
+    // Top->FindCommand(Command, true).
+    TMacroParam* First(const QString& Command) const
+    {
+        if (Command.isEmpty()) return nullptr;
+        const auto it = FByCommand.find(FoldedText(Command));
+        return it == FByCommand.end() ? nullptr : it->second.front().Param;
+    }
+
+    // Group->SubParams()->FindCommand(Command, true), for a param of the top list.
+    TMacroParam* FirstBelow(const TMacroParam* Group, const QString& Command) const
+    {
+        if (Command.isEmpty()) return nullptr;
+        const auto it = FByCommand.find(FoldedText(Command));
+        const auto key = FKeys.find(Group);
+        if (it == FByCommand.end() || key == FKeys.end()) return nullptr;
+        TKey below = key->second;
+        below.push_back(0);
+        const std::vector<TEntry>& entries = it->second;
+        const auto found = std::lower_bound(entries.begin(), entries.end(), below,
+                                            [](const TEntry& E, const TKey& K) { return E.Key < K; });
+        if (found == entries.end() || found->Key.size() <= below.size() ||
+            !std::equal(below.begin(), below.end(), found->Key.begin()))
+            return nullptr;
+        return found->Param;
+    }
+
+    // Top->FindID(Id, false).
+    TMacroParam* TopWithId(const QString& Id) const
+    {
+        if (Id.isEmpty()) return nullptr;
+        const auto it = FTopById.find(FoldedText(Id));
+        return it == FTopById.end() ? nullptr : it->second;
+    }
+
+    // The first of List's own params with the command Command, case ignored; List is the top list or the
+    // sub-params of a param of the design.
+    TMacroParam* ItemOf(TMacroParams* List, const QString& Command)
+    {
+        auto it = FLists.find(List);
+        if (it == FLists.end()) {
+            it = FLists.try_emplace(List).first;
+            for (int i = 0; i < List->Count(); ++i) it->second.try_emplace(FoldedText(List->Items(i)->ParamCommand), List->Items(i));
+        }
+        const auto found = it->second.find(FoldedText(Command));
+        return found == it->second.end() ? nullptr : found->second;
+    }
+
+    // XMPModel->FindCommand(Command, true), the model locked for reading by the caller.
+    TMacroParam* ModelCommand(const QString& Command)
+    {
+        if (!XMPModel || Command.isEmpty()) return nullptr;
+        if (!FModelIndexed) {
+            FModelIndexed = true;
+            IndexModel(XMPModel->Params());
+        }
+        const auto it = FModel.find(FoldedText(Command));
+        return it == FModel.end() ? nullptr : it->second;
+    }
+
+    // Param was put at the end of a list of the design: it and the params below it join the index. A param
+    // no scan reaches (an array's element, a qualifier) stays out.
+    void Added(TMacroParam* Param)
+    {
+        auto* list = dynamic_cast<TMacroParams*>(Param->Collection());
+        if (!list) return;
+        TKey key;
+        if (list != FTop) {
+            TMacroParam* owner = list->Parent();
+            const auto held = owner ? FKeys.find(owner) : FKeys.end();
+            if (held == FKeys.end()) return;
+            const int kind = list == owner->SubParamsIfAny() ? 0 : list == owner->CustomParamsIfAny() ? 1 : -1;
+            if (kind < 0) return;
+            key = held->second;
+            key.push_back(kind);
+        }
+        const int last = list->Count() - 1;
+        key.push_back(last >= 0 && list->Items(last) == Param ? last : list->IndexOf(Param));
+        if (list == FTop && !Param->Id.isEmpty()) FTopById.try_emplace(FoldedText(Param->Id), Param);
+        if (const auto own = FLists.find(list); own != FLists.end()) own->second.try_emplace(FoldedText(Param->ParamCommand), Param);
+        Index(Param, std::move(key));
+    }
+
+private:
+    using TKey = std::vector<int>;
+    struct TEntry {
+        TKey Key;
+        TMacroParam* Param;
+    };
+
+    void Index(TMacroParam* Param, TKey Key)
+    {
+        if (!Param->ParamCommand.isEmpty()) {
+            std::vector<TEntry>& entries = FByCommand[FoldedText(Param->ParamCommand)];
+            if (entries.empty() || entries.back().Key < Key) {
+                entries.push_back({Key, Param});
+            } else {
+                const auto at = std::lower_bound(entries.begin(), entries.end(), Key,
+                                                 [](const TEntry& E, const TKey& K) { return E.Key < K; });
+                entries.insert(at, {Key, Param});
+            }
+        }
+        for (const int kind : {0, 1}) {
+            const TMacroParams* list = kind == 0 ? Param->SubParamsIfAny() : Param->CustomParamsIfAny();
+            for (int i = 0; list && i < list->Count(); ++i) {
+                TKey below = Key;
+                below.push_back(kind);
+                below.push_back(i);
+                Index(list->Items(i), std::move(below));
+            }
+        }
+        FKeys.insert_or_assign(Param, std::move(Key));
+    }
+
+    void IndexModel(const TMacroParams* List)
+    {
+        for (int i = 0; i < List->Count(); ++i) {
+            TMacroParam* param = List->Items(i);
+            if (!param->ParamCommand.isEmpty()) FModel.try_emplace(FoldedText(param->ParamCommand), param);
+            if (const TMacroParams* sub = param->SubParamsIfAny()) IndexModel(sub);
+            if (const TMacroParams* custom = param->CustomParamsIfAny()) IndexModel(custom);
+        }
+    }
+
+    TMacroParams* FTop;
+    std::unordered_map<QString, std::vector<TEntry>> FByCommand;  // folded command to its params in scan order
+    std::unordered_map<const TMacroParam*, TKey> FKeys;
+    std::unordered_map<QString, TMacroParam*> FTopById;
+    std::unordered_map<const TMacroParams*, std::unordered_map<QString, TMacroParam*>> FLists;
+    std::unordered_map<QString, TMacroParam*> FModel;
+    bool FModelIndexed = false;
+};
+
 // ---- Merging ---------------------------------------------------------------------------------------------
 
 TMacroParam* TXMP::AddPropertyToDesign(const QString& Name)
@@ -356,20 +552,29 @@ TMacroParam* TXMP::AddPropertyToDesign(const QString& Name)
     return definition ? AddParamToDesign(definition, true) : nullptr;
 }
 
-TMacroParam* TXMP::AddParamToDesign(TMacroParam* Param, bool Force)
+TMacroParam* TXMP::AddParamToDesign(TMacroParam* Param, bool Force) { return AddParamToDesign(Param, Force, nullptr); }
+
+TMacroParam* TXMP::AddParamToDesign(TMacroParam* Param, bool Force, TDesignIndex* Index)
 {
     if (!Param) return nullptr;
     const TXMPModelReadLock lock;
     TMacroParams* top = FXMPDesign->Params();
-    if (TMacroParam* group = top->FindID(Param->Id, false))
-        if (TMacroParam* found = group->SubParams()->FindCommand(Param->ParamCommand, true)) return found;
-    if (TMacroParam* found = top->FindCommand(Param->ParamCommand, true)) return found;
+    if (TMacroParam* group = Index ? Index->TopWithId(Param->Id) : top->FindID(Param->Id, false)) {
+        TMacroParams* members = group->SubParams();
+        if (TMacroParam* found = Index ? Index->FirstBelow(group, Param->ParamCommand)
+                                       : members->FindCommand(Param->ParamCommand, true))
+            return found;
+    }
+    if (TMacroParam* found = Index ? Index->First(Param->ParamCommand) : top->FindCommand(Param->ParamCommand, true))
+        return found;
 
     // The chain: the param's copy, then copies of its ancestors up to the top.
     TMacroParams chain;
     TMacroParam* copy = chain.Add();
-    TMacroParam* definition =
-        Force || !UseXMPModel || !XMPModel ? nullptr : XMPModel->FindCommand(Param->ParamCommand, true);
+    const auto inModel = [Index](const QString& Command) {
+        return Index ? Index->ModelCommand(Command) : XMPModel->FindCommand(Command, true);
+    };
+    TMacroParam* definition = Force || !UseXMPModel || !XMPModel ? nullptr : inModel(Param->ParamCommand);
     // A list given for a property the model holds as one value keeps its form and its items.
     if (definition && IsArrayType(Param->ParamType) && !IsArrayType(definition->ParamType)) definition = nullptr;
     if (definition) {
@@ -387,18 +592,23 @@ TMacroParam* TXMP::AddParamToDesign(TMacroParam* Param, bool Force)
     for (int i = chain.Count() - 1; i >= 0; --i) {
         TMacroParam* link = chain.Items(i);
         current = nullptr;
-        for (int j = 0; j < list->Count() && !current; ++j)
-            if (list->Items(j)->ParamCommand.compare(link->ParamCommand, Qt::CaseInsensitive) == 0) current = list->Items(j);
+        if (Index) {
+            current = Index->ItemOf(list, link->ParamCommand);
+        } else {
+            for (int j = 0; j < list->Count() && !current; ++j)
+                if (list->Items(j)->ParamCommand.compare(link->ParamCommand, Qt::CaseInsensitive) == 0) current = list->Items(j);
+        }
         if (!current) {
             link->SetCollection(list);
             current = link;
+            if (Index) Index->Added(link);
         }
         list = current->SubParams();
     }
     // A structure added to a tree read from a file brings every field of its type: the ones left as the
     // type gives them are shown, not written, until someone fills them.
     if (FRemembered && current && current->ParamType == ptStructure && XMPModel)
-        if (const TMacroParam* type = XMPModel->FindCommand(current->ParamCommand, true); type && type->ParamType == ptStructure)
+        if (const TMacroParam* type = inModel(current->ParamCommand); type && type->ParamType == ptStructure)
             for (TMacroParam* field : FieldsAsTheTypeGivesThem(*current, *type)) MarkUnsetField(field);
     return current;
 }
@@ -407,17 +617,24 @@ void TXMP::ImportParams(TMacroParams* Params, bool Force, bool SkipEmpty, bool R
 {
     if (!Params) return;
     const TXMPModelReadLock lock;
+    TDesignIndex index(FXMPDesign->Params());
+    ImportParams(Params, Force, SkipEmpty, index);
+    if (Rebuild) BuildDocument();
+}
+
+void TXMP::ImportParams(TMacroParams* Params, bool Force, bool SkipEmpty, TDesignIndex& Index)
+{
+    const auto added = [&Index](TMacroParam* Member) { Index.Added(Member); };
     for (int i = 0; i < Params->Count(); ++i) {
         TMacroParam* param = Params->Items(i);
         if (SkipEmpty && param->IsEmpty()) continue;
-        TMacroParam* existing = FXMPDesign->FindCommand(param->ParamCommand, true);
+        TMacroParam* existing = Index.First(param->ParamCommand);
         if (!existing)
-            AddParamToDesign(param, Force);
+            AddParamToDesign(param, Force, &Index);
         else if (existing->ParamType != ptGroup)
-            existing->AssignContent(param);
-        ImportParams(param->SubParams(), Force, SkipEmpty, false);
+            existing->AssignContent(param, added);
+        ImportParams(param->SubParams(), Force, SkipEmpty, Index);
     }
-    if (Rebuild) BuildDocument();
 }
 
 bool TXMP::ImportFromXMP(TXMP* AXMP, bool SkipEmpty)
@@ -491,11 +708,12 @@ void TXMP::MergeFilledFrom(TXMP* Source)
             for (int j = 0; j < members->Count(); ++j) given.push_back(members->Items(j));
         }
     }
+    TDesignIndex index(FXMPDesign->Params());
     for (TMacroParam* param : given) {
         if (!HoldsValue(*param)) continue;
-        TMacroParam* existing = FXMPDesign->FindCommand(param->ParamCommand, true);
+        TMacroParam* existing = index.First(param->ParamCommand);
         if (!existing) {
-            AddParamToDesign(param, Source->UseXMPModel);
+            AddParamToDesign(param, Source->UseXMPModel, &index);
         } else if (IsArrayType(existing->ParamType) && IsArrayType(param->ParamType) &&
                    existing->ParamType != ptGroup && HoldsValue(*existing)) {
             MergeElements(*existing, *param);
@@ -530,7 +748,7 @@ void TXMP::MergeFilledFrom(TXMP* Source)
             if (had) existing->AddArrayElement(held);
             MergeElements(*existing, *param);
         } else if (existing->ParamType != ptGroup) {
-            existing->AssignContent(param);
+            existing->AssignContent(param, [&index](TMacroParam* Member) { index.Added(Member); });
         }
     }
 }

@@ -320,6 +320,10 @@ public:
 private:
     friend class TXMPReader;
     friend class TXMPWriter;
+    // The look-ups of an import over the design and the model, answered from one pass over each.
+    class TDesignIndex;
+    TMacroParam* AddParamToDesign(TMacroParam* Param, bool Force, TDesignIndex* Index);
+    void ImportParams(TMacroParams* Params, bool Force, bool SkipEmpty, TDesignIndex& Index);
     // What a parse reads: a text, or bytes of UTF-8 or of the encoding the parser finds in them; with the
     // lines of the text when the caller holds them (the XML document keeps those instead of its own).
     struct TXMLInput {

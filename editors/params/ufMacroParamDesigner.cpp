@@ -205,11 +205,12 @@ void TfraMacroParamDesigner::RefreshTree(const TPersistent* Select)
 
 namespace {
 
-// A node's text: the param's caption, or for an array element its place and value.
-QString NodeText(const TMacroParam* Param, bool Element)
+// A node's text: the param's caption, or for an array element its place (Index, from 0, given by the caller:
+// looked up for each of thousands of elements it would cost the square of their number) and value.
+QString NodeText(const TMacroParam* Param, bool Element, int Index)
 {
     if (!Element) return Param->CaptionText();
-    return QLatin1Char('[') + QString::number(Param->Index() + 1) + QStringLiteral("] ") + Param->StrContent();
+    return QLatin1Char('[') + QString::number(Index + 1) + QStringLiteral("] ") + Param->StrContent();
 }
 
 }  // namespace
@@ -220,7 +221,7 @@ void TfraMacroParamDesigner::UpdateNode(QTreeWidgetItem* Node, TMacroParam* Para
 {
     TParamNode* top = AsNode(Node);
     if (!top) return;
-    top->setText(0, NodeText(Param, Element));
+    top->setText(0, NodeText(Param, Element, Element ? Param->Index() : 0));
     top->SetObject(Param);
     top->Element = Element;
     if (top->childCount() > 0) qDeleteAll(top->takeChildren());
@@ -239,7 +240,7 @@ void TfraMacroParamDesigner::UpdateNode(QTreeWidgetItem* Node, TMacroParam* Para
         for (const TMacroParams* list : {subs, elements}) {
             const bool asElements = list == elements;
             for (int i = 0; i < CountOf(list); ++i) {
-                auto* child = new TParamNode(list->Items(i), NodeText(list->Items(i), asElements), asElements);
+                auto* child = new TParamNode(list->Items(i), NodeText(list->Items(i), asElements, i), asElements);
                 children << child;
                 pending.push_back(child);
             }

@@ -360,6 +360,132 @@ TEST_F(XMPPacket, ImportParamsMergesContentAndSkipsEmptyParams)
     EXPECT_EQ(x.XMPDesign()->Params()->Count(), 0);
 }
 
+namespace {
+
+// Attributes Prefix:<Name><i>="<Value><i>" for i in [From, To).
+QString Attributes(const QString& Prefix, const QString& Name, const QString& Value, int From, int To)
+{
+    QString text;
+    for (int i = From; i < To; ++i)
+        text += QLatin1Char(' ') + Prefix + QLatin1Char(':') + Name + QString::number(i) + QStringLiteral("=\"") + Value +
+                QString::number(i) + QLatin1Char('"');
+    return text;
+}
+
+// The tree lines of those attributes: "<Prefix>:<Name><i>=<Value><i>".
+QStringList AttributeValues(const QString& Prefix, const QString& Name, const QString& Value, int From, int To)
+{
+    QStringList lines;
+    for (int i = From; i < To; ++i)
+        lines += Prefix + QLatin1Char(':') + Name + QString::number(i) + QLatin1Char('=') + Value + QString::number(i);
+    return lines;
+}
+
+QString Description(const QString& Declarations, const QString& Attrs, const QString& Elements = QString())
+{
+    return QStringLiteral("<rdf:Description rdf:about=\"\" %1%2>%3</rdf:Description>").arg(Declarations, Attrs, Elements);
+}
+
+}  // namespace
+
+// Packets of hundreds of properties imported into a packet with the model: what each property becomes
+// (assigned to the first param of its name anywhere in the design, structures merged field by field, else
+// added at the end of its namespace's group) and the order of every group and property.
+TEST_F(XMPPacket, ImportOfManyPropertiesKeepsEachInItsPlace)
+{
+    const QString a = QStringLiteral("xmlns:a=\"urn:a/\"");
+    const QString b = QStringLiteral("xmlns:b=\"urn:b/\"");
+    const QString x = QStringLiteral("xmlns:x=\"urn:x/\"");
+    struct TCase {
+        const char* Name;
+        QString Held;          // the packet the target holds first; none when empty
+        const char* Removed;   // a property taken out of the target before the import
+        QString Imported;
+        QStringList Expected;  // TreeValues of the target afterwards
+    };
+    const TCase cases[] = {
+        {"a custom namespace into an empty packet", {}, nullptr,
+         Packet(Description(a, Attributes("a", "p", "v", 0, 400), QStringLiteral("<a:last>end</a:last>"))),
+         QStringList{QStringLiteral("ns a=urn:a/")} + AttributeValues("a", "p", "v", 0, 400) + QStringList{"a:last=end"}},
+        {"one prefix for two namespaces: the second namespace's names join the group of the first",
+         {}, nullptr,
+         Packet(Description(a, Attributes("a", "p", "one", 0, 200)) +
+                Description(QStringLiteral("xmlns:a=\"urn:two/\""), Attributes("a", "p", "two", 100, 300))),
+         QStringList{QStringLiteral("ns a=urn:a/")} + AttributeValues("a", "p", "one", 0, 100) +
+             AttributeValues("a", "p", "two", 100, 300)},
+        {"held namespaces: values replaced in place, new names at the end of their group",
+         Packet(Description(a + QLatin1Char(' ') + b, Attributes("a", "p", "old", 0, 150) + Attributes("b", "q", "old", 0, 150))),
+         nullptr,
+         Packet(Description(b + QLatin1Char(' ') + a, Attributes("b", "q", "new", 100, 250) + Attributes("a", "p", "new", 100, 250))),
+         QStringList{QStringLiteral("ns a=urn:a/")} + AttributeValues("a", "p", "old", 0, 100) +
+             AttributeValues("a", "p", "new", 100, 250) + QStringList{QStringLiteral("ns b=urn:b/")} +
+             AttributeValues("b", "q", "old", 0, 100) + AttributeValues("b", "q", "new", 100, 250)},
+        {"names that differ in case only are one property",
+         Packet(Description(a, Attributes("a", "p", "old", 0, 100) +
+                                   QStringLiteral(" a:\u00e9mile=\"old\" a:\u212Aey=\"old\" a:stra\u00dfe=\"old\""))),
+         nullptr,
+         Packet(Description(a, QStringLiteral(" a:\u00c9MILE=\"new\" a:key=\"new\" a:STRASSE=\"new\" a:P99=\"new\""))),
+         QStringList{QStringLiteral("ns a=urn:a/")} + AttributeValues("a", "p", "old", 0, 99) +
+             QStringList{QStringLiteral("a:p99=new"), QStringLiteral("a:\u00e9mile=new"), QStringLiteral("a:\u212Aey=new"),
+                         QStringLiteral("a:stra\u00dfe=old"), QStringLiteral("a:STRASSE=new")}},
+        {"a property removed from the target comes back at the end of its group",
+         Packet(Description(a, Attributes("a", "p", "old", 0, 300))), "a:p50",
+         Packet(Description(a, QStringLiteral(" a:p50=\"back\" a:p0=\"new0\""))),
+         QStringList{QStringLiteral("ns a=urn:a/"), QStringLiteral("a:p0=new0")} + AttributeValues("a", "p", "old", 1, 50) +
+             AttributeValues("a", "p", "old", 51, 300) + QStringList{QStringLiteral("a:p50=back")}},
+        {"nested structures merged field by field; a field copied in takes a later value of its name",
+         Packet(Description(x, Attributes("x", "f", "old", 0, 200),
+                            QStringLiteral("<x:S rdf:parseType=\"Resource\"><x:a>1</x:a></x:S><x:a>top</x:a>"))),
+         nullptr,
+         Packet(Description(x, Attributes("x", "f", "new", 150, 350),
+                            QStringLiteral("<x:S rdf:parseType=\"Resource\"><x:a>2</x:a><x:T rdf:parseType=\"Resource\">"
+                                           "<x:u>3</x:u><x:v>5</x:v></x:T></x:S><x:u>4</x:u><x:a>7</x:a><x:w>6</x:w>"))),
+         QStringList{QStringLiteral("ns x=urn:x/")} + AttributeValues("x", "f", "old", 0, 150) +
+             AttributeValues("x", "f", "new", 150, 200) +
+             QStringList{QStringLiteral("x:S/x:a=7"), QStringLiteral("x:S/x:T/x:u=4"), QStringLiteral("x:S/x:T/x:v=5"),
+                         QStringLiteral("x:a=top")} +
+             AttributeValues("x", "f", "new", 200, 350) + QStringList{QStringLiteral("x:w=6")}},
+        {"a name that comes to be held in two places: the first in the design's order takes the value",
+         Packet(Description(a + QLatin1Char(' ') + b, Attributes("a", "p", "old", 0, 100) + Attributes("b", "q", "old", 0, 100))),
+         nullptr,
+         Packet(Description(a + QLatin1Char(' ') + b, QString(),
+                            QStringLiteral("<b:S rdf:parseType=\"Resource\"><a:z>1</a:z></b:S>"
+                                           "<a:T rdf:parseType=\"Resource\"><a:z>2</a:z></a:T><a:z>3</a:z>"))),
+         QStringList{QStringLiteral("ns a=urn:a/")} + AttributeValues("a", "p", "old", 0, 100) +
+             QStringList{QStringLiteral("a:T/a:z=3"), QStringLiteral("ns b=urn:b/")} + AttributeValues("b", "q", "old", 0, 100) +
+             QStringList{QStringLiteral("b:S/a:z=1")}},
+        {"lists: a held list takes the imported items, new lists come whole",
+         Packet(Description(a, Attributes("a", "p", "old", 0, 100),
+                            QStringLiteral("<a:bag><rdf:Bag><rdf:li>one</rdf:li><rdf:li>two</rdf:li></rdf:Bag></a:bag>"))),
+         nullptr,
+         Packet(Description(a + QLatin1Char(' ') + b, Attributes("b", "q", "new", 0, 100),
+                            QStringLiteral("<a:bag><rdf:Bag><rdf:li>three</rdf:li></rdf:Bag></a:bag>"
+                                           "<b:seq><rdf:Seq><rdf:li>1st</rdf:li><rdf:li>2nd</rdf:li></rdf:Seq></b:seq>"
+                                           "<b:alt><rdf:Alt><rdf:li xml:lang=\"x-default\">hi</rdf:li>"
+                                           "<rdf:li xml:lang=\"de\">hallo</rdf:li></rdf:Alt></b:alt>"))),
+         QStringList{QStringLiteral("ns a=urn:a/")} + AttributeValues("a", "p", "old", 0, 100) +
+             QStringList{QStringLiteral("a:bag[1]=three"), QStringLiteral("ns b=urn:b/")} +
+             AttributeValues("b", "q", "new", 0, 100) +
+             QStringList{QStringLiteral("b:seq[1]=1st"), QStringLiteral("b:seq[2]=2nd"),
+                         QStringLiteral("b:alt[1]@xml:lang=x-default"), QStringLiteral("b:alt[1]=hi"),
+                         QStringLiteral("b:alt[2]@xml:lang=de"), QStringLiteral("b:alt[2]=hallo")}},
+    };
+    for (const TCase& c : cases) {
+        TXMP target(true);
+        if (!c.Held.isEmpty()) {
+            target.LoadFromStrings(Lines(c.Held));
+            ASSERT_TRUE(target.LastError.isEmpty()) << c.Name << ": " << target.LastError.toStdString();
+        }
+        if (c.Removed) {
+            TMacroParam* removed = target.XMPDesign()->FindCommand(QLatin1String(c.Removed), true);
+            ASSERT_NE(removed, nullptr) << c.Name;
+            Free(removed);
+        }
+        EXPECT_FALSE(target.ImportFromStrings(Lines(c.Imported), false));
+        EXPECT_EQ(TreeValues(target), c.Expected) << c.Name;
+    }
+}
+
 TEST_F(XMPPacket, ResetKeepsTheShapeAndBuildsDefaultsWithoutEmptyContainers)
 {
     TXMP x(true);
