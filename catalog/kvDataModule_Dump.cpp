@@ -27,6 +27,7 @@
 #include <charconv>
 #include <cmath>
 #include <map>
+#include <optional>
 #include <sqlite3.h>
 
 namespace brs {
@@ -674,14 +675,21 @@ bool TKVDM::RestoreFromStrings(TStrings* Lines, TProgressSink* Progress)
         // in SQLite's wait for the write lock.
         db.MarkRewriting(work.MainThreadWait());
         const auto unmark = qScopeGuard([&db] { db.MarkRewriting({}); });
-        Transaction restore(db);
+        // The watch goes before the transaction, whose rollback must run uninterrupted.
+        std::optional<Transaction> restore;
+        std::optional<TOffThreadWork::TWatch> watch(std::in_place, work, db);
         bool finished = false;
-        {
-            // Goes before the rollback, which must run uninterrupted.
-            const TOffThreadWork::TWatch watch(work, db.Handle());
+        try {
+            // Beginning waits for the write lock another connection may hold: Cancel ends that wait too.
+            restore.emplace(db);
             finished = RestoreInto(db, *Lines, &work);
+        } catch (const EDatabaseError&) {
+            if (!work.Cancelled()) throw;
         }
-        if (finished) restore.Commit();
+        watch.reset();
+        // A Cancel confirmed while the restore came to its end still rolls it back.
+        finished = finished && work.MayFinish();
+        if (finished) restore->Commit();
         return finished;
     });
     if (done) OperationDone();

@@ -148,6 +148,7 @@ public:
               bool LogLater = false);
     // How long a statement waits for a lock another connection holds.
     void SetBusyTimeout(int Ms);
+    int BusyTimeoutMs() const { return FBusyTimeoutMs; }
     // The write-ahead log and synchronous NORMAL.
     void StartWriteAheadLog();
     // While on, a read-write connection writes nothing to the file: its statements may only read
