@@ -672,9 +672,10 @@ bool TKVDM::RestoreFromStrings(TStrings* Lines, TProgressSink* Progress)
         db.Open(file, timeout);
         // A write of this program's main thread meanwhile (an event the wait handles) waits for the restore's
         // end with the window going on, and then lands in the restored catalogue, instead of standing still
-        // in SQLite's wait for the write lock.
+        // in SQLite's wait for the write lock; while the restore runs on another thread, such a write is
+        // refused with a message that says why.
         db.MarkRewriting(work.MainThreadWait());
-        const auto unmark = qScopeGuard([&db] { db.MarkRewriting({}); });
+        const auto unmark = qScopeGuard([&db] { db.EndRewriting(); });
         // The watch goes before the transaction, whose rollback must run uninterrupted.
         std::optional<Transaction> restore;
         std::optional<TOffThreadWork::TWatch> watch(std::in_place, work, db);
