@@ -69,30 +69,31 @@ bool CompactCatalogFile(const QString& FileName, int BusyTimeoutMs, const TOffTh
     Database db;
     // Nothing is written before the file is held alone: the write-ahead log is left as the file has it.
     db.Open(info.absoluteFilePath(), BusyTimeoutMs, false, false, true);
+    const auto cancelled = [Work] { return Work && Work->Cancelled(); };
+    // A Cancel ends the wait for the file another connection holds, and interrupts the copy; the copy is
+    // then removed below.
+    std::optional<TOffThreadWork::TWatch> watch;
+    if (Work) watch.emplace(*Work, db);
     try {
         // The exclusive lock is taken now and kept until the connection closes, through the rename.
         db.Execute("Compact.LockExclusive");
         db.Execute("Compact.Begin");
         db.Execute("Transaction.Commit");
     } catch (const EDatabaseError& e) {
+        if (cancelled()) return false;
         if (IsBusy(e)) throw ECatalogError(QStringLiteral("Another program holds the catalogue (%1)").arg(e.Message()));
         throw;
     }
-    db.Execute("Compact.Checkpoint");
-    const auto cancelled = [Work] { return Work && Work->Cancelled(); };
     try {
-        {
-            // A Cancel interrupts the copy; the copy is then removed below.
-            std::optional<TOffThreadWork::TWatch> watch;
-            if (Work) watch.emplace(*Work, db.Handle());
-            db.Named("Compact.VacuumInto").Bind("ATarget", copy).Execute();
-        }
+        db.Execute("Compact.Checkpoint");
+        db.Named("Compact.VacuumInto").Bind("ATarget", copy).Execute();
+        watch.reset();
         if (cancelled()) throw ECatalogError(QStringLiteral("cancelled"));
         {
             Database check;
             check.Open(copy, BusyTimeoutMs, false, true);
-            std::optional<TOffThreadWork::TWatch> watch;
-            if (Work) watch.emplace(*Work, check.Handle());
+            std::optional<TOffThreadWork::TWatch> checking;
+            if (Work) checking.emplace(*Work, check);
             Statement& result = check.Named("Compact.IntegrityCheck");
             const QString verdict = result.Step() ? result.Text(0) : QString();
             result.Reset();
@@ -101,8 +102,8 @@ bool CompactCatalogFile(const QString& FileName, int BusyTimeoutMs, const TOffTh
                 throw ECatalogError(QStringLiteral("The compacted copy fails its check: %1").arg(verdict.left(200)));
         }
         Sync(copy, false);
-        // The last moment a Cancel keeps the file as it was.
-        if (cancelled()) throw ECatalogError(QStringLiteral("cancelled"));
+        // The last moment a Cancel keeps the file as it was (also one confirmed while the copy came to its end).
+        if (Work && !Work->MayFinish()) throw ECatalogError(QStringLiteral("cancelled"));
         // The file leaves the write-ahead log, so that no log of the old file stays beside the new one.
         Statement& journal = db.Named("Compact.JournalDelete");
         const QString mode = journal.Step() ? journal.Text(0) : QString();
@@ -114,6 +115,7 @@ bool CompactCatalogFile(const QString& FileName, int BusyTimeoutMs, const TOffTh
             throw ECatalogError(QStringLiteral("The compacted copy cannot replace the catalogue: %1")
                                     .arg(QString::fromLocal8Bit(std::strerror(errno))));
     } catch (const Exception&) {
+        watch.reset();
         db.Close();
         for (const char* suffix : {"", "-journal"}) QFile::remove(copy + QLatin1String(suffix));
         // An error a Cancel caused (the interrupted copy or check) is the Cancel.

@@ -27,6 +27,7 @@
 #include <charconv>
 #include <cmath>
 #include <map>
+#include <optional>
 #include <sqlite3.h>
 
 namespace brs {
@@ -671,17 +672,25 @@ bool TKVDM::RestoreFromStrings(TStrings* Lines, TProgressSink* Progress)
         db.Open(file, timeout);
         // A write of this program's main thread meanwhile (an event the wait handles) waits for the restore's
         // end with the window going on, and then lands in the restored catalogue, instead of standing still
-        // in SQLite's wait for the write lock.
+        // in SQLite's wait for the write lock; while the restore runs on another thread, such a write is
+        // refused with a message that says why.
         db.MarkRewriting(work.MainThreadWait());
-        const auto unmark = qScopeGuard([&db] { db.MarkRewriting({}); });
-        Transaction restore(db);
+        const auto unmark = qScopeGuard([&db] { db.EndRewriting(); });
+        // The watch goes before the transaction, whose rollback must run uninterrupted.
+        std::optional<Transaction> restore;
+        std::optional<TOffThreadWork::TWatch> watch(std::in_place, work, db);
         bool finished = false;
-        {
-            // Goes before the rollback, which must run uninterrupted.
-            const TOffThreadWork::TWatch watch(work, db.Handle());
+        try {
+            // Beginning waits for the write lock another connection may hold: Cancel ends that wait too.
+            restore.emplace(db);
             finished = RestoreInto(db, *Lines, &work);
+        } catch (const EDatabaseError&) {
+            if (!work.Cancelled()) throw;
         }
-        if (finished) restore.Commit();
+        watch.reset();
+        // A Cancel confirmed while the restore came to its end still rolls it back.
+        finished = finished && work.MayFinish();
+        if (finished) restore->Commit();
         return finished;
     });
     if (done) OperationDone();

@@ -1,11 +1,13 @@
 #include "kvOffThread.h"
 
+#include "kvSqlite.h"
 #include "uCatalog.h"
 
 #include "foundation/dialogs/ProgressSink.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
+#include <QScopeGuard>
 #include <QThread>
 #include <condition_variable>
 #include <exception>
@@ -23,18 +25,37 @@ constexpr qint64 TextEveryMs = 250;
 // SQLite calls the progress handler after this many steps of its machine (well under a millisecond).
 constexpr int WatchSteps = 4000;
 
+// A wait for a lock goes in steps this long, Cancel read between them.
+constexpr int LockWaitStepMs = 5;
+
 int Interrupted(void* Work) { return static_cast<const TOffThreadWork*>(Work)->Cancelled() ? 1 : 0; }
 
 }  // namespace
 
-TOffThreadWork::TWatch::TWatch(const TOffThreadWork& Work, sqlite3* Handle) : FHandle(Handle)
+// SQLite's busy handler while a watch lives: in place of its own sleeping wait (the busy time-out), which the
+// progress handler does not reach, the same wait in short steps that ends once Cancel is taken.
+int WaitForLock(void* Watch, int Count)
 {
-    if (FHandle) sqlite3_progress_handler(FHandle, WatchSteps, &Interrupted, const_cast<TOffThreadWork*>(&Work));
+    const auto* watch = static_cast<const TOffThreadWork::TWatch*>(Watch);
+    if (watch->FWork.Cancelled()) return 0;
+    if (qint64(Count) * LockWaitStepMs >= watch->FDb.BusyTimeoutMs()) return 0;
+    std::this_thread::sleep_for(std::chrono::milliseconds(LockWaitStepMs));
+    return watch->FWork.Cancelled() ? 0 : 1;
+}
+
+TOffThreadWork::TWatch::TWatch(const TOffThreadWork& Work, Database& Db) : FWork(Work), FDb(Db)
+{
+    if (!FDb.Handle()) return;
+    sqlite3_progress_handler(FDb.Handle(), WatchSteps, &Interrupted, const_cast<TOffThreadWork*>(&Work));
+    sqlite3_busy_handler(FDb.Handle(), &WaitForLock, this);
 }
 
 TOffThreadWork::TWatch::~TWatch()
 {
-    if (FHandle) sqlite3_progress_handler(FHandle, 0, nullptr, nullptr);
+    if (!FDb.Handle()) return;
+    sqlite3_progress_handler(FDb.Handle(), 0, nullptr, nullptr);
+    // SQLite's own wait again, for the time-out the connection has.
+    sqlite3_busy_timeout(FDb.Handle(), FDb.BusyTimeoutMs());
 }
 
 TOffThreadWork::TOffThreadWork(const QString& Text, TProgressSink* Progress) : FText(Text), FProgress(Progress) {}
@@ -55,8 +76,34 @@ std::function<void()> TOffThreadWork::MainThreadWait()
     };
 }
 
+bool TOffThreadWork::MayFinish() const
+{
+    if (!FOnMainThread) return !Cancelled();
+    std::unique_lock<std::mutex> hold(FFinishLock);
+    if (Cancelled()) return false;
+    FFinishAsked = true;
+    if (FinishAsked) {
+        hold.unlock();
+        FinishAsked();
+        hold.lock();
+    }
+    FFinishAnswered.wait(hold, [this] { return !FFinishAsked; });
+    return !Cancelled();
+}
+
+void TOffThreadWork::AnswerFinish()
+{
+    const std::lock_guard<std::mutex> hold(FFinishLock);
+    if (!FFinishAsked) return;
+    FFinishAsked = false;
+    FFinishAnswered.notify_all();
+}
+
 void TOffThreadWork::Turn()
 {
+    // Answered after this turn's look at Cancel (or, before any progress shows, at once: no Cancel can have
+    // been asked for then).
+    const auto answer = qScopeGuard([this] { AnswerFinish(); });
     if (!FShownIn) {
         if (FClock.elapsed() < ShowAfterMs) return;
         FMade = NewCatalogProgress();
@@ -108,14 +155,15 @@ bool TOffThreadWork::Run(const std::function<bool()>& Work)
     // handled meanwhile included (the work is then cancelled).
     struct TJoin {
         std::thread& Worker;
-        std::atomic<bool>& Cancel;
+        TOffThreadWork& Work;
         ~TJoin()
         {
             if (!Worker.joinable()) return;
-            Cancel = true;
+            Work.FCancel = true;
+            Work.AnswerFinish();
             Worker.join();
         }
-    } join{worker, FCancel};
+    } join{worker, *this};
 
     for (;;) {
         {

@@ -17,13 +17,14 @@
 #include <QElapsedTimer>
 #include <QString>
 #include <atomic>
+#include <condition_variable>
 #include <functional>
 #include <memory>
-
-struct sqlite3;
+#include <mutex>
 
 namespace brs {
 
+class Database;
 class TProgressSink;
 
 class TOffThreadWork {
@@ -43,6 +44,14 @@ public:
 
     // Whether Cancel was taken (read by the work, on its thread).
     bool Cancelled() const { return FCancel.load(std::memory_order_relaxed); }
+    // For the work's thread, just before the step that cannot be taken back (a commit, a rename): whether the
+    // work may take it. While Run waits on the program's main thread, the main thread decides at its next turn,
+    // after the Cancel the user is answering then (the progress's question whether to cancel): a Cancel
+    // confirmed while the work reached its end still stops it. Elsewhere: no Cancel was taken.
+    bool MayFinish() const;
+    // Called on the work's thread once MayFinish has asked the main thread and before it waits for the answer
+    // (a test's seam; empty in the program).
+    static inline std::function<void()> FinishAsked;
     // How far the work is, 0 to 100; shown after the text (the work's thread writes it).
     void SetPercent(int Value) { FPercent.store(Value, std::memory_order_relaxed); }
 
@@ -53,23 +62,29 @@ public:
     std::function<void()> MainThreadWait();
 
     // While the object lives, a statement of the connection is interrupted once Cancel is taken
-    // (SQLITE_INTERRUPT). Goes before anything is rolled back, so that the rollback itself runs.
+    // (SQLITE_INTERRUPT), and a wait for a lock another connection holds (up to the connection's busy time-out)
+    // ends at once with SQLITE_BUSY: Cancel reaches the work also while it waits for the file. Goes before
+    // anything is rolled back, so that the rollback itself runs.
     class TWatch {
     public:
-        TWatch(const TOffThreadWork& Work, sqlite3* Handle);
+        TWatch(const TOffThreadWork& Work, Database& Db);
         ~TWatch();
         TWatch(const TWatch&) = delete;
         TWatch& operator=(const TWatch&) = delete;
 
     private:
-        sqlite3* FHandle;
+        const TOffThreadWork& FWork;
+        Database& FDb;
+        friend int WaitForLock(void* Watch, int Count);
     };
 
 private:
     QString ShownText(int Percent) const;
     // One turn of the main thread's wait: the progress (made once ShowAfterMs has passed), its text, the
-    // pending events and Cancel.
+    // pending events and Cancel; then the answer to the work's MayFinish.
     void Turn();
+    // The main thread's answer to a MayFinish that waits: Cancel has been read.
+    void AnswerFinish();
 
     QString FText;
     TProgressSink* FProgress;
@@ -77,6 +92,10 @@ private:
     std::atomic<int> FPercent{-1};
     // Whether Run waits on the main thread (set before the work's thread starts).
     bool FOnMainThread = false;
+    // MayFinish's question to the main thread: asked, and not yet answered (under FFinishLock).
+    mutable std::mutex FFinishLock;
+    mutable std::condition_variable FFinishAnswered;
+    mutable bool FFinishAsked = false;
     // The wait's state, on the main thread only: the progress shown (FProgress or the one made), the
     // percentage shown, the time since Run began and since the text was last written.
     std::unique_ptr<TProgressSink> FMade;

@@ -211,6 +211,8 @@ Statement::Statement(Database& Db, const QString& Text, bool Direct) : FDb(Db)
             throw EDatabaseError(QStringLiteral("A statement text holds more than one statement"));
         }
     }
+    // The connection's settings (PRAGMA) are left to SQLite's own wait: they are no rows of the catalogue.
+    FWrites = !sqlite3_stmt_readonly(FStmt) && !FText.trimmed().toUpper().startsWith("PRAGMA");
     FDb.FStatements.insert(this);
 }
 
@@ -269,6 +271,9 @@ Statement& Statement::BindOptional(const char* Name, const QString& Value)
 bool Statement::Step()
 {
     if (FDone) return false;
+    // A write outside any transaction takes the write lock by itself: on the main thread it waits for a
+    // rewrite of the file as a transaction's beginning does.
+    if (FDb.FDepth == 0 && FWrites && !sqlite3_stmt_busy(FStmt)) FDb.WaitWhileRewritten();
     int result = sqlite3_step(FStmt);
     if (result != SQLITE_ROW && result != SQLITE_DONE &&
         sqlite3_extended_errcode(FDb.Handle()) == SQLITE_READONLY_DBMOVED) {
@@ -493,16 +498,24 @@ int Database::OpenConnections(const QString& FileName)
     return found == OpenFiles().Count.end() ? 0 : found->second;
 }
 
-void Database::MarkRewriting(std::function<void()> Wait)
+void Database::MarkRewriting(std::function<void()> MainThreadWait)
 {
-    if (!FHandle && Wait) throw EDatabaseError(NoCatalogueMessage());
+    if (!FHandle) throw EDatabaseError(NoCatalogueMessage());
+    const std::lock_guard guard(OpenFiles().Lock);
+    OpenFiles().Rewriting[FRegisteredName] = {this, std::move(MainThreadWait)};
+}
+
+void Database::EndRewriting()
+{
     const std::lock_guard guard(OpenFiles().Lock);
     const auto found = OpenFiles().Rewriting.find(FRegisteredName);
-    if (Wait) {
-        OpenFiles().Rewriting[FRegisteredName] = {this, std::move(Wait)};
-    } else if (found != OpenFiles().Rewriting.end() && found->second.Writer == this) {
-        OpenFiles().Rewriting.erase(found);
-    }
+    if (found != OpenFiles().Rewriting.end() && found->second.Writer == this) OpenFiles().Rewriting.erase(found);
+}
+
+QString Database::RewritingMessage()
+{
+    return QStringLiteral("The catalogue is being restored; the change was not saved and can be made again once the "
+                          "restore has finished");
 }
 
 void Database::WaitWhileRewritten() const
@@ -516,6 +529,7 @@ void Database::WaitWhileRewritten() const
             if (found == OpenFiles().Rewriting.end() || found->second.Writer == this) return;
             wait = found->second.Wait;
         }
+        if (!wait) throw EDatabaseError(RewritingMessage(), SQLITE_BUSY);
         wait();
     }
 }

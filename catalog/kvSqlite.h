@@ -101,6 +101,7 @@ private:
     QByteArray FText;  // the statement's text, prepared again on the new file when the connection follows it
     sqlite3_stmt* FStmt = nullptr;
     bool FDone = false;
+    bool FWrites = false;  // the statement changes rows of the file
     // Columns looked for by name since the last Reset, by the address of the name asked for: a row read column
     // by column by name does not compare every column's name for every value. Index -1 with the name kept for a
     // column the rows do not have.
@@ -148,6 +149,7 @@ public:
               bool LogLater = false);
     // How long a statement waits for a lock another connection holds.
     void SetBusyTimeout(int Ms);
+    int BusyTimeoutMs() const { return FBusyTimeoutMs; }
     // The write-ahead log and synchronous NORMAL.
     void StartWriteAheadLog();
     // While on, a read-write connection writes nothing to the file: its statements may only read
@@ -187,12 +189,16 @@ public:
     // asks before it takes the file away).
     static int OpenConnections(const QString& FileName);
 
-    // While Wait is given, this connection rewrites the whole file (a restore, on a thread of its own) and
-    // holds its write lock throughout. A write transaction another connection of this process begins on the
-    // file on the program's main thread then does not sit in SQLite's busy wait, with the window standing
-    // still: it calls Wait over and over (which handles the window's events and the rewrite's Cancel) until
-    // the rewrite has ended, then begins, after it. An empty Wait ends the mark; closing the connection too.
-    void MarkRewriting(std::function<void()> Wait);
+    // From now on this connection rewrites the whole file (a restore) and holds its write lock throughout,
+    // until EndRewriting or the connection closes. A write another connection of this process makes on the file
+    // on the program's main thread (a write transaction begun, or a write outside any transaction) then does
+    // not sit in SQLite's busy wait, with the window standing still: it calls MainThreadWait over and over
+    // (which handles the window's events and the rewrite's Cancel) until the rewrite has ended, then goes on,
+    // after it. Without a MainThreadWait (a rewrite that no wait of the main thread watches: run from another
+    // thread) such a write is refused at once with RewritingMessage().
+    void MarkRewriting(std::function<void()> MainThreadWait);
+    void EndRewriting();
+    static QString RewritingMessage();
 
 private:
     friend class Transaction;
@@ -203,7 +209,8 @@ private:
     // same depth, every statement prepared again (Failing with its values). EDatabaseError with
     // MovedMessage() when it cannot; the old connection is then kept as it was.
     void FollowMovedFile(Statement& Failing);
-    // On the program's main thread, returns once no other connection of this process rewrites the file.
+    // On the program's main thread, returns once no other connection of this process rewrites the file (or
+    // raises EDatabaseError with RewritingMessage() where no wait of the main thread watches the rewrite).
     void WaitWhileRewritten() const;
     sqlite3* FHandle = nullptr;
     int FBusyTimeoutMs = 0;

@@ -2,10 +2,16 @@
 // round trip into a new catalogue, the reader's formats and code pages, and dumps that are cut short, damaged
 // or hostile, which are refused without changing the catalogue.
 #include "CatalogDumpSupport.h"
+#include "kvSqlite.h"
 
 #include "foundation/settings/FormatSettings.h"
 
 #include <QElapsedTimer>
+#include <QScopeGuard>
+#include <QThread>
+#include <condition_variable>
+#include <mutex>
+#include <thread>
 #include <QProcess>
 #include <iostream>
 #include <set>
@@ -465,6 +471,119 @@ TEST_F(CatalogDumpTest, AWriteOfTheMainThreadDuringARestoreWaitsWithTheProgressG
         EXPECT_EQ(Count(QStringLiteral("SELECT count(*) FROM kvPropCategory")), cancel ? 1 : Categories);
         EXPECT_EQ(Count(QStringLiteral("SELECT count(*) FROM kvPropCategory WHERE GUID = '{KEEP}'")), cancel ? 1 : 0);
     }
+}
+
+// A write of the main thread outside any transaction (a statement that takes the write lock by itself, on a
+// connection whose own busy time-out is short) while a restore runs waits for the restore's end as a write
+// transaction does, with the progress going on, and lands after it.
+TEST_F(CatalogDumpTest, AWriteOutsideATransactionOfTheMainThreadDuringARestoreWaitsAndLandsAfterIt)
+{
+    QStringList rows;
+    constexpr int Categories = 300000;
+    for (int i = 1; i <= Categories; ++i) rows << QStringLiteral("{C%1},\"Category %1\",0").arg(i);
+    TStringList lines;
+    lines.SetList(HandDump({{QStringLiteral("kvPropCategory"), rows}}));
+    Database other;
+    other.Open(DefaultCatalogFileName(), 200);
+    TCancellingProgress progress;
+    int textsWhileWriting = -1;  // -1: the write has not begun
+    bool written = false;
+    QString error;
+    progress.OnText = [&](const QString& Text) {
+        if (textsWhileWriting >= 0) {
+            if (!written) ++textsWhileWriting;
+            return;
+        }
+        if (TCancellingProgress::Percent(Text) < 0) return;
+        textsWhileWriting = 0;
+        try {
+            other.Direct(QStringLiteral("INSERT INTO kvPropCategory VALUES ('{DURING}', 'during', 0)"))->Execute();
+        } catch (const Exception& e) {
+            error = e.Message();
+        }
+        written = true;
+    };
+    EXPECT_TRUE(Module->RestoreFromStrings(&lines, &progress)) << progress.Texts.join(" | ").toStdString();
+    ASSERT_TRUE(written) << "no write was made during the restore";
+    EXPECT_EQ(error, QString());
+    EXPECT_GE(textsWhileWriting, 2) << "the progress stood still while the write waited";
+    EXPECT_EQ(Count(QStringLiteral("SELECT count(*) FROM kvPropCategory WHERE GUID = '{DURING}'")), 1);
+    EXPECT_EQ(Count(QStringLiteral("SELECT count(*) FROM kvPropCategory")), Categories + 1);
+}
+
+// While a module of another thread restores the catalogue (no wait of the main thread watches that restore),
+// a write of the main thread, in a transaction or outside one, is refused at once with the reason, and the
+// restore goes on to its end. The restore's thread is held at its first row until the main thread has tried.
+TEST_F(CatalogDumpTest, AWriteOfTheMainThreadWhileAnotherThreadRestoresIsRefusedWithTheReason)
+{
+    QStringList rows;
+    for (int i = 1; i <= 1000; ++i) rows << QStringLiteral("{C%1},\"Category %1\",0").arg(i);
+    const QStringList dump = HandDump({{QStringLiteral("kvPropCategory"), rows}});
+    const QThread* main = QThread::currentThread();
+    std::mutex lock;
+    std::condition_variable changed;
+    bool writing = false, tried = false;  // under lock
+    const TPrepareHook saved = SetPrepareHook([&](const QString& Text, bool) {
+        if (QThread::currentThread() == main || !Text.startsWith(QLatin1String("INSERT INTO \"kvPropCategory\"")))
+            return;
+        std::unique_lock<std::mutex> hold(lock);
+        writing = true;
+        changed.notify_all();
+        changed.wait_for(hold, std::chrono::seconds(60), [&] { return tried; });
+    });
+    const auto unhook = qScopeGuard([&] { SetPrepareHook(saved); });
+    bool restored = false;
+    QString failure;
+    std::thread restorer([&] {
+        try {
+            TOwnedPtr<TKVDM> module(NewObject<TKVDM>(nullptr, false));
+            TStringList lines;
+            lines.SetList(dump);
+            restored = module->RestoreFromStrings(&lines);
+        } catch (const Exception& e) {
+            failure = e.Message();
+        }
+    });
+    const auto release = [&] {
+        {
+            const std::lock_guard<std::mutex> hold(lock);
+            tried = true;
+            changed.notify_all();
+        }
+        if (restorer.joinable()) restorer.join();
+    };
+    const auto released = qScopeGuard(release);
+    {
+        std::unique_lock<std::mutex> hold(lock);
+        EXPECT_TRUE(changed.wait_for(hold, std::chrono::seconds(60), [&] { return writing; })) << "the restore never wrote";
+    }
+    {
+        Database other;
+        other.Open(DefaultCatalogFileName(), 200);
+        const QString insert = QStringLiteral("INSERT INTO kvPropCategory VALUES ('{MAIN}', 'main', 0)");
+        const std::pair<const char*, std::function<void()>> writes[] = {
+            {"a transaction",
+             [&] {
+                 Transaction transaction(other);
+                 other.Direct(insert)->Execute();
+                 transaction.Commit();
+             }},
+            {"outside a transaction", [&] { other.Direct(insert)->Execute(); }},
+        };
+        for (const auto& [name, write] : writes) {
+            SCOPED_TRACE(name);
+            try {
+                write();
+                ADD_FAILURE() << "written";
+            } catch (const EDatabaseError& e) {
+                EXPECT_EQ(e.Message(), Database::RewritingMessage());
+            }
+        }
+    }
+    release();
+    EXPECT_TRUE(restored) << failure.toStdString();
+    EXPECT_EQ(Count(QStringLiteral("SELECT count(*) FROM kvPropCategory")), 1000);
+    EXPECT_EQ(Count(QStringLiteral("SELECT count(*) FROM kvPropCategory WHERE GUID = '{MAIN}'")), 0);
 }
 
 }  // namespace

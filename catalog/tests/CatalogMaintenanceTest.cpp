@@ -4,6 +4,7 @@
 #include "CatalogDumpSample.h"
 #include "CatalogDumpSupport.h"
 #include "kvCompact.h"
+#include "kvOffThread.h"
 #include "kvSqlite.h"
 
 #include "foundation/tests/SampleFault.h"
@@ -12,12 +13,18 @@
 #include <QDir>
 #include <QProcess>
 #include <QRegularExpression>
+#include <QScopeGuard>
 #include <QThread>
+#include <condition_variable>
+#include <functional>
+#include <map>
+#include <mutex>
 #include <csignal>
 #include <sys/stat.h>
 #include <cstdio>
 #include <optional>
 #include <random>
+#include <thread>
 
 namespace brs::test {
 namespace {
@@ -126,6 +133,144 @@ TEST_F(CatalogCompactTest, ACatalogueHeldElsewhereIsRefusedAndStaysByteForByte)
             << e.Message().toStdString();
     }
     EXPECT_EQ(other.Value(QStringLiteral("SELECT count(*) FROM kvUser")), "1");
+}
+
+// The catalogue's two long file jobs, each run by the module with the caller's progress: the restore of a
+// dump (the lines given), and the compaction.
+struct TFileJob {
+    const char* Name;
+    std::function<bool(TKVDM&, TProgressSink&, const QStringList& Dump)> Run;
+};
+
+const std::vector<TFileJob>& FileJobs()
+{
+    static const std::vector<TFileJob> jobs = {
+        {"restore",
+         [](TKVDM& Module, TProgressSink& Progress, const QStringList& Dump) {
+             TStringList lines;
+             lines.SetList(Dump);
+             return Module.RestoreFromStrings(&lines, &Progress);
+         }},
+        {"compaction",
+         [](TKVDM& Module, TProgressSink& Progress, const QStringList&) { return Module.CompactAndRepair(&Progress); }},
+    };
+    return jobs;
+}
+
+// A dump of 2,000 label categories.
+QStringList CategoriesDump(const std::function<QStringList(const std::map<QString, QStringList>&)>& HandDump)
+{
+    QStringList rows;
+    for (int i = 1; i <= 2000; ++i) rows << QStringLiteral("{C%1},\"Category %1\",0").arg(i);
+    return HandDump({{QStringLiteral("kvPropCategory"), rows}});
+}
+
+// Another program holds the catalogue's write lock as the job starts, and lets it go after a second (sooner
+// once the job has returned): the job waits for the file, and a Cancel taken meanwhile ends that wait as a
+// Cancel, so that the job goes no further than the statement that waited (no statement after it is prepared
+// on the job's thread), with the catalogue as it was.
+TEST_F(CatalogCompactTest, ACancelEndsTheWaitOfAFileJobForALockAnotherProgramHolds)
+{
+    Raw->Exec(QStringLiteral("INSERT INTO kvPropCategory VALUES ('{KEEP}', 'kept', 0)"));
+    const QStringList before = Dump();
+    const std::pair<qint64, qint64> identity = FileIdentity(DefaultCatalogFileName());
+    const std::map<std::string, QString> waiting = {{"restore", QStringLiteral("BEGIN IMMEDIATE")},
+                                                    {"compaction", QStringLiteral("BEGIN EXCLUSIVE")}};
+    for (const TFileJob& job : FileJobs()) {
+        SCOPED_TRACE(job.Name);
+        const QThread* main = QThread::currentThread();
+        const QString wait = waiting.at(job.Name);
+        std::mutex lock;
+        bool waited = false;  // under lock
+        QStringList after;    // under lock
+        const TPrepareHook saved = SetPrepareHook([&](const QString& Text, bool) {
+            if (QThread::currentThread() == main) return;
+            const std::lock_guard<std::mutex> hold(lock);
+            if (waited) after << Text;
+            if (Text == wait) waited = true;
+        });
+        const auto unhook = qScopeGuard([&] { SetPrepareHook(saved); });
+        RawDb other(DefaultCatalogFileName());
+        ASSERT_TRUE(other.Exec(QStringLiteral("BEGIN IMMEDIATE")));
+        std::condition_variable returned;
+        bool done = false;  // under lock
+        std::thread holder([&] {
+            std::unique_lock<std::mutex> hold(lock);
+            returned.wait_for(hold, std::chrono::seconds(1), [&] { return done; });
+            hold.unlock();
+            other.Exec(QStringLiteral("ROLLBACK"));
+        });
+        TCancellingProgress progress;
+        progress.Decide = [](const QStringList&) { return true; };
+        try {
+            EXPECT_FALSE(job.Run(*Module, progress, CategoriesDump(&HandDump))) << "the job ran";
+        } catch (const Exception& e) {
+            ADD_FAILURE() << "the job ended in an error, not as the Cancel: " << e.Message().toStdString();
+        }
+        {
+            const std::lock_guard<std::mutex> hold(lock);
+            done = true;
+            returned.notify_all();
+        }
+        holder.join();
+        EXPECT_TRUE(waited) << "the job never came to its wait for the file";
+        EXPECT_EQ(after, QStringList()) << "the job went on after its wait";
+        EXPECT_TRUE(Module->Connected());
+        EXPECT_EQ(FileIdentity(DefaultCatalogFileName()), identity) << "the file was replaced";
+        EXPECT_EQ(Dump(), before);
+    }
+}
+
+// The user confirms Cancel while the job comes to its end (the progress's question is open on the main thread
+// as the job's thread reaches the step that cannot be taken back): the job is cancelled, not committed. The
+// question is held open until the job's thread has asked whether it may finish, or, where it does not ask,
+// until it takes that step (it prepares its commit or the end of the file's log).
+TEST_F(CatalogCompactTest, ACancelConfirmedWhileAFileJobComesToItsEndStopsIt)
+{
+    Raw->Exec(QStringLiteral("INSERT INTO kvPropCategory VALUES ('{KEEP}', 'kept', 0)"));
+    Raw.reset();
+    const QStringList before = Dump();
+    const std::pair<qint64, qint64> identity = FileIdentity(DefaultCatalogFileName());
+    const std::map<std::string, QString> lastSteps = {{"restore", QStringLiteral("COMMIT")},
+                                                      {"compaction", QStringLiteral("PRAGMA journal_mode = DELETE")}};
+    for (const TFileJob& job : FileJobs()) {
+        SCOPED_TRACE(job.Name);
+        std::mutex lock;
+        std::condition_variable changed;
+        bool atEnd = false;  // under lock
+        const auto reached = [&] {
+            const std::lock_guard<std::mutex> hold(lock);
+            atEnd = true;
+            changed.notify_all();
+        };
+        const QThread* main = QThread::currentThread();
+        const QString lastStep = lastSteps.at(job.Name);
+        const TPrepareHook saved = SetPrepareHook([&](const QString& Text, bool) {
+            if (QThread::currentThread() != main && Text == lastStep) reached();
+        });
+        TOffThreadWork::FinishAsked = reached;
+        const auto unhook = qScopeGuard([&] {
+            SetPrepareHook(saved);
+            TOffThreadWork::FinishAsked = {};
+        });
+        // The question: asked at the first look at Cancel, answered Yes once the job is at its end.
+        bool asked = false;
+        TCancellingProgress progress;
+        progress.Decide = [&](const QStringList&) {
+            if (!asked) {
+                asked = true;
+                std::unique_lock<std::mutex> hold(lock);
+                EXPECT_TRUE(changed.wait_for(hold, std::chrono::seconds(60), [&] { return atEnd; }))
+                    << "the job never came to its end";
+            }
+            return true;
+        };
+        EXPECT_FALSE(job.Run(*Module, progress, CategoriesDump(&HandDump))) << "the job finished after Cancel was confirmed";
+        EXPECT_TRUE(asked);
+        EXPECT_TRUE(Module->Connected());
+        EXPECT_EQ(FileIdentity(DefaultCatalogFileName()), identity) << "the file was replaced";
+        EXPECT_EQ(Dump(), before);
+    }
 }
 
 TEST_F(CatalogCompactTest, AFileSQLiteCannotReadFailsAndStaysAsItWas)

@@ -177,7 +177,8 @@ protected:
         Window()->activateWindow();
         view->setFocus(Qt::OtherFocusReason);
         QTest::keyClick(view, Qt::Key_F9);
-        ASSERT_TRUE(answers.WaitAllAnswered(180000)) << answers.Pending().join(", ").toStdString();
+        ASSERT_TRUE(answers.WaitAllAnswered(180000)) << answers.Pending().join(", ").toStdString() << "; unexpected: "
+                                                     << answers.Unexpected().join(" | ").toStdString();
         EXPECT_TRUE(answers.Unexpected().isEmpty()) << answers.Unexpected().join(" | ").toStdString();
     }
     // A catalogue file made by a script's first catalogue, then given Sql by the sqlite3 shell.
@@ -425,10 +426,7 @@ TEST_F(EndToEndLongScript, ACompactionAScriptAsksForKeepsTheWindowAliveAndCancel
 
 // A script restores a dump of 100,000 label categories: the restore runs off the GUI thread with the progress
 // window and its Cancel, and Cancel rolls all of it back (the catalogue keeps the categories it had).
-// Disabled while a fault stands: now and then (about one run in five) the restore's thread does not end after
-// Cancel was answered, and the script never gets its "cancelled" message (run it with
-// --gtest_also_run_disabled_tests --gtest_repeat=10 to see it).
-TEST_F(EndToEndLongScript, DISABLED_ARestoreAScriptAsksForKeepsTheWindowAliveAndCancelRollsItBack)
+TEST_F(EndToEndLongScript, ARestoreAScriptAsksForKeepsTheWindowAliveAndCancelRollsItBack)
 {
     MakeCatalogue(QStringLiteral("INSERT INTO kvPropCategory VALUES ('{KEEP}', 'kept', 0);"));
     ASSERT_FALSE(HasFailure());
