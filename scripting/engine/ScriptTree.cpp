@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <array>
 #include <new>
+#include <type_traits>
 
 namespace brs::script {
 
@@ -90,8 +91,15 @@ void TSlotStack::NextChunk(size_t count)
         next = FChunks.size() - 1;
     }
     FChunk = next;
-    FTop = 0;
-    FLimit = FSizes[next];
+    FTop = FChunks[next].get();
+    FLimit = FTop + FSizes[next];
+}
+
+// Back to an earlier chunk as a frame pushed on a later one is popped (the frame's own top comes with it).
+void TSlotStack::BackToChunk(size_t chunk)
+{
+    FChunk = chunk;
+    FLimit = FChunks.empty() ? nullptr : FChunks[chunk].get() + FSizes[chunk];
 }
 
 bool TExpr::EvalI(TRunContext& c, int64_t& i, TScriptValue& v) const
@@ -836,7 +844,7 @@ struct TValueFrame {
     TScriptValue* SavedLocals;
     TScriptValue** SavedRefs;
     size_t Size;
-    ~TValueFrame()
+    __attribute__((always_inline)) ~TValueFrame()
     {
         C.Locals = SavedLocals;
         C.Refs = SavedRefs;
@@ -865,8 +873,12 @@ inline __attribute__((always_inline)) void CallByValue(TRunContext& c, const TSc
     c.Locals = frame;
     c.Refs = nullptr;
     if (up) c.Up = up;
-    r.Body->Exec(c);
-    out(frame);
+    if constexpr (std::is_invocable_v<Out, TScriptValue*, bool>) {
+        out(frame, true);   // runs the body itself
+    } else {
+        r.Body->Exec(c);
+        out(frame);
+    }
 }
 
 // A call from the script: arguments are expressions of the caller. Parameters beyond the arguments take
@@ -914,7 +926,7 @@ TScriptValue CallRoutine(TRunContext& c, const TScriptRoutine& r, const TExprLis
                          const TFrameLink* up)
 {
     TScriptValue result;
-    CallWithArgs(c, r, args, at, up, [&](TScriptValue* frame) {
+    CallWithArgs(c, r, args, at, up, [&](TScriptValue* frame) __attribute__((always_inline)) {
         if (r.ResultSlot >= 0) result = std::move(frame[r.ResultSlot]);
     });
     return result;
@@ -925,7 +937,7 @@ inline __attribute__((always_inline)) bool CallRoutineI(TRunContext& c, const TS
                                                         const TNode* at, const TFrameLink* up, int64_t& i, TScriptValue& v)
 {
     bool isInt = false;
-    CallWithArgs(c, r, args, at, up, [&](TScriptValue* frame) {
+    CallWithArgs(c, r, args, at, up, [&](TScriptValue* frame) __attribute__((always_inline)) {
         if (r.ResultSlot < 0) { v = TScriptValue(); return; }
         TScriptValue& result = frame[r.ResultSlot];
         if (result.VarType() == varInteger) { i = result.RawInt(); isInt = true; }
@@ -1030,24 +1042,73 @@ struct TUpGuard {
     ~TUpGuard() { C.Up = Saved; }
 };
 
+// The calls that are not plain: a routine declared inside another, var parameters, defaults taken.
+__attribute__((noinline)) TScriptValue OtherCall(TRunContext& c, const TCallScript& n)
+{
+    if (n.Hops < 0) return CallRoutine(c, *n.Routine, n.Args, &n, nullptr);
+    const TFrameLink caller{c.Locals, c.Refs, c.Up};
+    const TUpGuard back{c, c.Up};
+    return CallRoutine(c, *n.Routine, n.Args, &n, StaticLink(caller, n.Hops));
+}
+
+__attribute__((noinline)) bool OtherCallI(TRunContext& c, const TCallScript& n, int64_t& i, TScriptValue& v)
+{
+    if (n.Hops < 0) return CallRoutineI(c, *n.Routine, n.Args, &n, nullptr, i, v);
+    const TFrameLink caller{c.Locals, c.Refs, c.Up};
+    const TUpGuard back{c, c.Up};
+    return CallRoutineI(c, *n.Routine, n.Args, &n, StaticLink(caller, n.Hops), i, v);
+}
+
+// A routine at the top whose parameters are all values, each given: the common call, kept apart from the
+// others so that its own path stays short.
+inline bool PlainCall(const TCallScript& n, const TScriptRoutine& r)
+{
+    return n.Hops < 0 && r.RefCount == 0 && n.Args.size() == r.ParamSlots.size();
+}
+
 }  // namespace
 
 TScriptValue TCallScript::Eval(TRunContext& c) const
 {
     c.Current = this;
-    if (Hops < 0) return CallRoutine(c, *Routine, Args, this, nullptr);
-    const TFrameLink caller{c.Locals, c.Refs, c.Up};
-    const TUpGuard back{c, c.Up};
-    return CallRoutine(c, *Routine, Args, this, StaticLink(caller, Hops));
+    const TScriptRoutine& r = *Routine;
+    if (!PlainCall(*this, r)) [[unlikely]] return OtherCall(c, *this);
+    TScriptValue result;
+    CallByValue(c, r, Args, this, nullptr, [&](TScriptValue* frame) __attribute__((always_inline)) {
+        if (r.ResultSlot >= 0) result = std::move(frame[r.ResultSlot]);
+    });
+    return result;
 }
 
 bool TCallScript::EvalI(TRunContext& c, int64_t& i, TScriptValue& v) const
 {
     c.Current = this;
-    if (Hops < 0) return CallRoutineI(c, *Routine, Args, this, nullptr, i, v);
-    const TFrameLink caller{c.Locals, c.Refs, c.Up};
-    const TUpGuard back{c, c.Up};
-    return CallRoutineI(c, *Routine, Args, this, StaticLink(caller, Hops), i, v);
+    const TScriptRoutine& r = *Routine;
+    if (!PlainCall(*this, r)) [[unlikely]] return OtherCallI(c, *this, i, v);
+    bool isInt = false;
+    CallByValue(c, r, Args, this, nullptr, [&](TScriptValue* frame, bool) __attribute__((always_inline)) {
+        if (const TAssignStmt* a = r.ResultThen) {
+            // The body's assignment of the result, its Integer taken straight: the result's slot is the
+            // frame's, which nothing reads after the assignment.
+            if (r.ResultIf) {
+                c.Current = r.ResultIf;
+                if (!r.ResultIf->Cond->EvalCond(c)) a = r.ResultElse;
+            }
+            c.Current = a;
+            if (a->Value->EvalI(c, i, v)) {
+                isInt = true;
+                return;
+            }
+            a->Target->Assign(c, std::move(v));
+        } else {
+            r.Body->Exec(c);
+        }
+        if (r.ResultSlot < 0) { v = TScriptValue(); return; }
+        TScriptValue& result = frame[r.ResultSlot];
+        if (result.VarType() == varInteger) { i = result.RawInt(); isInt = true; }
+        else v = std::move(result);
+    });
+    return isInt;
 }
 
 TScriptValue TCallIndirect::Eval(TRunContext& c) const

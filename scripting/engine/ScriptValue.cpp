@@ -49,6 +49,12 @@ thread_local TMeter Meter;
 class TRunPictures final : public TMemoryAccount {
 public:
     explicit TRunPictures(TRunPictures* outer) : FOuter(outer) {}
+    // An account no picture held at the end of its run, taken up again for the next run on the thread.
+    void Reopen(TRunPictures* outer) noexcept
+    {
+        FOuter = outer;
+        FOpen.store(true, std::memory_order_relaxed);
+    }
     // What the pictures of this run and of the runs around it hold.
     int64_t Total() const noexcept { return Held() + (FOuter ? FOuter->Total() : 0); }
     bool Admit(int64_t bytes) noexcept override
@@ -67,6 +73,17 @@ private:
     TRunPictures* FOuter;
     std::atomic<bool> FOpen{true};
 };
+
+// The account of the last run on the thread whose pictures all went with it: nothing else holds it (no
+// picture charges it any more, none can refund it), so the next run uses it instead of a new one.
+struct TSparePictures {
+    TRunPictures* Account = nullptr;
+    ~TSparePictures()
+    {
+        if (Account) Account->Release();
+    }
+};
+thread_local TSparePictures SparePictures;
 
 int64_t BoxBytes(const QString& text) { return static_cast<int64_t>(text.capacity()) * 2 + 48; }
 int64_t BoxBytes(const std::vector<TScriptValue>& items)
@@ -134,7 +151,12 @@ TScriptMemory::TBudget::TBudget(int64_t budget) : FOuter(Meter.Limit), FOuterExh
     if (budget <= 0) return;
     TMeter& m = Meter;
     m.Limit = std::min(FOuter, m.Held + PictureBytes() + budget);
-    m.Pictures = new TRunPictures(m.Pictures);
+    if (TRunPictures* spare = std::exchange(SparePictures.Account, nullptr)) {
+        spare->Reopen(m.Pictures);
+        m.Pictures = spare;
+    } else {
+        m.Pictures = new TRunPictures(m.Pictures);
+    }
     FPictures = m.Pictures;
     FScope.emplace(m.Pictures);
 }
@@ -149,7 +171,8 @@ TScriptMemory::TBudget::~TBudget()
     auto* pictures = static_cast<TRunPictures*>(FPictures);
     m.Pictures = pictures->Outer();
     pictures->Close();
-    pictures->Release();   // the pictures still held keep it
+    if (pictures->Held() == 0 && pictures->Alone() && !SparePictures.Account) SparePictures.Account = pictures;
+    else pictures->Release();   // the pictures still held keep it
 }
 
 template <class Text>
