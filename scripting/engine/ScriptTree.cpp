@@ -375,7 +375,20 @@ TStmtPtr MakeSlotUpdate(TExprPtr& target, TExprPtr& value)
         e = b->L.get();
     }
     std::reverse(links.begin(), links.end());
-    auto st = std::make_unique<TSlotUpdateStmt>();
+    std::unique_ptr<TSlotUpdateStmt> st;
+    if (links.size() == 1 && !links[0].Constant) {
+        const auto one = [&]<TBinOp O>() -> std::unique_ptr<TSlotUpdateStmt> {
+            if (global) return std::make_unique<TSlotUpdateOne<O, true>>();
+            return std::make_unique<TSlotUpdateOne<O, false>>();
+        };
+        switch (links[0].Op) {
+        case TBinOp::Add: st = one.operator()<TBinOp::Add>(); break;
+        case TBinOp::Sub: st = one.operator()<TBinOp::Sub>(); break;
+        case TBinOp::Mul: st = one.operator()<TBinOp::Mul>(); break;
+        default: break;
+        }
+    }
+    if (!st) st = std::make_unique<TSlotUpdateStmt>();
     st->Slot = local ? local->Slot : global->Slot;
     st->Global = global != nullptr;
     st->Links = std::move(links);
