@@ -973,7 +973,7 @@ static TScriptValue CallScriptMethod(TRunContext& c, const TScriptRoutine& r, TP
     ++c.Depth;
     const TParamDecl* params = r.Params.data();
     const int* slotOf = r.ParamSlots.data();
-    StoreValue(frame[slotOf[0]], TScriptValue(self), params[0].Type);
+    StoreValue(frame[slotOf[0]], handle ? TScriptValue::OfHandle(handle) : TScriptValue(self), params[0].Type);
     if (!args.empty()) {
         const TObjectWatch watch = handle ? TObjectWatch(TObjectHandle::FromBits(handle)) : TObjectWatch(self, true);
         for (size_t i = 0, n = args.size(); i < n; ++i) BindFresh(c, frame[slotOf[i + 1]], *args[i], params[i + 1].Type);
@@ -1617,7 +1617,7 @@ namespace {
 
 // A plain object of a class the script declares (not the script's part of an object of the program's
 // class): its members are reached through its class's own tables.
-inline basic::TBasicObject* PlainScriptObject(TPersistent* obj)
+inline __attribute__((always_inline)) basic::TBasicObject* PlainScriptObject(TPersistent* obj)
 {
     static const TClassInfo* const info = &basic::TBasicObject::StaticClass();
     if (!obj || &obj->ClassType() != info) return nullptr;
@@ -1630,10 +1630,10 @@ inline basic::TBasicObject* PlainScriptObject(TPersistent* obj)
 // property's read before a variable; a property's write before a variable. Whatever those would refuse or
 // treat apart (Private members from outside, abstract methods, the destructor, var parameters, defaults)
 // is left to them.
-const TScriptMemberCache& ScriptMemberOf(TRunContext& c, const TMember& m, const basic::TBasicObject& obj)
+__attribute__((noinline)) const TScriptMemberCache& FindScriptMember(TRunContext& c, const TMember& m,
+                                                                     const basic::TBasicObject& obj)
 {
     TScriptMemberCache& s = m.Script;
-    if (s.Class.get() == obj.Class.get()) return s;
     s = {};
     s.Class = obj.Class;
     const basic::TBasicClass& cls = *obj.Class;
@@ -1657,6 +1657,14 @@ const TScriptMemberCache& ScriptMemberOf(TRunContext& c, const TMember& m, const
     s.Read = !cls.Getters.contains(key);
     s.Write = !cls.Setters.contains(key);
     return s;
+}
+
+inline __attribute__((always_inline)) const TScriptMemberCache& ScriptMemberOf(TRunContext& c, const TMember& m,
+                                                                              const basic::TBasicObject& obj)
+{
+    const TScriptMemberCache& s = m.Script;
+    if (s.Class.get() == obj.Class.get()) [[likely]] return s;
+    return FindScriptMember(c, m, obj);
 }
 
 }  // namespace
