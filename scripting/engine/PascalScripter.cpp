@@ -261,7 +261,7 @@ TatPascalScripter::TRunResult<Body> TatPascalScripter::RunCore(Body& body)
             if (!Is) return;
             if (!S.FAtRunEnd.empty())
                 for (auto pending = std::exchange(S.FAtRunEnd, {}); auto& fn : pending) fn();
-            if (Program) S.FreeCreated(Program);
+            if (Program && !S.NothingCreated()) S.FreeCreated(Program);
             if (!S.FRetired.empty()) S.FRetired.clear();
             S.ClearCancel();
         }
@@ -684,8 +684,7 @@ std::unordered_set<const TPersistent*> TatPascalScripter::HeldObjects(const TPro
 // are deleted without their Free, so a file stream the script never freed leaves its target unwritten.
 void TatPascalScripter::FreeCreated(const TProgram* kept)
 {
-    // Nothing made, nothing held (every run of a one-line script): nothing to look at.
-    if (FCreated.empty() && FOwned.empty() && FParts.empty() && FCreatedCharge.Bytes() == 0) return;
+    if (NothingCreated()) return;
     // Objects destroyed meanwhile (a form's controls freed with their form) are no longer there.
     std::erase_if(FCreated, [](const auto& entry) { return ResolveHandle(entry.second) != entry.first; });
     if (FCreated.empty() && FOwned.empty()) {

@@ -132,7 +132,9 @@ public:
             const Tok k = Peek().Kind;
             if (k != Tok::Semi && k != Tok::Dot && k != Tok::End) Unexpected(QStringLiteral("';'"));
         }
-        P.Main = std::move(main);
+        // One statement runs directly.
+        if (main->Body.size() == 1) P.Main = std::move(main->Body.front());
+        else P.Main = std::move(main);
         BindFixups();
     }
 
