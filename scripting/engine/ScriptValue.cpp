@@ -76,14 +76,18 @@ private:
 
 // The account of the last run on the thread whose pictures all went with it: nothing else holds it (no
 // picture charges it any more, none can refund it), so the next run uses it instead of a new one.
-struct TSparePictures {
-    TRunPictures* Account = nullptr;
-    ~TSparePictures()
+// Constant-initialised (read without a guard on every run); the cleaner, a thread-local with a destructor,
+// is touched once per thread, when the first spare is kept, and releases the spare as the thread ends.
+constinit thread_local TRunPictures* SpareAccount = nullptr;
+constinit thread_local bool SpareCleanerArmed = false;
+struct TSpareCleaner {
+    bool Armed = false;
+    ~TSpareCleaner()
     {
-        if (Account) Account->Release();
+        if (SpareAccount) std::exchange(SpareAccount, nullptr)->Release();
     }
 };
-thread_local TSparePictures SparePictures;
+thread_local TSpareCleaner SpareCleaner;
 
 int64_t BoxBytes(const QString& text) { return static_cast<int64_t>(text.capacity()) * 2 + 48; }
 int64_t BoxBytes(const std::vector<TScriptValue>& items)
@@ -150,8 +154,8 @@ TScriptMemory::TBudget::TBudget(int64_t budget) : FOuter(Meter.Limit), FOuterExh
 {
     if (budget <= 0) return;
     TMeter& m = Meter;
-    m.Limit = std::min(FOuter, m.Held + PictureBytes() + budget);
-    if (TRunPictures* spare = std::exchange(SparePictures.Account, nullptr)) {
+    m.Limit = std::min(FOuter, m.Held + (m.Pictures ? m.Pictures->Total() : 0) + budget);
+    if (TRunPictures* spare = std::exchange(SpareAccount, nullptr)) {
         spare->Reopen(m.Pictures);
         m.Pictures = spare;
     } else {
@@ -171,8 +175,15 @@ TScriptMemory::TBudget::~TBudget()
     auto* pictures = static_cast<TRunPictures*>(FPictures);
     m.Pictures = pictures->Outer();
     pictures->Close();
-    if (pictures->Held() == 0 && pictures->Alone() && !SparePictures.Account) SparePictures.Account = pictures;
-    else pictures->Release();   // the pictures still held keep it
+    if (pictures->Held() == 0 && pictures->Alone() && !SpareAccount) {
+        if (!SpareCleanerArmed) [[unlikely]] {
+            SpareCleaner.Armed = true;
+            SpareCleanerArmed = true;
+        }
+        SpareAccount = pictures;
+    } else {
+        pictures->Release();   // the pictures still held keep it
+    }
 }
 
 template <class Text>
