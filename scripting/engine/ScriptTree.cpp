@@ -1722,7 +1722,12 @@ bool TMember::EvalI(TRunContext& c, int64_t& i, TScriptValue& v) const
     // A property with a direct getter (L.Count) read straight into v.
     const TatProperty* p = Cache.Prop;
     TPersistent* obj = f.Obj;
-    if (p && (p->IndexCount > 0 || Args.empty()) && HasDirectReader(*p, static_cast<bool>(p->DirectGetter), obj, Args)) {
+    if (p && Args.empty() && p->IndexCount == 0 && obj && p->DirectGetter) {
+        // No index: nothing runs before the getter that could free the object.
+        c.Current = this;
+        const int64_t none[2] = {0, 0};
+        RunNative(c, this, [&] { p->DirectGetter(*obj, none, v); });
+    } else if (p && (p->IndexCount > 0 || Args.empty()) && HasDirectReader(*p, static_cast<bool>(p->DirectGetter), obj, Args)) {
         ReadPropDirect(c, *p, obj, Cache.Class, Args, this, v, [&](const int64_t* ints) { p->DirectGetter(*obj, ints, v); });
     } else {
         // A script object's Integer variable read straight from its place.
