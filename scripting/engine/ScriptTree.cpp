@@ -1079,18 +1079,24 @@ inline bool PlainCall(const TCallScript& n, const TScriptRoutine& r)
     return n.Hops < 0 && r.RefCount == 0 && n.Args.size() == r.ParamSlots.size();
 }
 
+__attribute__((noinline)) TScriptValue PlainCallValue(TRunContext& c, const TCallScript& n, const TScriptRoutine& r)
+{
+    TScriptValue result;
+    CallByValue(c, r, n.Args, &n, nullptr, [&](TScriptValue* frame) __attribute__((always_inline)) {
+        if (r.ResultSlot >= 0) result = std::move(frame[r.ResultSlot]);
+    });
+    return result;
+}
+
 }  // namespace
 
 TScriptValue TCallScript::Eval(TRunContext& c) const
 {
     c.Current = this;
     const TScriptRoutine& r = *Routine;
-    if (!PlainCall(*this, r)) [[unlikely]] return OtherCall(c, *this);
-    TScriptValue result;
-    CallByValue(c, r, Args, this, nullptr, [&](TScriptValue* frame) __attribute__((always_inline)) {
-        if (r.ResultSlot >= 0) result = std::move(frame[r.ResultSlot]);
-    });
-    return result;
+    if (PlainCall(*this, r)) return PlainCallValue(c, *this, r);
+    if (Hops < 0) return CallRoutine(c, r, Args, this, nullptr);
+    return OtherCall(c, *this);
 }
 
 bool TCallScript::EvalI(TRunContext& c, int64_t& i, TScriptValue& v) const
