@@ -29,6 +29,8 @@ public:
     }
 
     void Retain() noexcept { FRefs.fetch_add(1, std::memory_order_relaxed); }
+    // Whether the caller's reference is the only one (no holder of bytes keeps the account).
+    bool Alone() const noexcept { return FRefs.load(std::memory_order_acquire) == 1; }
     void Release() noexcept
     {
         if (FRefs.fetch_sub(1, std::memory_order_acq_rel) == 1) delete this;

@@ -51,20 +51,30 @@ constexpr size_t StackMargin = size_t(256) << 10;
 // The lowest address of the calling thread's stack plus the margin (null when unknown), found once per
 // thread: for the main thread the look-up reads /proc/self/maps, far too slow for every run of a one-line
 // script.
+__attribute__((noinline)) const char* FindThreadStackFloor()
+{
+    const char* found = nullptr;
+    pthread_attr_t attr;
+    if (pthread_getattr_np(pthread_self(), &attr) == 0) {
+        void* low = nullptr;
+        size_t size = 0;
+        if (pthread_attr_getstack(&attr, &low, &size) == 0 && low) found = static_cast<const char*>(low) + StackMargin;
+        pthread_attr_destroy(&attr);
+    }
+    return found;
+}
+
+// Constant-initialised, so that reading them needs no guard of a dynamic initialisation.
+constinit thread_local const char* StackFloor = nullptr;
+constinit thread_local bool StackFloorKnown = false;
+
 const char* ThreadStackFloor()
 {
-    thread_local const char* const floor = [] {
-        const char* found = nullptr;
-        pthread_attr_t attr;
-        if (pthread_getattr_np(pthread_self(), &attr) == 0) {
-            void* low = nullptr;
-            size_t size = 0;
-            if (pthread_attr_getstack(&attr, &low, &size) == 0 && low) found = static_cast<const char*>(low) + StackMargin;
-            pthread_attr_destroy(&attr);
-        }
-        return found;
-    }();
-    return floor;
+    if (!StackFloorKnown) [[unlikely]] {
+        StackFloor = FindThreadStackFloor();
+        StackFloorKnown = true;
+    }
+    return StackFloor;
 }
 
 const char* StackLimitBelow(const char* here)
@@ -249,9 +259,10 @@ TatPascalScripter::TRunResult<Body> TatPascalScripter::RunCore(Body& body)
         ~TOutermost()
         {
             if (!Is) return;
-            for (auto pending = std::exchange(S.FAtRunEnd, {}); auto& fn : pending) fn();
-            if (Program) S.FreeCreated(Program);
-            S.FRetired.clear();
+            if (!S.FAtRunEnd.empty())
+                for (auto pending = std::exchange(S.FAtRunEnd, {}); auto& fn : pending) fn();
+            if (Program && !S.NothingCreated()) S.FreeCreated(Program);
+            if (!S.FRetired.empty()) S.FRetired.clear();
             S.ClearCancel();
         }
     } outermost{*this, outer == nullptr, nullptr};
@@ -673,6 +684,7 @@ std::unordered_set<const TPersistent*> TatPascalScripter::HeldObjects(const TPro
 // are deleted without their Free, so a file stream the script never freed leaves its target unwritten.
 void TatPascalScripter::FreeCreated(const TProgram* kept)
 {
+    if (NothingCreated()) return;
     // Objects destroyed meanwhile (a form's controls freed with their form) are no longer there.
     std::erase_if(FCreated, [](const auto& entry) { return ResolveHandle(entry.second) != entry.first; });
     if (FCreated.empty() && FOwned.empty()) {

@@ -235,6 +235,11 @@ private:
     TProgram& CurrentProgram();
     void ReplaceProgram(std::shared_ptr<TProgram> next);
     void FreeCreated(const TProgram* kept);
+    // Nothing made, nothing held (every run of a one-line script): nothing for FreeCreated to look at.
+    bool NothingCreated() const
+    {
+        return FCreated.empty() && FOwned.empty() && FParts.empty() && FCreatedCharge.Bytes() == 0;
+    }
     // The objects the program's globals and the host's objects hold, and what script objects among them hold.
     std::unordered_set<const TPersistent*> HeldObjects(const TProgram* kept) const;
     void TerminateGoing(const TProgram* kept);

@@ -132,7 +132,9 @@ public:
             const Tok k = Peek().Kind;
             if (k != Tok::Semi && k != Tok::Dot && k != Tok::End) Unexpected(QStringLiteral("';'"));
         }
-        P.Main = std::move(main);
+        // One statement runs directly.
+        if (main->Body.size() == 1) P.Main = std::move(main->Body.front());
+        else P.Main = std::move(main);
         BindFixups();
     }
 
@@ -1247,6 +1249,7 @@ private:
         std::unique_ptr<TCompound> body = ParseCompound();
         if (body->Body.size() == 1) Routine->Body = std::move(body->Body.front());   // one statement runs directly
         else Routine->Body = std::move(body);
+        NoteResultBody(*Routine);
         // Integer variables that start at 0 go apart: a call sets them without looking at the rest.
         auto& inits = Routine->LocalInits;
         const auto zero = [](const TSlotInit& i) { return i.Type == TSlotType::Integer && !i.HasValue; };
@@ -1261,6 +1264,28 @@ private:
         if (Outer.empty()) {
             MethodClass = nullptr;
             InClassMethod = false;
+        }
+    }
+
+    // A body that only sets the function's result (see TScriptRoutine::ResultThen).
+    static void NoteResultBody(TScriptRoutine& r)
+    {
+        const auto sets = [&r](const TStmt* st) -> const TAssignStmt* {
+            auto* a = dynamic_cast<const TAssignStmt*>(st);
+            return a && r.ResultSlot >= 0 && a->Local == r.ResultSlot && !a->Element ? a : nullptr;
+        };
+        r.ResultIf = nullptr;
+        r.ResultThen = r.ResultElse = nullptr;
+        if (const TAssignStmt* a = sets(r.Body.get())) {
+            r.ResultThen = a;
+        } else if (auto* i = dynamic_cast<const TIf*>(r.Body.get())) {
+            const TAssignStmt* then = sets(i->Then.get());
+            const TAssignStmt* otherwise = sets(i->Else.get());
+            if (then && otherwise) {
+                r.ResultIf = i;
+                r.ResultThen = then;
+                r.ResultElse = otherwise;
+            }
         }
     }
 

@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <array>
 #include <new>
+#include <type_traits>
 
 namespace brs::script {
 
@@ -90,8 +91,15 @@ void TSlotStack::NextChunk(size_t count)
         next = FChunks.size() - 1;
     }
     FChunk = next;
-    FTop = 0;
-    FLimit = FSizes[next];
+    FTop = FChunks[next].get();
+    FLimit = FTop + FSizes[next];
+}
+
+// Back to an earlier chunk as a frame pushed on a later one is popped (the frame's own top comes with it).
+void TSlotStack::BackToChunk(size_t chunk)
+{
+    FChunk = chunk;
+    FLimit = FChunks.empty() ? nullptr : FChunks[chunk].get() + FSizes[chunk];
 }
 
 bool TExpr::EvalI(TRunContext& c, int64_t& i, TScriptValue& v) const
@@ -367,7 +375,20 @@ TStmtPtr MakeSlotUpdate(TExprPtr& target, TExprPtr& value)
         e = b->L.get();
     }
     std::reverse(links.begin(), links.end());
-    auto st = std::make_unique<TSlotUpdateStmt>();
+    std::unique_ptr<TSlotUpdateStmt> st;
+    if (links.size() == 1 && !links[0].Constant) {
+        const auto one = [&]<TBinOp O>() -> std::unique_ptr<TSlotUpdateStmt> {
+            if (global) return std::make_unique<TSlotUpdateOne<O, true>>();
+            return std::make_unique<TSlotUpdateOne<O, false>>();
+        };
+        switch (links[0].Op) {
+        case TBinOp::Add: st = one.operator()<TBinOp::Add>(); break;
+        case TBinOp::Sub: st = one.operator()<TBinOp::Sub>(); break;
+        case TBinOp::Mul: st = one.operator()<TBinOp::Mul>(); break;
+        default: break;
+        }
+    }
+    if (!st) st = std::make_unique<TSlotUpdateStmt>();
     st->Slot = local ? local->Slot : global->Slot;
     st->Global = global != nullptr;
     st->Links = std::move(links);
@@ -836,7 +857,7 @@ struct TValueFrame {
     TScriptValue* SavedLocals;
     TScriptValue** SavedRefs;
     size_t Size;
-    ~TValueFrame()
+    __attribute__((always_inline)) ~TValueFrame()
     {
         C.Locals = SavedLocals;
         C.Refs = SavedRefs;
@@ -865,8 +886,12 @@ inline __attribute__((always_inline)) void CallByValue(TRunContext& c, const TSc
     c.Locals = frame;
     c.Refs = nullptr;
     if (up) c.Up = up;
-    r.Body->Exec(c);
-    out(frame);
+    if constexpr (std::is_invocable_v<Out, TScriptValue*, bool>) {
+        out(frame, true);   // runs the body itself
+    } else {
+        r.Body->Exec(c);
+        out(frame);
+    }
 }
 
 // A call from the script: arguments are expressions of the caller. Parameters beyond the arguments take
@@ -914,7 +939,7 @@ TScriptValue CallRoutine(TRunContext& c, const TScriptRoutine& r, const TExprLis
                          const TFrameLink* up)
 {
     TScriptValue result;
-    CallWithArgs(c, r, args, at, up, [&](TScriptValue* frame) {
+    CallWithArgs(c, r, args, at, up, [&](TScriptValue* frame) __attribute__((always_inline)) {
         if (r.ResultSlot >= 0) result = std::move(frame[r.ResultSlot]);
     });
     return result;
@@ -925,7 +950,7 @@ inline __attribute__((always_inline)) bool CallRoutineI(TRunContext& c, const TS
                                                         const TNode* at, const TFrameLink* up, int64_t& i, TScriptValue& v)
 {
     bool isInt = false;
-    CallWithArgs(c, r, args, at, up, [&](TScriptValue* frame) {
+    CallWithArgs(c, r, args, at, up, [&](TScriptValue* frame) __attribute__((always_inline)) {
         if (r.ResultSlot < 0) { v = TScriptValue(); return; }
         TScriptValue& result = frame[r.ResultSlot];
         if (result.VarType() == varInteger) { i = result.RawInt(); isInt = true; }
@@ -948,7 +973,7 @@ static TScriptValue CallScriptMethod(TRunContext& c, const TScriptRoutine& r, TP
     ++c.Depth;
     const TParamDecl* params = r.Params.data();
     const int* slotOf = r.ParamSlots.data();
-    StoreValue(frame[slotOf[0]], TScriptValue(self), params[0].Type);
+    StoreValue(frame[slotOf[0]], handle ? TScriptValue::OfHandle(handle) : TScriptValue(self), params[0].Type);
     if (!args.empty()) {
         const TObjectWatch watch = handle ? TObjectWatch(TObjectHandle::FromBits(handle)) : TObjectWatch(self, true);
         for (size_t i = 0, n = args.size(); i < n; ++i) BindFresh(c, frame[slotOf[i + 1]], *args[i], params[i + 1].Type);
@@ -1030,24 +1055,79 @@ struct TUpGuard {
     ~TUpGuard() { C.Up = Saved; }
 };
 
+// The calls that are not plain: a routine declared inside another, var parameters, defaults taken.
+__attribute__((noinline)) TScriptValue OtherCall(TRunContext& c, const TCallScript& n)
+{
+    if (n.Hops < 0) return CallRoutine(c, *n.Routine, n.Args, &n, nullptr);
+    const TFrameLink caller{c.Locals, c.Refs, c.Up};
+    const TUpGuard back{c, c.Up};
+    return CallRoutine(c, *n.Routine, n.Args, &n, StaticLink(caller, n.Hops));
+}
+
+__attribute__((noinline)) bool OtherCallI(TRunContext& c, const TCallScript& n, int64_t& i, TScriptValue& v)
+{
+    if (n.Hops < 0) return CallRoutineI(c, *n.Routine, n.Args, &n, nullptr, i, v);
+    const TFrameLink caller{c.Locals, c.Refs, c.Up};
+    const TUpGuard back{c, c.Up};
+    return CallRoutineI(c, *n.Routine, n.Args, &n, StaticLink(caller, n.Hops), i, v);
+}
+
+// A routine at the top whose parameters are all values, each given: the common call, kept apart from the
+// others so that its own path stays short.
+inline bool PlainCall(const TCallScript& n, const TScriptRoutine& r)
+{
+    return n.Hops < 0 && r.RefCount == 0 && n.Args.size() == r.ParamSlots.size();
+}
+
+__attribute__((noinline)) TScriptValue PlainCallValue(TRunContext& c, const TCallScript& n, const TScriptRoutine& r)
+{
+    TScriptValue result;
+    CallByValue(c, r, n.Args, &n, nullptr, [&](TScriptValue* frame) __attribute__((always_inline)) {
+        if (r.ResultSlot >= 0) result = std::move(frame[r.ResultSlot]);
+    });
+    return result;
+}
+
 }  // namespace
 
 TScriptValue TCallScript::Eval(TRunContext& c) const
 {
     c.Current = this;
-    if (Hops < 0) return CallRoutine(c, *Routine, Args, this, nullptr);
-    const TFrameLink caller{c.Locals, c.Refs, c.Up};
-    const TUpGuard back{c, c.Up};
-    return CallRoutine(c, *Routine, Args, this, StaticLink(caller, Hops));
+    const TScriptRoutine& r = *Routine;
+    if (PlainCall(*this, r)) return PlainCallValue(c, *this, r);
+    if (Hops < 0) return CallRoutine(c, r, Args, this, nullptr);
+    return OtherCall(c, *this);
 }
 
 bool TCallScript::EvalI(TRunContext& c, int64_t& i, TScriptValue& v) const
 {
     c.Current = this;
-    if (Hops < 0) return CallRoutineI(c, *Routine, Args, this, nullptr, i, v);
-    const TFrameLink caller{c.Locals, c.Refs, c.Up};
-    const TUpGuard back{c, c.Up};
-    return CallRoutineI(c, *Routine, Args, this, StaticLink(caller, Hops), i, v);
+    const TScriptRoutine& r = *Routine;
+    if (!PlainCall(*this, r)) [[unlikely]] return OtherCallI(c, *this, i, v);
+    bool isInt = false;
+    CallByValue(c, r, Args, this, nullptr, [&](TScriptValue* frame, bool) __attribute__((always_inline)) {
+        if (const TAssignStmt* a = r.ResultThen) {
+            // The body's assignment of the result, its Integer taken straight: the result's slot is the
+            // frame's, which nothing reads after the assignment.
+            if (r.ResultIf) {
+                c.Current = r.ResultIf;
+                if (!r.ResultIf->Cond->EvalCond(c)) a = r.ResultElse;
+            }
+            c.Current = a;
+            if (a->Value->EvalI(c, i, v)) {
+                isInt = true;
+                return;
+            }
+            a->Target->Assign(c, std::move(v));
+        } else {
+            r.Body->Exec(c);
+        }
+        if (r.ResultSlot < 0) { v = TScriptValue(); return; }
+        TScriptValue& result = frame[r.ResultSlot];
+        if (result.VarType() == varInteger) { i = result.RawInt(); isInt = true; }
+        else v = std::move(result);
+    });
+    return isInt;
 }
 
 TScriptValue TCallIndirect::Eval(TRunContext& c) const
@@ -1543,7 +1623,7 @@ namespace {
 
 // A plain object of a class the script declares (not the script's part of an object of the program's
 // class): its members are reached through its class's own tables.
-inline basic::TBasicObject* PlainScriptObject(TPersistent* obj)
+inline __attribute__((always_inline)) basic::TBasicObject* PlainScriptObject(TPersistent* obj)
 {
     static const TClassInfo* const info = &basic::TBasicObject::StaticClass();
     if (!obj || &obj->ClassType() != info) return nullptr;
@@ -1556,10 +1636,10 @@ inline basic::TBasicObject* PlainScriptObject(TPersistent* obj)
 // property's read before a variable; a property's write before a variable. Whatever those would refuse or
 // treat apart (Private members from outside, abstract methods, the destructor, var parameters, defaults)
 // is left to them.
-const TScriptMemberCache& ScriptMemberOf(TRunContext& c, const TMember& m, const basic::TBasicObject& obj)
+__attribute__((noinline)) const TScriptMemberCache& FindScriptMember(TRunContext& c, const TMember& m,
+                                                                     const basic::TBasicObject& obj)
 {
     TScriptMemberCache& s = m.Script;
-    if (s.Class.get() == obj.Class.get()) return s;
     s = {};
     s.Class = obj.Class;
     const basic::TBasicClass& cls = *obj.Class;
@@ -1583,6 +1663,14 @@ const TScriptMemberCache& ScriptMemberOf(TRunContext& c, const TMember& m, const
     s.Read = !cls.Getters.contains(key);
     s.Write = !cls.Setters.contains(key);
     return s;
+}
+
+inline __attribute__((always_inline)) const TScriptMemberCache& ScriptMemberOf(TRunContext& c, const TMember& m,
+                                                                              const basic::TBasicObject& obj)
+{
+    const TScriptMemberCache& s = m.Script;
+    if (s.Class.get() == obj.Class.get()) [[likely]] return s;
+    return FindScriptMember(c, m, obj);
 }
 
 }  // namespace
@@ -1640,7 +1728,12 @@ bool TMember::EvalI(TRunContext& c, int64_t& i, TScriptValue& v) const
     // A property with a direct getter (L.Count) read straight into v.
     const TatProperty* p = Cache.Prop;
     TPersistent* obj = f.Obj;
-    if (p && (p->IndexCount > 0 || Args.empty()) && HasDirectReader(*p, static_cast<bool>(p->DirectGetter), obj, Args)) {
+    if (p && Args.empty() && p->IndexCount == 0 && obj && p->DirectGetter) {
+        // No index: nothing runs before the getter that could free the object.
+        c.Current = this;
+        const int64_t none[2] = {0, 0};
+        RunNative(c, this, [&] { p->DirectGetter(*obj, none, v); });
+    } else if (p && (p->IndexCount > 0 || Args.empty()) && HasDirectReader(*p, static_cast<bool>(p->DirectGetter), obj, Args)) {
         ReadPropDirect(c, *p, obj, Cache.Class, Args, this, v, [&](const int64_t* ints) { p->DirectGetter(*obj, ints, v); });
     } else {
         // A script object's Integer variable read straight from its place.

@@ -18,6 +18,8 @@ namespace brs::script {
 
 struct TRunContext;
 struct TScriptRoutine;
+struct TAssignStmt;
+struct TIf;
 
 // An array type as declared: each level static (with its bounds) or dynamic (`array of`). Dynamic arrays
 // of variables and results share their elements on assignment (Shared: a write reaches every copy);
@@ -102,33 +104,35 @@ public:
     TSlotStack& operator=(const TSlotStack&) = delete;
     struct TMark {
         size_t Chunk;
-        size_t Top;
+        TScriptValue* Top;
     };
-    TScriptValue* Push(size_t count, TMark& mark)
+    __attribute__((always_inline)) TScriptValue* Push(size_t count, TMark& mark)
     {
         mark = {FChunk, FTop};
-        if (FTop + count >= FLimit) NextChunk(count);   // a chunk holds at most its size less one
-        TScriptValue* frame = &FChunks[FChunk][FTop];
-        FTop += count;
+        // A chunk holds at most its size less one.
+        if (count >= static_cast<size_t>(FLimit - FTop)) [[unlikely]] {
+            NextChunk(count);
+            if (!mark.Top) mark.Top = FTop;   // the first frame: the first chunk's start is where it began
+        }
+        TScriptValue* frame = FTop;
+        FTop = frame + count;
         return frame;
     }
-    void Pop(const TMark& mark, TScriptValue* frame, size_t count)
+    __attribute__((always_inline)) void Pop(const TMark& mark, TScriptValue* frame, size_t count)
     {
         for (size_t i = 0; i < count; ++i) frame[i].Clear();
-        if (FChunk != mark.Chunk) {
-            FChunk = mark.Chunk;
-            FLimit = FSizes.empty() ? 0 : FSizes[FChunk];
-        }
+        if (FChunk != mark.Chunk) [[unlikely]] BackToChunk(mark.Chunk);
         FTop = mark.Top;
     }
 
 private:
     void NextChunk(size_t count);
+    void BackToChunk(size_t chunk);
     std::vector<std::unique_ptr<TScriptValue[]>> FChunks;
     std::vector<size_t> FSizes;
     size_t FChunk = 0;
-    size_t FTop = 0;
-    size_t FLimit = 0;   // the current chunk's size (0 before the first)
+    TScriptValue* FTop = nullptr;     // the next free slot of the current chunk
+    TScriptValue* FLimit = nullptr;   // the current chunk's end (null before the first)
 };
 
 // A script raised an exception object (`raise Exception.Create(...)`); owned by the scripter.
@@ -241,6 +245,12 @@ struct TScriptRoutine {
     std::vector<TSlotInit> LocalInits;
     std::vector<int> ZeroSlots;     // Integer locals (the result included) that start at 0, apart from LocalInits
     std::unique_ptr<TStmt> Body;
+    // A function whose body only sets its result (Result := e, or if c then Result := a else Result := b,
+    // on a result that takes Integers as they come): the assignments, and the if when there is one. A call
+    // in an expression evaluates them straight into the expression.
+    const TIf* ResultIf = nullptr;
+    const TAssignStmt* ResultThen = nullptr;
+    const TAssignStmt* ResultElse = nullptr;
     // Whether a call may give this many arguments (the rest have defaults).
     bool TakesArgs(size_t count) const
     {

@@ -49,6 +49,12 @@ thread_local TMeter Meter;
 class TRunPictures final : public TMemoryAccount {
 public:
     explicit TRunPictures(TRunPictures* outer) : FOuter(outer) {}
+    // An account no picture held at the end of its run, taken up again for the next run on the thread.
+    void Reopen(TRunPictures* outer) noexcept
+    {
+        FOuter = outer;
+        FOpen.store(true, std::memory_order_relaxed);
+    }
     // What the pictures of this run and of the runs around it hold.
     int64_t Total() const noexcept { return Held() + (FOuter ? FOuter->Total() : 0); }
     bool Admit(int64_t bytes) noexcept override
@@ -67,6 +73,21 @@ private:
     TRunPictures* FOuter;
     std::atomic<bool> FOpen{true};
 };
+
+// The account of the last run on the thread whose pictures all went with it: nothing else holds it (no
+// picture charges it any more, none can refund it), so the next run uses it instead of a new one.
+// Constant-initialised (read without a guard on every run); the cleaner, a thread-local with a destructor,
+// is touched once per thread, when the first spare is kept, and releases the spare as the thread ends.
+constinit thread_local TRunPictures* SpareAccount = nullptr;
+constinit thread_local bool SpareCleanerArmed = false;
+struct TSpareCleaner {
+    bool Armed = false;
+    ~TSpareCleaner()
+    {
+        if (SpareAccount) std::exchange(SpareAccount, nullptr)->Release();
+    }
+};
+thread_local TSpareCleaner SpareCleaner;
 
 int64_t BoxBytes(const QString& text) { return static_cast<int64_t>(text.capacity()) * 2 + 48; }
 int64_t BoxBytes(const std::vector<TScriptValue>& items)
@@ -133,8 +154,13 @@ TScriptMemory::TBudget::TBudget(int64_t budget) : FOuter(Meter.Limit), FOuterExh
 {
     if (budget <= 0) return;
     TMeter& m = Meter;
-    m.Limit = std::min(FOuter, m.Held + PictureBytes() + budget);
-    m.Pictures = new TRunPictures(m.Pictures);
+    m.Limit = std::min(FOuter, m.Held + (m.Pictures ? m.Pictures->Total() : 0) + budget);
+    if (TRunPictures* spare = std::exchange(SpareAccount, nullptr)) {
+        spare->Reopen(m.Pictures);
+        m.Pictures = spare;
+    } else {
+        m.Pictures = new TRunPictures(m.Pictures);
+    }
     FPictures = m.Pictures;
     FScope.emplace(m.Pictures);
 }
@@ -149,7 +175,15 @@ TScriptMemory::TBudget::~TBudget()
     auto* pictures = static_cast<TRunPictures*>(FPictures);
     m.Pictures = pictures->Outer();
     pictures->Close();
-    pictures->Release();   // the pictures still held keep it
+    if (pictures->Held() == 0 && pictures->Alone() && !SpareAccount) {
+        if (!SpareCleanerArmed) [[unlikely]] {
+            SpareCleaner.Armed = true;
+            SpareCleanerArmed = true;
+        }
+        SpareAccount = pictures;
+    } else {
+        pictures->Release();   // the pictures still held keep it
+    }
 }
 
 template <class Text>

@@ -65,6 +65,16 @@ public:
     // An integer or float with the given Variant type code (varByte, varDate, varCurrency ...).
     static TScriptValue Typed(int64_t i, TVarType type) noexcept;
     static TScriptValue Typed(double d, TVarType type) noexcept;
+    // An object's value from the bits of its handle (an object no record, alive), as the value of the
+    // object itself holds them: no look-up of the handle by address.
+    static TScriptValue OfHandle(uint64_t bits) noexcept
+    {
+        TScriptValue v;
+        v.FKind = TValueKind::Object;
+        v.FType = varObject;
+        v.FBits = bits;
+        return v;
+    }
     static TScriptValue FromDate(double d) noexcept { return Typed(d, varDate); }
     static TScriptValue FromCurrency(double c) noexcept { return Typed(c, varCurrency); }
     // An array of the elements, indexed from 0.

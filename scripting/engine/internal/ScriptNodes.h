@@ -562,7 +562,7 @@ struct TAssignStmt final : TStmt {
 // value is no Integer (the variable, an operand, or a result past the Integer range) it carries on the
 // general way from where it stands, through the operator nodes' own paths: every operand is evaluated
 // once, in the usual order, and the result and errors are those of the plain assignment.
-struct TSlotUpdateStmt final : TStmt {
+struct TSlotUpdateStmt : TStmt {
     struct TLink {
         const TBinary* Node;       // (what came before) op R
         TBinOp Op;
@@ -577,6 +577,25 @@ struct TSlotUpdateStmt final : TStmt {
 
     TScriptValue& Var(TRunContext& c) const { return Global ? c.Globals[Slot] : c.Locals[Slot]; }
     TFlow Exec(TRunContext& c) const override;
+};
+
+// v := v op x with an operand that is no constant (s := s + F(i)): the one link without the loop.
+template <TBinOp O, bool Global>
+struct TSlotUpdateOne final : TSlotUpdateStmt {
+    TFlow Exec(TRunContext& c) const override
+    {
+        c.Current = this;
+        const TScriptValue& x = Global ? c.Globals[Slot] : c.Locals[Slot];
+        if (x.VarType() != varInteger) [[unlikely]] return TSlotUpdateStmt::Exec(c);
+        const int64_t a = x.RawInt();
+        const TBinary& node = *Links[0].Node;
+        int64_t b, i;
+        TScriptValue v;
+        const bool isInt = node.R->EvalI(c, b, v) ? IntOpT<O>(c, node, a, b, i, v) : node.RightOther(c, a, i, v);
+        if (isInt) Var(c).AssignInt(static_cast<int>(i));
+        else Target->Assign(c, std::move(v));
+        return TFlow::Normal;
+    }
 };
 
 // The update node for target := value when value has its shape on target's slot; null otherwise (target

@@ -39,6 +39,54 @@ TEST(Scripter, MainBlockReadsInputAndReturnsResult)
     EXPECT_TRUE(s.Execute().SameAs(Variant(0)));   // Empty input counts as 0
 }
 
+TEST(Scripter, FunctionsThatOnlySetTheirResultGiveItIntoTheExpression)
+{
+    // Bodies of one result assignment (or an if of two) in every kind of result the expression may meet:
+    // Integers, texts, values past the Integer range, declared types that convert, the result read on
+    // its own right side; and frames deep enough to go on to the slot stack's next chunk and back.
+    const struct {
+        const char* What;
+        const char* Source;
+        const char* Result;
+    } cases[] = {
+        {"an Integer", "function F(n: Integer): Integer;\nbegin\n  Result := n * 2;\nend;\nResult := F(3) + F(4) * 10;", "86"},
+        {"a text", "function S(n: Integer): String;\nbegin\n  Result := 'x' + IntToStr(n);\nend;\nResult := S(4) + S(5);", "x4x5"},
+        {"past the Integer range", "function G(n: Integer): Int64;\nbegin\n  Result := n * 1000000000;\nend;\nResult := G(5) + 1;",
+         "5000000001"},
+        {"a Variant taking a float", "function H(n: Integer): Variant;\nbegin\n  Result := n / 4;\nend;\nResult := H(3) * 2;", "1.5"},
+        {"a Boolean converted", "function B(n: Integer): Boolean;\nbegin\n  Result := n;\nend;\nResult := B(0) or B(2);", "True"},
+        {"an if of two", "function Sign(n: Integer): Integer;\nbegin\n  if n < 0 then Result := -1 else Result := 1;\nend;\n"
+                         "Result := Sign(-5) * 10 + Sign(7);", "-9"},
+        {"an if of two texts", "function T(n: Integer): String;\nbegin\n  if n > 1 then Result := 'many' else Result := 'one';\nend;\n"
+                               "Result := T(1) + T(2);", "onemany"},
+        {"the result read on the right", "function R(n: Integer): Integer;\nbegin\n  Result := Result + n;\nend;\n"
+                                         "Result := R(5) + R(6);", "11"},
+        {"an if without else runs its body", "function P(n: Integer): Integer;\nbegin\n  if n > 0 then Result := n;\nend;\n"
+                                             "Result := P(-3) + P(4);", "4"},
+        {"an update by a call past the Integer range", "function G(n: Integer): Int64;\nbegin\n  Result := n * 1000000000;\nend;\n"
+                                                       "var s: Variant;\nbegin\n  s := 1;\n  s := s + G(5);\n  Result := s;\nend.", "5000000001"},
+        {"an update whose sum leaves the Integer range", "function M: Integer;\nbegin\n  Result := 2147483647;\nend;\n"
+                                                         "var s: Variant;\nbegin\n  s := 1;\n  s := s + M;\n  s := s * M;\n  Result := s;\nend.",
+         "4611686016279904256"},
+        {"deep and back, twice", "function Down(n: Integer): Integer;\nvar a, b: Integer;\nbegin\n"
+                                 "  if n = 0 then Result := 0 else Result := Down(n - 1) + 1;\nend;\n"
+                                 "Result := Down(2000) + Down(2000);", "4000"},
+    };
+    for (const auto& c : cases) {
+        TatPascalScripter s;
+        InstallRuntimeLibraries(s);
+        s.SetSourceText(QString::fromUtf8(c.Source));
+        EXPECT_EQ(QString::fromUtf8(c.Result), s.Execute().ToString()) << c.What;
+    }
+    // An error in the result's expression is where that expression is.
+    TatPascalScripter s;
+    s.SetSourceText(QStringLiteral("function D(n: Integer): Integer;\nbegin\n  if n > 5 then Result := 1 else Result := 10 div n;\nend;\n"
+                                   "Result := D(7) + D(0);"));
+    const EScriptError e = ErrorOf([&] { s.Execute(); });
+    EXPECT_EQ(QStringLiteral("Division by zero"), e.Message());
+    EXPECT_EQ(3, e.Line);
+}
+
 TEST(Scripter, ResultStartsEmptyOnEveryRun)
 {
     TatPascalScripter s;
