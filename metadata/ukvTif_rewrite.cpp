@@ -561,11 +561,11 @@ bool TTif::DirectoriesDifferFrom(QIODevice& Old) const
     return DirectoriesDigest(*read) != DirectoriesDigest(*this);
 }
 
-void TTif::PrepareWrite(QIODevice& Old)
+void TTif::PrepareWrite(QIODevice& Old, bool NameProgram)
 {
     // The program is named as the writer only when the directories change: a write of the IPTC datasets or
     // the XMP packet alone leaves the Software tag as it was.
-    if (FIFDs->Count() > 0 && !HoldsOnlySegmentTags() && DirectoriesDifferFrom(Old)) {
+    if (NameProgram && FIFDs->Count() > 0 && !HoldsOnlySegmentTags() && DirectoriesDifferFrom(Old)) {
         TTifIFD* ifd0 = FIFDs->Items(0);
         TTifTag* software = ifd0->FindTag(305);
         if (!software) {
@@ -622,7 +622,9 @@ bool TTif::Rewrite(QIODevice& Old, QIODevice& New, TTifWriteContext& Context)
         Context.Reason = QStringLiteral("The document has no TIFF directory to write");
         return false;
     }
-    PrepareWrite(Old);
+    // A PNG's EXIF data is the file's own, carried as it is: its Software tag names the program that made the
+    // picture, not the one that wrote the chunk.
+    PrepareWrite(Old, kind != TFileKind::Png);
     if (kind != TFileKind::Tiff) SkipTiffLayout(*this, Context);
     switch (kind) {
     case TFileKind::Jpeg: RewriteJpeg(Old, New, Context); return true;

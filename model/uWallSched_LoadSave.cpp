@@ -347,8 +347,9 @@ void WriteWithMetadata(TTif& Tif, TGraphic* Graphic, const QString& Target, bool
 {
     if (!KeepExif) {
         // The packet's copy of the EXIF data goes with it; EXIF data of every shape goes, also one with a
-        // main directory only.
+        // main directory only, and the source's Software tag (a rewrite of directories names this program).
         Tif.RemoveExif();
+        Tif.RemoveTag(305, TTifIFDTypes{itBase});
         if (const QString note = RemoveCameraXMP(Tif); !note.isEmpty()) Warnings << note;
     }
     if (!KeepIPTC) {

@@ -11,6 +11,7 @@
 // Adding a road or a kind is one row.
 #include "EffectTestSupport.h"
 #include "testing/PeerTool.h"
+#include "testing/SaveMatrixKinds.h"
 
 #include "effects/uEffectProcessor.h"
 #include "effects/uEffectProcessor_batch.h"
@@ -40,116 +41,6 @@
 namespace brs::test {
 namespace {
 
-QByteArray Sha256(const QString& FileName)
-{
-    QFile file(FileName);
-    if (!file.open(QIODevice::ReadOnly)) return {};
-    return QCryptographicHash::hash(file.readAll(), QCryptographicHash::Sha256);
-}
-
-// exiftool's definition of the annotation tag (40000, text in the main directory), written by SetUp, so that
-// it writes and reads the marks as IFD0:AnnotationMarks.
-QString MarksConfig;
-
-QStringList WithMarksConfig(const QStringList& Arguments)
-{
-    return MarksConfig.isEmpty() ? Arguments : QStringList{"-config", MarksConfig} + Arguments;
-}
-
-QJsonObject Tags(const QString& File)
-{
-    const QJsonArray all = QJsonDocument::fromJson(Exiftool(WithMarksConfig({"-j", "-G1", "-n", "-a", File}))).array();
-    return all.isEmpty() ? QJsonObject() : all.first().toObject();
-}
-
-// ---- The kinds of files ----------------------------------------------------------------------------------------
-
-struct TKind {
-    const char* Name;          // the file's name (its extension chooses the format)
-    QStringList Make;          // ImageMagick's arguments before the name
-    QStringList Tags;          // exiftool's assignments after it
-    QStringList Kept;          // exiftool keys ("Group:Name") a save keeps where the target holds them
-    const char* Lost;          // what a save of one 8-bit picture loses ("" when nothing)
-    const char* LostOutsideTiff = "";  // what a save into another format loses besides
-    std::function<QByteArray()> Bytes = nullptr;  // the file made by hand (then Make is not used)
-    // What happens to the file once the record has read its picture: 'd' it is deleted, 't' cut to half its
-    // size. The edits, copies and removals read the file when they run, so their cells do not apply.
-    char Damage = 0;
-};
-
-// A TIFF of 8 x 6 RGB pixels in one strip whose XMP (tag 700, BYTE) has an odd length and lies at an odd
-// offset, as some writers leave it: little-endian, the directory's entries in tag order.
-QByteArray OddXmpTiff()
-{
-    QByteArray xmp = QByteArrayLiteral(
-        "<?xpacket begin=\"\" id=\"W5M0MpCehiHzreSzNTczkc9d\"?><x:xmpmeta xmlns:x=\"adobe:ns:meta/\"><rdf:RDF "
-        "xmlns:rdf=\"http://www.w3.org/1999/02/22-rdf-syntax-ns#\"><rdf:Description rdf:about=\"\" "
-        "xmlns:dc=\"http://purl.org/dc/elements/1.1/\"><dc:title><rdf:Alt><rdf:li xml:lang=\"x-default\">Odd</rdf:li>"
-        "</rdf:Alt></dc:title></rdf:Description></rdf:RDF></x:xmpmeta><?xpacket end=\"w\"?>");
-    if (xmp.size() % 2 == 0) xmp.append(' ');
-    const int entries = 10, bitsAt = 8 + 2 + entries * 12 + 4, xmpAt = bitsAt + 6 + 1, stripAt = xmpAt + int(xmp.size());
-    const int strip = 8 * 6 * 3;
-    QByteArray bytes("II*\0\x08\0\0\0", 8);
-    const auto put16 = [&](int V) { bytes.append(char(V & 0xff)).append(char((V >> 8) & 0xff)); };
-    const auto put32 = [&](int V) { put16(V & 0xffff), put16((V >> 16) & 0xffff); };
-    const auto entry = [&](int Tag, int Type, int Count, int Value) {
-        put16(Tag), put16(Type), put32(Count);
-        if (Type == 3 && Count == 1) put16(Value), put16(0);
-        else put32(Value);
-    };
-    put16(entries);
-    entry(256, 3, 1, 8), entry(257, 3, 1, 6), entry(258, 3, 3, bitsAt), entry(259, 3, 1, 1), entry(262, 3, 1, 2);
-    entry(273, 4, 1, stripAt), entry(277, 3, 1, 3), entry(278, 3, 1, 6), entry(279, 4, 1, strip), entry(700, 1, int(xmp.size()), xmpAt);
-    put32(0);
-    put16(8), put16(8), put16(8);
-    bytes.append('\0');  // the packet starts at an odd offset
-    bytes.append(xmp);
-    for (int i = 0; i < strip; ++i) bytes.append(char(i % 3 == 0 ? 0xc0 : 0x20));
-    return bytes;
-}
-
-const QString AdobeRgb = QStringLiteral("/usr/share/color/icc/compatibleWithAdobeRGB1998.icc");
-const QStringList Landscape = {"-size", "64x48", "xc:red", "-fill", "blue", "-draw", "rectangle 0,0 15,11", "-depth", "8"};
-
-QList<TKind> Kinds()
-{
-    return {
-        {"camera.jpg", Landscape + QStringList{"-profile", AdobeRgb},
-         {"-Make=Velkin", "-Model=V1", "-ExifIFD:DateTimeOriginal=2021:02:03 04:05:06", "-ExifIFD:ExposureTime=0.01",
-          "-GPSLatitude=47.5", "-GPSLatitudeRef=N", "-GPSLongitude=8.5", "-GPSLongitudeRef=E", "-IPTC:Keywords=harbour",
-          "-XMP-dc:Title=Harbour", "-ThumbnailImage<=@THUMB@"},
-         {"IFD0:Make", "IFD0:Model", "ExifIFD:DateTimeOriginal", "ExifIFD:ExposureTime", "GPS:GPSLatitude",
-          "GPS:GPSLongitude", "IPTC:Keywords", "XMP-dc:Title", "ICC-header:ProfileDescription"},
-         ""},
-        {"main.jpg", Landscape, {"-all=", "-IFD0:Artist=Ann", "-IFD0:Copyright=(c) Ann", "-IFD0:Make=Velkin"},
-         {"IFD0:Artist", "IFD0:Copyright", "IFD0:Make"}, ""},
-        {"xmponly.jpg", Landscape, {"-all=", "-XMP-dc:Title=Only", "-XMP-dc:Creator=Ann"}, {"XMP-dc:Title", "XMP-dc:Creator"}, ""},
-        {"iptconly.jpg", Landscape, {"-all=", "-IPTC:Keywords=quay", "-IPTC:City=Bern"}, {"IPTC:Keywords", "IPTC:City"}, ""},
-        {"turned6.jpg", Landscape, {"-all=", "-IFD0:Orientation=6", "-ExifIFD:ExposureTime=0.01"}, {"ExifIFD:ExposureTime"}, ""},
-        {"turned8.jpg", Landscape, {"-all=", "-IFD0:Orientation=8", "-IFD0:Artist=Ann"}, {"IFD0:Artist"}, ""},
-        {"pages.tif", {"-size", "32x24", "xc:red", "xc:green", "xc:blue", "-depth", "8"},
-         {"-IFD0:ModifyDate=2020:01:02 03:04:05", "-IFD0:Artist=Ann", "-XMP-dc:Title=Pages"}, {}, "3 pages"},
-        {"deep.tif", {"-size", "32x24", "gradient:red-blue", "-depth", "16"}, {"-IFD0:Orientation=6", "-IFD0:Artist=Ann"},
-         {}, "16-bit samples"},
-        {"deep.png", {"-size", "32x24", "gradient:red-blue", "-depth", "16"}, {}, {}, "16-bit samples"},
-        {"alpha.png", {"-size", "32x24", "gradient:rgba(255,0,0,0.2)-rgba(0,0,255,0.9)", "-depth", "8"}, {}, {}, "transparency"},
-        {"frames.gif", {"-size", "32x24", "xc:red", "xc:green", "xc:blue"}, {}, {}, "3 frames"},
-        {"marks.tif", {"-size", "32x24", "xc:red", "-depth", "8"}, {"-IFD0:AnnotationMarks=Line 2 2 20 14; Text 4 4 Pier", "-IFD0:Artist=Ann"},
-         {"IFD0:AnnotationMarks", "IFD0:Artist"}, "", "annotation marks"},
-        {"oddxmp.tif", {}, {}, {"XMP-dc:Title"}, "", "", &OddXmpTiff},
-        {"gone.jpg", Landscape, {"-all=", "-IFD0:Artist=Ann", "-ExifIFD:ExposureTime=0.01"}, {"IFD0:Artist", "ExifIFD:ExposureTime"},
-         "", "", nullptr, 'd'},
-        {"cut.jpg", Landscape, {"-all=", "-IFD0:Artist=Ann", "-ExifIFD:ExposureTime=0.01"}, {"IFD0:Artist", "ExifIFD:ExposureTime"},
-         "", "", nullptr, 't'},
-        {"camera.png", Landscape + QStringList{"-profile", AdobeRgb, "-define", "png:color-type=2"},
-         {"-IFD0:Make=Velkin", "-IFD0:Artist=Ann", "-ExifIFD:DateTimeOriginal=2021:02:03 04:05:06",
-          "-GPS:GPSLatitude=47.5", "-GPS:GPSLatitudeRef=N", "-XMP-dc:Title=Harbour", "-XMP-dc:Creator=Ann"},
-         {"IFD0:Make", "IFD0:Artist", "ExifIFD:DateTimeOriginal", "GPS:GPSLatitude", "XMP-dc:Title", "XMP-dc:Creator",
-          "ICC-header:ProfileDescription"},
-         ""},
-    };
-}
-
 // ---- The roads ---------------------------------------------------------------------------------------------------
 
 struct TRoad {
@@ -167,6 +58,8 @@ struct TRoad {
     // tags before; an in-place edit that changes nothing writes nothing. None: a copy, which writes and changes
     // nothing.
     std::function<QJsonObject(const QJsonObject&)> Changes = nullptr;
+    // What the edit writes as the Software tag.
+    TSoftware Software = TSoftware::Kept;
     // What else the edit may add, which this table does not assert (empty: nothing).
     const char* Adds = "";
     // The save is the viewer's Save Changes (over the file, the windows' question asked before a loss).
@@ -175,14 +68,6 @@ struct TRoad {
     QStringList Exiv2Keys = {};
     const char* Exiv2Value = "";
 };
-
-bool HasTag(const TKind& Kind, QLatin1StringView Assignment)
-{
-    return std::any_of(Kind.Tags.begin(), Kind.Tags.end(), [&](const QString& T) { return T.startsWith(Assignment); });
-}
-
-bool IsPng(const TKind& Kind) { return QString::fromLatin1(Kind.Name).endsWith(u".png"); }
-bool IsGif(const TKind& Kind) { return QString::fromLatin1(Kind.Name).endsWith(u".gif"); }
 
 // The Exif window edits the metadata of JPEG and TIFF files in place; its rows are not editable for the others.
 // A cell whose file lacks the tag the command edits (no such row) asserts that nothing is written.
@@ -292,6 +177,7 @@ const struct {
     {"IFD0:Copyright", "XMP-dc:Rights", true},
     {"IFD0:Copyright", "XMP-tiff:Copyright", false},
     {"IFD0:Make", "XMP-tiff:Make", false},
+    {"IFD0:Software", "XMP-tiff:Software", false},
     {"IFD0:Orientation", "XMP-tiff:Orientation", false},
     {"IFD0:WhitePoint", "XMP-tiff:WhitePoint", false, true},
     {"IFD0:PrimaryChromaticities", "XMP-tiff:PrimaryChromaticities", false, true},
@@ -329,12 +215,6 @@ QJsonObject AppliedTitle(const QJsonObject& Before)
     return changes;
 }
 
-// The exiftool groups of EXIF data, which a save with EXIF not kept leaves out.
-bool IsExifKey(const QString& Key)
-{
-    return Key.startsWith(u"IFD0:") || Key.startsWith(u"ExifIFD:") || Key.startsWith(u"GPS:") || Key.startsWith(u"IFD1:");
-}
-
 QString TargetOf(const TRoad& Road, const QString& Source)
 {
     if (!*Road.Target) return Source;
@@ -348,7 +228,7 @@ QString GifWritesNoMetadata(const TKind& K)
 
 const TRoad Roads[] = {
     {"a pixel step saved over the file", "", true, &GifWritesNoMetadata},
-    {"the viewer's Save Changes after a pixel step", "", true, &GifWritesNoMetadata, true, false, nullptr, nullptr, "", true},
+    {"the viewer's Save Changes after a pixel step", "", true, &GifWritesNoMetadata, true, false, nullptr, nullptr, TSoftware::Kept, "", true},
     {"Convert to JPEG", "jpg", true, [](const TKind&) { return QString(); }},
     {"Convert to TIFF", "tif", true, [](const TKind&) { return QString(); }},
     {"Convert to PNG", "png", true, [](const TKind&) { return QString(); }},
@@ -365,13 +245,13 @@ const TRoad Roads[] = {
          Item.UpdateExifRotationOrientation(true, false, 90);
          return QString();
      },
-     &QuarterTurned},
+     &QuarterTurned, TSoftware::Rewrite},
     {"the classify manager's date (Exif window, date rows)", "", false, &InPlaceMetadata, true, false,
      [](TImageItem& Item) {
          Item.WriteExifDateTime(QDateTimeToDateTime(QDateTime::fromString(NewDate, QStringLiteral("yyyy:MM:dd HH:mm:ss"))));
          return QString();
      },
-     &Redated},
+     &Redated, TSoftware::Rewrite},
     {"a Redate step in place (the collection viewer's Redate)", "", false, &InPlaceMetadata, true, false,
      [](TImageItem& Item) {
          TOwnedPtr<TRedateSettings> settings(NewObject<TRedateSettings>(nullptr));
@@ -385,7 +265,7 @@ const TRoad Roads[] = {
          }
          return QString();
      },
-     &RedatedOneDayLater},
+     &RedatedOneDayLater, TSoftware::Rewrite},
     {"the batch copying with a rename step", "", false, [](const TKind&) { return QString(); }, true, false,
      [](TImageItem& Item) {
          return RunBatch(Item, {efRename}, [](TBatchEffectProcessor& Batch) {
@@ -402,12 +282,12 @@ const TRoad Roads[] = {
              Item, {efRedate}, [](TBatchEffectProcessor& Batch) { RedateOneDayLater(*Batch.Effects()->Items(0)->RedateSettings()); },
              Item.FileName.endsWith(u".png") && Item.HasExif());
      },
-     &RedatedOneDayLater},
+     &RedatedOneDayLater, TSoftware::Rewrite},
     {"the image properties' Apply (a title typed)", "", false,
      [](const TKind& K) {
          return IsPng(K) || IsGif(K) ? QStringLiteral("the packet goes to a side file: the file is left as it is") : QString();
      },
-     true, false, &ApplyTitle, &AppliedTitle, "", false, {"Xmp.dc.title", "Iptc.Application2.ObjectName", "Exif.Image.XPTitle"},
+     true, false, &ApplyTitle, &AppliedTitle, TSoftware::Rewrite, "", false, {"Xmp.dc.title", "Iptc.Application2.ObjectName", "Exif.Image.XPTitle"},
      "Quay"},
 };
 
@@ -419,37 +299,13 @@ protected:
         RegisterModelGraphicFormats();
         // The XMP definitions the image properties read their packet with.
         if (FOwnXMPUnit) InitializeXMPUnit(Path(QStringLiteral("xmpdata")), Path(QStringLiteral("xmpinstalled")));
-        MarksConfig = Path(QStringLiteral("marks.config"));
-        QFile config(MarksConfig);
-        ASSERT_TRUE(config.open(QIODevice::WriteOnly));
-        config.write("%Image::ExifTool::UserDefined = ('Image::ExifTool::Exif::Main' => {\n"
-                     "    0x9c40 => { Name => 'AnnotationMarks', Writable => 'string', WriteGroup => 'IFD0' },\n});\n1;\n");
+        WriteMarksConfig(QFileInfo(Path(QStringLiteral("marks.config"))).path());
     }
     void TearDown() override
     {
         if (FOwnXMPUnit) FinalizeXMPUnit();
         DeleteFromRegistry(QString(), QStringLiteral("AutoRotateOnOpen"));
         EffectTest::TearDown();
-    }
-
-    QString MakeKind(const TKind& Kind, const QString& Folder)
-    {
-        QDir().mkpath(Folder + "/out");
-        const QString file = Folder + "/" + Kind.Name;
-        if (Kind.Bytes) {
-            QFile out(file);
-            EXPECT_TRUE(out.open(QIODevice::WriteOnly) && out.write(Kind.Bytes()) > 0);
-        } else {
-            RunPeerTool(QStringLiteral("convert"), QStringList(Kind.Make) << file);
-        }
-        if (!Kind.Tags.isEmpty()) {
-            const QString thumb = Folder + "/thumb.jpg";
-            RunPeerTool(QStringLiteral("convert"), {"-size", "32x24", "xc:gray60", thumb});
-            QStringList tags = Kind.Tags;
-            tags.replaceInStrings(QStringLiteral("@THUMB@"), thumb);
-            Exiftool(WithMarksConfig(QStringList{"-q", "-overwrite_original", "-n"} + tags + QStringList{file}));
-        }
-        return file;
     }
 
     const bool FOwnXMPUnit = XMPModel == nullptr;
@@ -482,113 +338,23 @@ void SaveMatrix::RunRemoval(const TKind& Kind, const QString& Source, const QJso
     RunPeerTool(QStringLiteral("pngcheck"), {Source});
 }
 
-// Each picture of the file (pages, frames) as identify reads it: its pixels' signature, size and depth.
-QStringList Pictures(const QString& File)
-{
-    return PeerToolText(QStringLiteral("identify"), {"-format", "%# %wx%h %z\n", File}).split('\n', Qt::SkipEmptyParts);
-}
-
-// Properties a rewrite may move or the file system gives: where the file's parts lie, its own dates and name.
-bool Layout(const QString& Key)
-{
-    if (Key == u"SourceFile") return true;
-    for (const char* group : {"System:", "File:", "ExifTool:", "Composite:"})
-        if (Key.startsWith(QLatin1String(group))) return true;
-    return Key.endsWith(u"Offset") || Key.endsWith(u"Offsets");
-}
-
-// What every write of the program states about itself, which a road may set: its name as the EXIF Software, and
-// the packet's toolkit (each XMP writer gives its own or none).
-bool ProgramStamp(const QString& Key, const QJsonValue& After)
-{
-    if (Key == u"IFD0:Software") return After.isUndefined() || After.toString().startsWith(u"Brisval");
-    // The packet's and the IPTC datasets' record of the program that wrote them.
-    if (Key == u"XMP-xmp:CreatorTool" || Key == u"IPTC:OriginatingProgram") return After.toString().startsWith(u"Brisval");
-    return Key == u"IPTC:ProgramVersion" && !After.toString().isEmpty();
-}
-
-std::string Text(const QJsonValue& Value)
-{
-    return Value.isUndefined() ? std::string("(none)") : QJsonDocument(QJsonArray{Value}).toJson(QJsonDocument::Compact).toStdString();
-}
-
-// An edit in place: the file is written once, through the save path, and reads back as it was apart from the
-// properties the edit changes; every picture in it is the same. Where the command has nothing to edit, nothing
-// is written.
+// An edit in place or a copy, run on the record and checked by CheckEdit.
 void SaveMatrix::RunEdit(const TRoad& Road, const QString& Source, const QJsonObject& Before, const QString& Skip)
 {
-    const QByteArray original = Sha256(Source);
-    const QStringList pictures = Pictures(Source);
-    QStringList recorded;
-    const TImageWriteRecorder old = SetImageWriteRecorder([&](const TImageWrite& Write) { recorded << Write.Target; });
-    QString target;
+    TEditCheck check{Source, QString(), Before, Sha256(Source), Pictures(Source)};
+    const TImageWriteRecorder old = SetImageWriteRecorder([&](const TImageWrite& Write) { check.Recorded << Write.Target; });
     {
         auto item = RecordFor(Source);
-        target = Road.Edit(*item);
+        check.Target = Road.Edit(*item);
     }
     SetImageWriteRecorder(old);
-    const bool copy = !target.isEmpty();
-    if (!copy) target = Source;
-    // A copy whose edit does not apply is asserted as a copy.
-    const QJsonObject changes = Road.Changes && (!copy || Skip.isEmpty()) ? Road.Changes(Before) : QJsonObject();
-    if ((!copy && !Skip.isEmpty()) || (!copy && changes.isEmpty())) {
-        EXPECT_EQ(recorded, QStringList());
-        EXPECT_EQ(Sha256(Source), original) << "the file was written";
-        return;
-    }
-    if (copy) {
-        EXPECT_EQ(Sha256(Source), original) << "the source was changed";
-        EXPECT_FALSE(recorded.isEmpty());
-        EXPECT_EQ(recorded.filter(target).size(), recorded.size()) << recorded.join('\n').toStdString();
-        // A copy that changes nothing is the file's bytes.
-        if (changes.isEmpty()) EXPECT_EQ(Sha256(target), original) << "the copy differs from its file";
-    } else {
-        EXPECT_EQ(recorded, QStringList{Source});
-    }
-    FEdited << QString::fromLatin1(Road.Name) + " x " + QFileInfo(Source).fileName();
-    const QJsonObject after = Tags(target);
-    for (auto it = changes.begin(); it != changes.end(); ++it)
-        if (it.value().isNull())  // any value
-            EXPECT_TRUE(after.contains(it.key())) << it.key().toStdString();
-        else
-            EXPECT_EQ(Text(after.value(it.key())), Text(it.value())) << it.key().toStdString();
-    for (auto it = Before.begin(); it != Before.end(); ++it)
-        if (!Layout(it.key()) && !changes.contains(it.key()) && !ProgramStamp(it.key(), after.value(it.key())))
-            EXPECT_EQ(Text(after.value(it.key())), Text(it.value())) << it.key().toStdString() << " changed";
-    for (auto it = after.begin(); it != after.end(); ++it)
-        if (!*Road.Adds && !Layout(it.key()) && !changes.contains(it.key()) && !Before.contains(it.key()) &&
-            !ProgramStamp(it.key(), it.value()))
-            ADD_FAILURE() << it.key().toStdString() << " was added: " << Text(it.value());
-    if (!Road.Exiv2Keys.isEmpty()) {
-        QHash<QString, QString> read;
-        for (const QString& line : PeerToolText(QStringLiteral("exiv2"), {"-pa", target}).split('\n'))
-            read.insert(line.section(' ', 0, 0), line.section(QRegularExpression(QStringLiteral("\\s+")), 3));
-        for (const QString& key : Road.Exiv2Keys)
-            EXPECT_TRUE(read.value(key).endsWith(QLatin1String(Road.Exiv2Value))) << "exiv2 reads " << key.toStdString() << " as "
-                                                                                  << read.value(key, "(none)").toStdString();
-    }
-    // A block of metadata the file did not hold (EXIF, IPTC, XMP) is written only by an edit of it.
-    const auto groupOf = [](const QString& Key) {
-        const QString group = Key.section(':', 0, 0);
-        return group.startsWith(u"XMP-") ? QStringLiteral("XMP") : group;
-    };
-    QSet<QString> held, edited;
-    for (const QString& key : Before.keys()) held.insert(groupOf(key));
-    for (const QString& key : changes.keys()) edited.insert(groupOf(key));
-    for (const QString& key : after.keys())
-        if (!Layout(key) && !held.contains(groupOf(key)) && !edited.contains(groupOf(key)))
-            ADD_FAILURE() << "a new " << groupOf(key).toStdString() << " block was written: " << key.toStdString();
-    EXPECT_EQ(Pictures(target), pictures) << "a picture changed";
-}
-
-// The size the file shows its picture at: the stored size of its first picture (identify) turned by its
-// orientation tag.
-QSize ShownSize(const QString& File, const QJsonObject& Tags)
-{
-    const QStringList size = PeerToolText(QStringLiteral("identify"), {"-format", "%w %h", File + "[0]"}).split(' ');
-    const int orientation = Tags.value("IFD0:Orientation").toInt(1);
-    const int w = size.value(0).toInt(), h = size.value(1).toInt();
-    return orientation >= 5 && orientation <= 8 ? QSize(h, w) : QSize(w, h);
+    check.Applies = Skip.isEmpty();
+    if (Road.Changes) check.Changes = Road.Changes(Before);
+    check.Adds = Road.Adds;
+    check.Software = Road.Software;
+    check.Exiv2Keys = Road.Exiv2Keys;
+    check.Exiv2Value = Road.Exiv2Value;
+    if (CheckEdit(check)) FEdited << QString::fromLatin1(Road.Name) + " x " + QFileInfo(Source).fileName();
 }
 
 void SaveMatrix::RunCell(const TRoad& Road, const TKind& Kind, const QString& Folder)
@@ -665,53 +431,8 @@ void SaveMatrix::RunCell(const TRoad& Road, const TKind& Kind, const QString& Fo
             return;
         }
         EXPECT_NE(Sha256(source), original) << "nothing was written";
-    } else if (inPlace && !lost.isEmpty()) {
-        EXPECT_FALSE(written);
-        EXPECT_EQ(error, QFileInfo(source).fileName() + " holds " + lost +
-                             ", which saving the result over it would lose. It is left as it is.");
-        EXPECT_EQ(Sha256(source), original) << "the source was changed";
-        return;
     }
-    ASSERT_TRUE(written) << error.toStdString();
-    if (!inPlace) {
-        EXPECT_EQ(Sha256(source), damaged) << "the source was changed";
-        if (!lost.isEmpty())
-            EXPECT_TRUE(item->SaveWarnings().contains(QFileInfo(source).fileName() + " holds " + lost + ", which " +
-                                                      QFileInfo(target).fileName() + " does not keep"))
-                << item->SaveWarnings().join('\n').toStdString();
-    }
-
-    const QJsonObject after = Tags(target);
-    // The picture shows as the source showed it (pixels turned upright carry Orientation 1).
-    EXPECT_EQ(ShownSize(target, after), shown);
-    if (!skip.isEmpty()) return;  // the cell's remaining properties, as the road's row says
-    // A PNG holds EXIF data and XMP in chunks of their own, and no IPTC datasets: a line says they were left out.
-    const bool png = QString(Road.Target) == u"png";
-    bool iptcLeftOut = false;
-    for (const QString& key : Kind.Kept) {
-        if (png && key.startsWith(u"IPTC:")) {
-            EXPECT_FALSE(after.contains(key)) << key.toStdString();
-            iptcLeftOut = true;
-        } else if (key == u"IFD0:AnnotationMarks" && !tiffTarget) {
-            EXPECT_FALSE(after.contains(key)) << "the marks went into " << QFileInfo(target).fileName().toStdString();
-        } else if (!Road.KeepExif && IsExifKey(key)) {
-            EXPECT_FALSE(after.contains(key)) << key.toStdString() << " was kept";
-        } else {
-            EXPECT_EQ(after.value(key), before.value(key)) << key.toStdString();
-        }
-    }
-    if (iptcLeftOut)
-        EXPECT_TRUE(item->SaveWarnings().join('\n').contains(QStringLiteral("Can not write IPTC to this file type .png")))
-            << item->SaveWarnings().join('\n').toStdString();
-    if (png) {
-        RunPeerTool(QStringLiteral("pngcheck"), {target});
-        // No thumbnail of the picture before the save.
-        EXPECT_FALSE(after.contains(QStringLiteral("IFD1:ThumbnailOffset")));
-    }
-    // One picture of at most 8 bits is what every road writes.
-    const QStringList frames = PeerToolText(QStringLiteral("identify"), {"-format", "%z\n", target}).split('\n');
-    EXPECT_EQ(frames.size(), 1);
-    EXPECT_EQ(frames.value(0).toInt(), 8);
+    CheckPictureSave({Kind, source, target, before, damaged, shown, Road.KeepExif, written, error, item->SaveWarnings(), skip});
 }
 
 TEST_F(SaveMatrix, EveryRoadAgainstEveryKindOfFile)

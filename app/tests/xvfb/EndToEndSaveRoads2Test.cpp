@@ -1,7 +1,10 @@
-// The image properties dialog's OK as a user reaches it, over a file that holds more than one picture: a
-// folder with a 3-page TIFF added with "Add Folder", the file clicked, Alt+Enter, its title typed on the first
-// page and OK. The title is written into the file, its three pages stay as they were (identify), and no
-// question comes up: a rewrite of the metadata loses nothing the save-loss question asks about.
+// The window roads that write an image file, as a user reaches them. The image properties dialog's OK over a
+// file that holds more than one picture: a folder with a 3-page TIFF added with "Add Folder", the file
+// clicked, Alt+Enter, its title typed on the first page and OK; the title is written into the file, its three
+// pages stay as they were (identify), and no question comes up. The classify manager's Exif window (Ctrl+M,
+// then its tool bar's "Exif"): a double click on the Orientation row turns the stored orientation by a quarter, one on the
+// original date's row sets the date chosen in the date dialog; exiftool reads the file back with that one
+// change and the program named as the writer of its main directory.
 #include "EndToEndDriver.h"
 #include "PropertiesDialogDriver.h"
 
@@ -13,27 +16,76 @@
 #include "metadata/uMacroParser.h"
 #include "model/uWallSched_Collections.h"
 #include "model/uWallSched_ImageItem.h"
+#include "setup/uPublic.h"
+#include "shell/classify/dialogExif.h"
+#include "shell/classify/dialogSelectDate.h"
+#include "shell/classify/formClassifyManager.h"
+#include "shell/classify/ufClassifyManager.h"
+#include "shell/classify/ufExif.h"
 #include "shell/dialogImportFolder.h"
 #include "shell/ufBatchProcessor.h"
 #include "shell/ufCollectionViewer.h"
 #include "testing/PeerTool.h"
 
 #include <QCheckBox>
+#include <QDateEdit>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QTimeEdit>
+#include <QTreeWidget>
 #include <QScopeGuard>
 #include <QTabBar>
 #include <QTabWidget>
 #include <QTemporaryDir>
 #include <QToolBar>
 
+#include <optional>
+
 namespace brs::test::e2e {
 namespace {
 
+// The file's tags as exiftool reads them (-G1 -n), by "Group:Name".
+QJsonObject ExiftoolTags(const QString& File)
+{
+    const QJsonArray all =
+        QJsonDocument::fromJson(RunPeerTool(QStringLiteral("exiftool"), {"-j", "-G1", "-n", File})).array();
+    return all.isEmpty() ? QJsonObject() : all.first().toObject();
+}
+
 class EndToEndSaveRoads2 : public TProgramSuite {
 protected:
+    void TearDown() override
+    {
+        // A case that stopped half-way leaves the catalogue on over its scratch folder: the next starts without.
+        if (Program->Window->actUseCatalog->isChecked())
+            Click(Frame()->ToolBar1->widgetForAction(Program->Window->actUseCatalog));
+        Viewer()->CurrentCollection = nullptr;
+        Frame()->Batch()->Collection()->Items()->Clear();
+        Viewer()->Refresh();
+        TModalAnswers answers;
+        answers.ExpectMessage(QStringLiteral("There are still unsaved changes in the current batch"), mbNo);
+        if (Frame()->actNewBatch->isEnabled()) Click(Frame()->ToolBar1->widgetForAction(Frame()->actNewBatch));
+        QTest::qWait(300);
+        Catalogue.reset();
+    }
     static TfraBatchProcessor* Frame() { return Program->Window->fraBatchProcessor1; }
     static TfraCollectionViewer* Viewer() { return Frame()->fraCollectionViewer1; }
 
+    // The catalogue in a folder of the case's own while the scope lasts.
+    class TCatalogueFolder {
+    public:
+        explicit TCatalogueFolder(const QString& Folder) : FSaved(CatalogDir) { CatalogDir = Folder; }
+        ~TCatalogueFolder() { CatalogDir = FSaved; }
+        TCatalogueFolder(const TCatalogueFolder&) = delete;
+        TCatalogueFolder& operator=(const TCatalogueFolder&) = delete;
+
+    private:
+        QString FSaved;
+    };
+
     QTemporaryDir Scratch;
+    std::optional<TCatalogueFolder> Catalogue;
 };
 
 TEST_F(EndToEndSaveRoads2, OkInThePropertiesDialogOverAThreePageTiffWritesTheTitleAndKeepsThePagesWithoutAQuestion)
@@ -95,6 +147,121 @@ TEST_F(EndToEndSaveRoads2, OkInThePropertiesDialogOverAThreePageTiffWritesTheTit
     EXPECT_EQ(PeerToolText(QStringLiteral("exiftool"), {"-s3", "-XMP-dc:Title", file}), QStringLiteral("Scan of the harbour"));
     EXPECT_EQ(PeerToolText(QStringLiteral("exiftool"), {"-s3", "-IFD0:Artist", file}), QStringLiteral("Ann"));
     EXPECT_EQ(PeerToolText(QStringLiteral("identify"), {"-format", "%# %wx%h %z\\n", file}), pages) << "a page changed";
+}
+
+// The classify manager's Exif window over a catalogued photo, by the keys and the mouse: Ctrl+M opens the
+// manager on the photo clicked, its tool bar's "Exif" the Exif window, and a double click on a row edits it. Each row of the
+// table is one road: what the double click brings up is answered, and exiftool reads back the one change.
+TEST_F(EndToEndSaveRoads2, TheClassifyManagersQuarterTurnAndDateWriteTheirTagAlone)
+{
+    const struct {
+        const char* Road;
+        const char* Row;      // the Exif window's row double-clicked
+        bool DateDialog;      // the date dialog comes up (answered 2021-06-07 08:09:10)
+        QMap<QString, QVariant> Changed;  // exiftool's keys with the values they then hold
+    } roads[] = {
+        {"quarter turn", "Orientation", false, {{"IFD0:Orientation", 1}}},
+        {"date", "Date Time Original", true,
+         {{"IFD0:ModifyDate", "2021:06:07 08:09:10"}, {"ExifIFD:DateTimeOriginal", "2021:06:07 08:09:10"}}},
+    };
+    // One photo for each road, in one folder added with "Add Folder" while the catalogue is on.
+    const QString folder = Scratch.filePath(QStringLiteral("Quay"));
+    QDir().mkpath(folder);
+    QStringList photos;
+    for (int n = 1; n <= int(std::size(roads)); ++n) {
+        photos << folder + QStringLiteral("/IMG_000%1.JPG").arg(n);
+        RunPeerTool(QStringLiteral("convert"), {"-size", "320x240", "gradient:teal-gold", photos.last()});
+        RunPeerTool(QStringLiteral("exiftool"),
+                    {"-q", "-overwrite_original", "-Make=Velkin", "-Model=Cam 7", "-IFD0:Software=Velkin Firmware 1.2",
+                     "-IFD0:Orientation#=6", "-IFD0:ModifyDate=2020:01:02 03:04:05",
+                     "-ExifIFD:DateTimeOriginal=2020:01:02 03:04:05", "-ExifIFD:ExposureTime=0.01", "-IFD0:Artist=Ann",
+                     photos.last()});
+    }
+    ASSERT_FALSE(HasFailure());
+    Catalogue.emplace(Scratch.filePath(QStringLiteral("catalog")));
+    Click(Frame()->ToolBar1->widgetForAction(Program->Window->actUseCatalog));
+    ASSERT_TRUE(Program->Window->actUseCatalog->isChecked());
+    AddFolderAndOpenIt(Frame(), folder);
+    ASSERT_FALSE(HasFailure());
+    QAbstractItemView* view = Viewer()->ActiveView();
+    ASSERT_TRUE(WaitFor([&] { return view->model()->rowCount() >= 1 + int(std::size(roads)); }, 5000));
+    QTest::qWait(1000);  // the catalogue's own reading of the new photos done
+    int n = 0;
+    for (const auto& road : roads) {
+        SCOPED_TRACE(road.Road);
+        const QString photo = photos.value(n++);
+        const QJsonObject before = ExiftoolTags(photo);
+        // The photo's tile clicked (after the way up, in the order of the names).
+        const QModelIndex tile = view->model()->index(n, 0);
+        QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, view->visualRect(tile).center());
+        ASSERT_TRUE(WaitFor([&] { return Viewer()->FocusedImage() && QString(Viewer()->FocusedImage()->FileName) == photo; }, 5000));
+        ASSERT_TRUE(WaitFor([] { return Viewer()->MarkedCount() == 1; }, 5000));
+        ASSERT_TRUE(WaitFor([] { return Viewer()->Action(QStringLiteral("actClassifySelected"))->isEnabled(); }, 5000));
+
+        bool written = false;
+        TModalAnswers answers;
+        answers.Expect(
+            QStringLiteral("the classify manager"), [](QWidget* W) { return qobject_cast<TfrmClassifyManager*>(W) != nullptr; },
+            [&](QWidget* W) {
+                auto* manager = static_cast<TfrmClassifyManager*>(W);
+                TfraClassifyManager* frame = manager->fraClassifyManager1;
+                const auto closeAtEnd = qScopeGuard([manager] { manager->close(); });
+                ASSERT_TRUE(WaitFor([&] { return frame->CurrentImage() && frame->CurrentImage()->FileName == photo; }, 10000));
+                // The tool bar's "Exif" shows the Exif window.
+                ActivateWindow(manager);
+                ASSERT_TRUE(WaitFor([&] { return frame->actExif->isEnabled(); }, 5000));
+                Click(frame->ToolBar1->widgetForAction(frame->actExif));
+                TfraExif* panel = frame->dlgExif->fraExif1;
+                ASSERT_TRUE(WaitFor([&] { return frame->dlgExif->DockClient()->isVisible(); }, 10000)) << "no Exif window";
+                panel->PageControl1->setCurrentWidget(panel->tsFullExif);
+                QTreeWidgetItem* row = nullptr;
+                ASSERT_TRUE(WaitFor([&] {
+                    const QList<QTreeWidgetItem*> rows =
+                        panel->lvExif->findItems(QString::fromLatin1(road.Row), Qt::MatchFixedString);
+                    row = rows.isEmpty() || panel->ImageItem->FileName != photo ? nullptr : rows.first();
+                    return row != nullptr;
+                }, 10000)) << "no row " << road.Row;
+                TModalAnswers date;
+                if (road.DateDialog)
+                    date.Expect(QStringLiteral("Select a date..."), [](QWidget* D) { return qobject_cast<TdlgSelectDate*>(D) != nullptr; },
+                                [](QWidget* D) {
+                                    auto* dialog = static_cast<TdlgSelectDate*>(D);
+                                    dialog->dtDate->setDate(QDate(2021, 6, 7));
+                                    dialog->dtTime->setTime(QTime(8, 9, 10));
+                                    Click(dialog->OKBtn);
+                                });
+                panel->lvExif->scrollToItem(row);
+                const QPoint at = panel->lvExif->visualItemRect(row).center();
+                QTest::mouseClick(panel->lvExif->viewport(), Qt::LeftButton, {}, at);
+                QTest::mouseDClick(panel->lvExif->viewport(), Qt::LeftButton, {}, at);
+                ASSERT_TRUE(date.WaitAllAnswered()) << date.Pending().join(", ").toStdString();
+                EXPECT_TRUE(date.Unexpected().isEmpty()) << date.Unexpected().join(" | ").toStdString();
+                written = WaitFor([&] { return ExiftoolTags(photo) != before; }, 10000);
+                // "Exif" again: the Exif window hidden, as the next opening of the manager expects it.
+                ActivateWindow(manager);
+                Click(frame->ToolBar1->widgetForAction(frame->actExif));
+                EXPECT_TRUE(WaitFor([&] { return !frame->dlgExif->DockClient()->isVisible(); }, 10000)) << "the Exif window stays";
+            });
+        ActivateWindow(Program->Window.get(), view);
+        QTest::keyClick(view, Qt::Key_M, Qt::ControlModifier);
+        ASSERT_TRUE(answers.WaitAllAnswered(60000)) << answers.Pending().join(", ").toStdString();
+        EXPECT_TRUE(answers.Unexpected().isEmpty()) << answers.Unexpected().join(" | ").toStdString();
+        ASSERT_TRUE(written) << "the file was not written";
+
+        const QJsonObject after = ExiftoolTags(photo);
+        for (auto it = road.Changed.cbegin(); it != road.Changed.cend(); ++it)
+            EXPECT_EQ(after.value(it.key()).toVariant(), it.value()) << it.key().toStdString();
+        // The rewrite of the main directory names the program as its writer.
+        EXPECT_TRUE(after.value("IFD0:Software").toString().startsWith(u"Brisval "))
+            << after.value("IFD0:Software").toString().toStdString();
+        for (auto it = before.begin(); it != before.end(); ++it) {
+            const QString key = it.key();
+            if (road.Changed.contains(key) || key == u"IFD0:Software" || key.startsWith(u"File:") || key.startsWith(u"System:") ||
+                key.startsWith(u"Composite:") || key.startsWith(u"ExifTool:") || key == u"SourceFile" || key.endsWith(u"Offset"))
+                continue;
+            EXPECT_EQ(after.value(key), it.value()) << key.toStdString() << " changed";
+        }
+    }
 }
 
 }  // namespace
