@@ -4,6 +4,7 @@
 
 #include "scripting/forms/MetaDataControls.h"
 #include "scripting/forms/SSEventSaver.h"
+#include "model/uWallSched_Files.h"
 
 #include <QDir>
 #include <QFile>
@@ -118,6 +119,9 @@ std::vector<std::pair<QString, QByteArray>> SavedForms()
 
 TEST(FormSeeds, TheSavedFormsLoadWhole)
 {
+    // The picture dialogs' default filter lists the formats registered: the program's own set, as the program
+    // registers it at start, whatever an earlier test of this process registered.
+    RegisterModelGraphicFormats();
     const QString target = qEnvironmentVariable("BRS_WRITE_FORM_SEEDS");
     const auto forms = SavedForms();
     for (const auto& [name, bytes] : forms) {

@@ -12,6 +12,8 @@
 #include "foundation/dialogs/omPublic_msgdlg.h"
 #include "foundation/gui/dialogProgress.h"
 #include "shell/uBrisval.h"
+#include "shell/classify/dialogSelectDate.h"
+#include "shell/classify/ufExif.h"
 #include "shell/dialogImportFolder.h"
 #include "effects/uEffectProcessor_batch.h"
 #include "shell/ufBatchEffectSelector.h"
@@ -46,7 +48,9 @@
 #include <QSize>
 #include <QTest>
 #include <QToolButton>
+#include <QDateTime>
 #include <QTreeWidget>
+#include <optional>
 #include <QWindow>
 #include <QStandardPaths>
 #include <QProcess>
@@ -571,5 +575,39 @@ protected:
     void SetUp() override { ASSERT_TRUE(Program && Program->Window) << "the program did not start"; }
     static inline TRunningProgram* Program = nullptr;
 };
+
+
+// The catalogue in a folder of the case's own while the scope lasts; the folder before comes back after.
+class TCatalogueFolder {
+public:
+    explicit TCatalogueFolder(const QString& Folder) : FSaved(CatalogDir) { CatalogDir = Folder; }
+    ~TCatalogueFolder() { CatalogDir = FSaved; }
+    TCatalogueFolder(const TCatalogueFolder&) = delete;
+    TCatalogueFolder& operator=(const TCatalogueFolder&) = delete;
+
+private:
+    QString FSaved;
+};
+
+// Clicks and double-clicks Row of the Exif window's list, as a user opens a tag's editor there; with a date given,
+// the "Select a date..." dialog that opens is set to it and closed with OK.
+inline void DoubleClickExifRow(TfraExif* Panel, QTreeWidgetItem* Row, const std::optional<QDateTime>& Date = {})
+{
+    TModalAnswers date;
+    if (Date)
+        date.Expect(QStringLiteral("Select a date..."), [](QWidget* D) { return qobject_cast<TdlgSelectDate*>(D) != nullptr; },
+                    [Date](QWidget* D) {
+                        auto* dialog = static_cast<TdlgSelectDate*>(D);
+                        dialog->dtDate->setDate(Date->date());
+                        dialog->dtTime->setTime(Date->time());
+                        Click(dialog->OKBtn);
+                    });
+    Panel->lvExif->scrollToItem(Row);
+    const QPoint at = Panel->lvExif->visualItemRect(Row).center();
+    QTest::mouseClick(Panel->lvExif->viewport(), Qt::LeftButton, {}, at);
+    QTest::mouseDClick(Panel->lvExif->viewport(), Qt::LeftButton, {}, at);
+    ASSERT_TRUE(date.WaitAllAnswered()) << date.Pending().join(", ").toStdString();
+    EXPECT_TRUE(date.Unexpected().isEmpty()) << date.Unexpected().join(" | ").toStdString();
+}
 
 }  // namespace brs::test::e2e

@@ -51,17 +51,6 @@ protected:
         QTest::qWait(300);
         Catalogue.reset();
     }
-    // The catalogue in a folder of the case's own while the scope lasts.
-    class TCatalogueFolder {
-    public:
-        explicit TCatalogueFolder(const QString& Folder) : FSaved(CatalogDir) { CatalogDir = Folder; }
-        ~TCatalogueFolder() { CatalogDir = FSaved; }
-        TCatalogueFolder(const TCatalogueFolder&) = delete;
-        TCatalogueFolder& operator=(const TCatalogueFolder&) = delete;
-
-    private:
-        QString FSaved;
-    };
 
     std::optional<TCatalogueFolder> Catalogue;
 };
@@ -119,22 +108,8 @@ TEST_F(EndToEndMetadata2, TheClassifyManagersDateAndRatingChangeTheirTagsAndTheM
                     row = rows.isEmpty() || panel->ImageItem->FileName != photo ? nullptr : rows.first();
                     return row != nullptr;
                 }, 10000)) << "no row Date Time Original";
-                {
-                    TModalAnswers date;
-                    date.Expect(QStringLiteral("Select a date..."), [](QWidget* D) { return qobject_cast<TdlgSelectDate*>(D) != nullptr; },
-                                [](QWidget* D) {
-                                    auto* dialog = static_cast<TdlgSelectDate*>(D);
-                                    dialog->dtDate->setDate(QDate(2021, 6, 7));
-                                    dialog->dtTime->setTime(QTime(8, 9, 10));
-                                    Click(dialog->OKBtn);
-                                });
-                    panel->lvExif->scrollToItem(row);
-                    const QPoint at = panel->lvExif->visualItemRect(row).center();
-                    QTest::mouseClick(panel->lvExif->viewport(), Qt::LeftButton, {}, at);
-                    QTest::mouseDClick(panel->lvExif->viewport(), Qt::LeftButton, {}, at);
-                    ASSERT_TRUE(date.WaitAllAnswered()) << date.Pending().join(", ").toStdString();
-                    EXPECT_TRUE(date.Unexpected().isEmpty()) << date.Unexpected().join(" | ").toStdString();
-                }
+                DoubleClickExifRow(panel, row, QDateTime(QDate(2021, 6, 7), QTime(8, 9, 10)));
+                ASSERT_FALSE(HasFatalFailure());
                 dated = WaitFor([&] { return Peer(QStringLiteral("exiftool"), {QStringLiteral("-s3"), QStringLiteral("-DateTimeOriginal"), photo}) ==
                                              QLatin1String("2021:06:07 08:09:10\n"); },
                                 10000);

@@ -72,17 +72,6 @@ protected:
     static TfraBatchProcessor* Frame() { return Program->Window->fraBatchProcessor1; }
     static TfraCollectionViewer* Viewer() { return Frame()->fraCollectionViewer1; }
 
-    // The catalogue in a folder of the case's own while the scope lasts.
-    class TCatalogueFolder {
-    public:
-        explicit TCatalogueFolder(const QString& Folder) : FSaved(CatalogDir) { CatalogDir = Folder; }
-        ~TCatalogueFolder() { CatalogDir = FSaved; }
-        TCatalogueFolder(const TCatalogueFolder&) = delete;
-        TCatalogueFolder& operator=(const TCatalogueFolder&) = delete;
-
-    private:
-        QString FSaved;
-    };
 
     QTemporaryDir Scratch;
     std::optional<TCatalogueFolder> Catalogue;
@@ -221,21 +210,10 @@ TEST_F(EndToEndSaveRoads2, TheClassifyManagersQuarterTurnAndDateWriteTheirTagAlo
                     row = rows.isEmpty() || panel->ImageItem->FileName != photo ? nullptr : rows.first();
                     return row != nullptr;
                 }, 10000)) << "no row " << road.Row;
-                TModalAnswers date;
-                if (road.DateDialog)
-                    date.Expect(QStringLiteral("Select a date..."), [](QWidget* D) { return qobject_cast<TdlgSelectDate*>(D) != nullptr; },
-                                [](QWidget* D) {
-                                    auto* dialog = static_cast<TdlgSelectDate*>(D);
-                                    dialog->dtDate->setDate(QDate(2021, 6, 7));
-                                    dialog->dtTime->setTime(QTime(8, 9, 10));
-                                    Click(dialog->OKBtn);
-                                });
-                panel->lvExif->scrollToItem(row);
-                const QPoint at = panel->lvExif->visualItemRect(row).center();
-                QTest::mouseClick(panel->lvExif->viewport(), Qt::LeftButton, {}, at);
-                QTest::mouseDClick(panel->lvExif->viewport(), Qt::LeftButton, {}, at);
-                ASSERT_TRUE(date.WaitAllAnswered()) << date.Pending().join(", ").toStdString();
-                EXPECT_TRUE(date.Unexpected().isEmpty()) << date.Unexpected().join(" | ").toStdString();
+                DoubleClickExifRow(panel, row,
+                                   road.DateDialog ? std::optional<QDateTime>(QDateTime(QDate(2021, 6, 7), QTime(8, 9, 10)))
+                                                   : std::nullopt);
+                ASSERT_FALSE(HasFatalFailure());
                 written = WaitFor([&] { return ExiftoolTags(photo) != before; }, 10000);
                 // "Exif" again: the Exif window hidden, as the next opening of the manager expects it.
                 ActivateWindow(manager);

@@ -235,17 +235,6 @@ protected:
         EXPECT_TRUE(answers.Unexpected().isEmpty()) << answers.Unexpected().join(" | ").toStdString();
     }
 
-    // The catalogue in a folder of the case's own while the scope lasts; the folder before comes back after.
-    class TCatalogueFolder {
-    public:
-        explicit TCatalogueFolder(const QString& Folder) : FSaved(CatalogDir) { CatalogDir = Folder; }
-        ~TCatalogueFolder() { CatalogDir = FSaved; }
-        TCatalogueFolder(const TCatalogueFolder&) = delete;
-        TCatalogueFolder& operator=(const TCatalogueFolder&) = delete;
-
-    private:
-        QString FSaved;
-    };
 
     // A statement run by the sqlite3 shell over the catalogue file, read-only.
     static QString CatalogueSql(const QString& Sql)
