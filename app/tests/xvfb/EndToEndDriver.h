@@ -48,7 +48,9 @@
 #include <QSize>
 #include <QTest>
 #include <QToolButton>
+#include <QDateEdit>
 #include <QDateTime>
+#include <QTimeEdit>
 #include <QTreeWidget>
 #include <optional>
 #include <QWindow>
