@@ -565,7 +565,7 @@ private:
     void AppendTiff(QIODevice& Old, QIODevice& New, TTifByteOrder Order, TTifWriteContext& Context);
     // The document changes a finished write brings (see UpdateTags).
     void CommitWrite(TTifWriteContext& Context);
-    // Tag 305 (unless NameProgram is false) and the DNG raw data (50828) before a write.
+    // Tag 305 (unless NameProgram is false or it names this program) and the DNG raw data (50828) before a write.
     void PrepareWrite(QIODevice& Old, bool NameProgram);
     // The packet into the JPEG's packet segment Main, and the extended XMP (XMPExtension, or the part of a
     // packet too large for one segment) into segments after it. Refuses a packet it cannot split.

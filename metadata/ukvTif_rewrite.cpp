@@ -15,6 +15,7 @@
 
 #include "TifRead.h"
 #include "uXMP.h"
+#include "foundation/system/FileVersionUtils.h"
 #include "foundation/system/omPublic_File.h"
 
 #include <QBuffer>
@@ -543,6 +544,15 @@ QByteArray DirectoriesDigest(const TTif& Doc)
     return hash.result();
 }
 
+// Whether a Software tag names this program as the TIFF writer does: its full title.
+bool NamesThisProgram(const TTifTag* Software)
+{
+    if (!Software || Software->DataFormat != tdfAsciiString) return false;
+    QString text = Software->Value().ToString();
+    while (text.endsWith(QChar(0))) text.chop(1);
+    return text == ProgramTitle();
+}
+
 }  // namespace
 
 bool TTif::DirectoriesDifferFrom(QIODevice& Old) const
@@ -564,8 +574,11 @@ bool TTif::DirectoriesDifferFrom(QIODevice& Old) const
 void TTif::PrepareWrite(QIODevice& Old, bool NameProgram)
 {
     // The program is named as the writer only when the directories change: a write of the IPTC datasets or
-    // the XMP packet alone leaves the Software tag as it was.
-    if (NameProgram && FIFDs->Count() > 0 && !HoldsOnlySegmentTags() && DirectoriesDifferFrom(Old)) {
+    // the XMP packet alone leaves the Software tag as it was. A Software tag that names this program already
+    // (the full title the TIFF writer puts there, when the save's metadata goes into the TIFF it encoded or
+    // the thumbnail is refreshed right after) stays as it is.
+    if (NameProgram && FIFDs->Count() > 0 && !HoldsOnlySegmentTags() &&
+        !NamesThisProgram(FIFDs->Items(0)->FindTag(305)) && DirectoriesDifferFrom(Old)) {
         TTifIFD* ifd0 = FIFDs->Items(0);
         TTifTag* software = ifd0->FindTag(305);
         if (!software) {

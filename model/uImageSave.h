@@ -11,7 +11,9 @@
 //    depth, alpha, the annotation tag and the other private tags, EXIF (in any shape: an Exif
 //    sub-directory, a main directory alone, a GPS directory), IPTC, XMP and the colour profile; apart from
 //    what the road says it changes (the orientation of pixels it turned upright, the EXIF thumbnail, the
-//    program's own Software tag and dates).
+//    program's own Software tag and dates). The Software tag names one writer: a TIFF the save encodes
+//    carries the program's full title, which the metadata carried in and the thumbnail refresh after the
+//    save leave as it is; a JPEG whose directories the save rewrites names the program with its version.
 // 2. Where the target cannot hold what the source holds (pages, frames, samples over 8 bits, alpha,
 //    annotation marks): CheckSaveLoss. Over another file a warning line goes with the save; over the source
 //    itself the save is refused with that line, unless a window asked the user first (TAskBeforeSaveLoss

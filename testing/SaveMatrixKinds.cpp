@@ -196,6 +196,8 @@ std::string Text(const QJsonValue& Value)
 
 QString RewriteSoftware() { return QStringLiteral("Brisval %1").arg(QStringLiteral(BRS_VERSION_TEXT)); }
 
+QString TiffWriterSoftware() { return QStringLiteral("Brisval") + QStringLiteral(" - ") + QStringLiteral("Image Batch Processor"); }
+
 void CheckPictureSave(const TPictureCheck& Check)
 {
     const TKind& kind = Check.Kind;
@@ -224,14 +226,16 @@ void CheckPictureSave(const TPictureCheck& Check)
     // The picture shows as the source showed it (pixels turned upright carry Orientation 1).
     EXPECT_EQ(ShownSize(target, after), Check.Shown);
     if (!Check.Skip.isEmpty()) return;  // the cell's remaining properties, as the road's row says
-    // The Software tag: a PNG's EXIF data is the source's own (none where it is not kept); a JPEG that takes
-    // the source's EXIF data, and every TIFF (whose own directory the thumbnail's refresh rewrites), name the
-    // program as a rewrite of directories does; a JPEG without EXIF data has none.
+    // The Software tag: a PNG's EXIF data is the source's own (none where it is not kept); every TIFF names
+    // the program's full title, as the TIFF writer puts it (the metadata carried in and the thumbnail's
+    // refresh after the save leave it); a JPEG that takes the source's EXIF data names the program as a
+    // rewrite of directories does; a JPEG without EXIF data has none.
     const QStringList keys = before.keys();
     const bool exif = std::any_of(keys.begin(), keys.end(), IsExifKey);
     const QJsonValue software = target.endsWith(u".png") ? (Check.KeepExif ? before.value(SoftwareKey) : QJsonValue(QJsonValue::Undefined))
-                                : exif || tiffTarget ? QJsonValue(RewriteSoftware())
-                                                     : QJsonValue(QJsonValue::Undefined);
+                                : tiffTarget ? QJsonValue(TiffWriterSoftware())
+                                : exif       ? QJsonValue(RewriteSoftware())
+                                             : QJsonValue(QJsonValue::Undefined);
     EXPECT_EQ(Text(after.value(SoftwareKey)), Text(software)) << "IFD0:Software";
     // A PNG holds EXIF data and XMP in chunks of their own, and no IPTC datasets: a line says they were left out.
     const bool png = target.endsWith(u".png") && !inPlace;

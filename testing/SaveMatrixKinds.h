@@ -37,7 +37,7 @@ struct TKind {
     const char* LostOutsideTiff = "";  // what a save into another format loses besides
     std::function<QByteArray()> Bytes = nullptr;  // the file made by hand (then Make is not used)
     // What happens to the file once the record has read its picture: 'd' it is deleted, 't' cut to half its
-    // size. The edits, copies and removals read the file when they run, so their cells do not apply.
+    // size. The edits, copies, removals and batch runs read the file when they run, so their cells do not apply.
     char Damage = 0;
 };
 
@@ -76,6 +76,9 @@ std::string Text(const QJsonValue& Value);
 enum class TSoftware { Kept, Rewrite };
 
 QString RewriteSoftware();  // "Brisval " and the version
+// What a TIFF the save writes names as its Software: the program's full title, its name, " - " and its
+// subtitle.
+QString TiffWriterSoftware();
 
 // The exiftool groups of EXIF data, which a save with EXIF not kept leaves out.
 bool IsExifKey(const QString& Key);

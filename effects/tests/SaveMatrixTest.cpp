@@ -7,7 +7,8 @@
 // pixel steps) run the record's calls their commands make and change only what they name (no block of
 // metadata the file did not hold is made new but by an edit of it); a copy that changes nothing is the file's
 // bytes. The viewer's Save Changes runs the processor call its command makes, with the windows' question
-// answered No. A file deleted or cut short after the record read it is saved only where the user was asked.
+// answered No. The batch's Convert File runs as a batch of its own over the file. A file deleted or cut short
+// after the record read it is saved only where the user was asked.
 // Adding a road or a kind is one row.
 #include "EffectTestSupport.h"
 #include "testing/PeerTool.h"
@@ -67,6 +68,9 @@ struct TRoad {
     // exiv2, the second witness of an edit: the keys it reads holding the value the edit gave.
     QStringList Exiv2Keys = {};
     const char* Exiv2Value = "";
+    // The save is a batch run of a Negative step and Convert File into the target's format, into the folder
+    // "out" beside the file (the run reads the file itself).
+    bool Batch = false;
 };
 
 // The Exif window edits the metadata of JPEG and TIFF files in place; its rows are not editable for the others.
@@ -231,6 +235,8 @@ const TRoad Roads[] = {
     {"the viewer's Save Changes after a pixel step", "", true, &GifWritesNoMetadata, true, false, nullptr, nullptr, TSoftware::Kept, "", true},
     {"Convert to JPEG", "jpg", true, [](const TKind&) { return QString(); }},
     {"Convert to TIFF", "tif", true, [](const TKind&) { return QString(); }},
+    {.Name = "the batch's Convert File to TIFF after a pixel step", .Target = "tif", .PixelStep = true,
+     .Skip = [](const TKind&) { return QString(); }, .Batch = true},
     {"Convert to PNG", "png", true, [](const TKind&) { return QString(); }},
     {"Convert to PNG with EXIF not kept", "png", true, [](const TKind&) { return QString(); }, false},
     {"Remove EXIF in place", "", false,
@@ -313,7 +319,43 @@ protected:
     void RunEdit(const TRoad& Road, const QString& Source, const QJsonObject& Before, const QString& Skip);
     QStringList FEdited;  // the cells in which an edit wrote its file
     void RunRemoval(const TKind& Kind, const QString& Source, const QJsonObject& Before);
+    void RunBatchSave(const TRoad& Road, const TKind& Kind, const QString& Source, const QJsonObject& Before, const QString& Skip);
 };
+
+// A batch run of a Negative step and Convert File into the road's format over the kind's file, into "out": its
+// result and its warning lines checked as a record's own save is.
+void SaveMatrix::RunBatchSave(const TRoad& Road, const TKind& Kind, const QString& Source, const QJsonObject& Before,
+                              const QString& Skip)
+{
+    const QByteArray original = Sha256(Source);
+    const QSize shown = ShownSize(Source, Before);
+    const QString target = TargetOf(Road, Source);
+    TOwnedPtr<TBatchEffectProcessor> batch(NewObject<TBatchEffectProcessor>());
+    batch->Effects()->Add()->SetEffect(efNegative);
+    TEffectObject* convert = batch->Effects()->Add();
+    convert->SetEffect(efConvertFile);
+    TSaveSettings* save = convert->SaveSettings();
+    save->OutputFormat = QStringLiteral(".") + QLatin1String(Road.Target);
+    save->JPGSaveQuality = 90;
+    save->JPGKeepExif = Road.KeepExif;
+    save->JPGKeepIPTC = true;
+    save->TifCompression = tcLZW;
+    batch->OutputFolder = QFileInfo(Source).path() + QStringLiteral("/out");
+    batch->Collection()->Items()->Add()->FileName = Source;
+    TStringList results;
+    batch->Apply(&results, true);
+    EXPECT_EQ(results.List(), QStringList{target});
+    // The run's lines: "<file>: Warning: <what the save said> (0)" for each warning, nothing else.
+    const QString warning = Source + QStringLiteral(": Warning: ");
+    QStringList warnings, others;
+    for (const QString& line : batch->ErrorLog()->List()) {
+        if (line.startsWith(warning) && line.endsWith(u" (0)")) warnings << line.mid(warning.size()).chopped(4);
+        else others << line;
+    }
+    EXPECT_EQ(others, QStringList());
+    CheckPictureSave({Kind, Source, target, Before, original, shown, Road.KeepExif,
+                      results.Count() == 1 && QFileInfo::exists(target), others.join('\n'), warnings, Skip});
+}
 
 // Remove EXIF on a PNG: its EXIF data and XMP packet go, through the save path's recorder; the pixels and
 // the profile stay.
@@ -369,7 +411,11 @@ void SaveMatrix::RunCell(const TRoad& Road, const TKind& Kind, const QString& Fo
     const QString lost = QString::fromLatin1(*Kind.Lost || tiffTarget ? Kind.Lost : Kind.LostOutsideTiff);
     const QString skip = Road.Skip(Kind);
 
-    if (Kind.Damage && (Road.Edit || Road.Removal)) return;  // see the kind
+    if (Kind.Damage && (Road.Edit || Road.Removal || Road.Batch)) return;  // see the kind
+    if (Road.Batch) {
+        RunBatchSave(Road, Kind, source, before, skip);
+        return;
+    }
     if (Road.Edit) {
         RunEdit(Road, source, before, skip);
         return;

@@ -565,11 +565,16 @@ TEST_F(LoadSaveTest, FormatOptionsQualityAndTheSoftwareTag)
     EXPECT_EQ(Peer(QStringLiteral("identify"), {"-format", "%Q", Path("qm.jpg")}), "75");
     ResetImageItemHooks();
 
-    // A TIFF carries the program's full title and the compression asked for.
-    ASSERT_TRUE(ItemWith(Path("s.tif"), *picture)->SaveBase(QString(), QString(), 0, 0, false, false, false, tcZLib));
-    const QJsonObject tags = ExifTool(Path("s.tif"));
-    EXPECT_EQ(tags["EXIF:Software"].toString(), "Brisval - Image Batch Processor");
-    EXPECT_EQ(tags["EXIF:Compression"].toString(), "Deflate");  // 32946
+    // A TIFF carries the program's full title and the compression asked for; with EXIF kept too (the new
+    // file's date counts as EXIF, so the thumbnail refresh rewrites its directories after the save).
+    for (const bool keepExif : {false, true}) {
+        SCOPED_TRACE(keepExif);
+        const QString target = Path(QStringLiteral("s%1.tif").arg(keepExif));
+        ASSERT_TRUE(ItemWith(target, *picture)->SaveBase(QString(), QString(), 0, 0, keepExif, false, false, tcZLib));
+        const QJsonObject tags = ExifTool(target);
+        EXPECT_EQ(tags["EXIF:Software"].toString(), "Brisval - Image Batch Processor");
+        EXPECT_EQ(tags["EXIF:Compression"].toString(), "Deflate");  // 32946
+    }
 }
 
 TEST_F(LoadSaveTest, KeptMetadataInTheFourCombinationsToJpegTiffAndPng)
@@ -599,6 +604,10 @@ TEST_F(LoadSaveTest, KeptMetadataInTheFourCombinationsToJpegTiffAndPng)
                 }
                 if (keepIptc) {
                     EXPECT_EQ(tags["XMP:Title"].toString(), "Pier");
+                }
+                // A TIFF names the program's full title as its writer, whatever metadata went in with it.
+                if (QLatin1String(ext) == "tif") {
+                    EXPECT_EQ(tags["EXIF:Software"].toString(), "Brisval - Image Batch Processor");
                 }
                 if (png && keepIptc) {
                     ASSERT_EQ(item->SaveWarnings().size(), 1) << item->SaveWarnings().join('\n').toStdString();
