@@ -41,6 +41,7 @@
 #include <QFile>
 #include <QDialogButtonBox>
 #include <QLineEdit>
+#include <QMenu>
 #include <QPushButton>
 #include <QElapsedTimer>
 #include <QPointer>
@@ -563,6 +564,39 @@ inline QToolButton* EditingPanelEntry(TfrmImageViewerFull* Window, const QString
         }
     ADD_FAILURE() << "no entry " << Caption.toStdString();
     return nullptr;
+}
+
+// A right click on the middle of the picture: the menu that opens (null when none), left open.
+inline QMenu* RightClickPicture(TfraImageViewer* Frame)
+{
+    QWidget* picture = Frame->isbFull->ImageControl();
+    QMenu* shown = nullptr;
+    ClickScreenAt(picture->mapToGlobal(picture->rect().center()), 3);
+    WaitFor([&] { return (shown = qobject_cast<QMenu*>(QApplication::activePopupWidget())) != nullptr; }, 5000);
+    if (!shown) {
+        std::string chain;
+        for (const QWidget* w = QApplication::widgetAt(picture->mapToGlobal(picture->rect().center())); w; w = w->parentWidget())
+            chain += std::string(w->metaObject()->className()) + " " + w->objectName().toStdString() + " < ";
+        ADD_FAILURE() << "no menu after a right click on the picture; under the point: " << chain
+                      << "; the picture control " << (picture->isVisible() ? "visible" : "hidden") << " at "
+                      << picture->geometry().x() << "," << picture->geometry().y() << " " << picture->width() << "x"
+                      << picture->height() << ", the image menu " << (Frame->pmImage->isVisible() ? "visible" : "hidden");
+        // Handed to the control itself instead: whether the frame opens its menu at all.
+        QTest::mouseClick(picture, Qt::RightButton, {}, picture->rect().center());
+        QTest::qWait(500);
+        ADD_FAILURE() << "a right click handed to the control " << (QApplication::activePopupWidget() ? "opens " : "opens no ")
+                      << "menu";
+        if (QApplication::activePopupWidget()) QApplication::activePopupWidget()->close();
+    }
+    return shown;
+}
+
+// The entry of a menu shown that carries Action, clicked with the mouse.
+inline void ChooseInMenu(QMenu* Menu, QAction* Action)
+{
+    ASSERT_TRUE(Menu->actions().contains(Action)) << Action->text().toStdString();
+    ASSERT_TRUE(Action->isEnabled()) << Action->text().toStdString();
+    QTest::mouseClick(Menu, Qt::LeftButton, {}, Menu->actionGeometry(Action).center());
 }
 
 // A suite whose cases share one program run, started before the first case and ended after the last.

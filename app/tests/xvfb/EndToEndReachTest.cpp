@@ -118,39 +118,6 @@ protected:
         OpenTileInViewerWindow(Viewer(), Row + 2, Row + 1, InWindow);
     }
 
-    // A right click on the middle of the picture: the menu that opens (null when none), left open.
-    static QMenu* RightClickPicture(TfraImageViewer* Frame)
-    {
-        QWidget* picture = Frame->isbFull->ImageControl();
-        QMenu* shown = nullptr;
-        ClickScreenAt(picture->mapToGlobal(picture->rect().center()), 3);
-        WaitFor([&] { return (shown = qobject_cast<QMenu*>(QApplication::activePopupWidget())) != nullptr; }, 5000);
-        if (!shown) {
-            std::string chain;
-            for (const QWidget* w = QApplication::widgetAt(picture->mapToGlobal(picture->rect().center())); w; w = w->parentWidget())
-                chain += std::string(w->metaObject()->className()) + " " + w->objectName().toStdString() + " < ";
-            ADD_FAILURE() << "no menu after a right click on the picture; under the point: " << chain
-                          << "; the picture control " << (picture->isVisible() ? "visible" : "hidden") << " at "
-                          << picture->geometry().x() << "," << picture->geometry().y() << " " << picture->width() << "x"
-                          << picture->height() << ", the image menu " << (Frame->pmImage->isVisible() ? "visible" : "hidden");
-            // Handed to the control itself instead: whether the frame opens its menu at all.
-            QTest::mouseClick(picture, Qt::RightButton, {}, picture->rect().center());
-            QTest::qWait(500);
-            ADD_FAILURE() << "a right click handed to the control " << (QApplication::activePopupWidget() ? "opens " : "opens no ")
-                          << "menu";
-            if (QApplication::activePopupWidget()) QApplication::activePopupWidget()->close();
-        }
-        return shown;
-    }
-
-    // The entry of a menu shown that carries Action, clicked with the mouse.
-    static void ChooseInMenu(QMenu* Menu, QAction* Action)
-    {
-        ASSERT_TRUE(Menu->actions().contains(Action)) << Action->text().toStdString();
-        ASSERT_TRUE(Action->isEnabled()) << Action->text().toStdString();
-        QTest::mouseClick(Menu, Qt::LeftButton, {}, Menu->actionGeometry(Action).center());
-    }
-
     // Use Catalog clicked on the tool bar with the catalogue in a folder of the case's own; when the case ends,
     // the docked tree is closed and the catalogue switched off again.
     struct TScratchCatalogue {

@@ -4,10 +4,14 @@
 // pages stay as they were (identify), and no question comes up. The classify manager's Exif window (Ctrl+M,
 // then its tool bar's "Exif"): a double click on the Orientation row turns the stored orientation by a quarter, one on the
 // original date's row sets the date chosen in the date dialog; exiftool reads the file back with that one
-// change and the program named as the writer of its main directory.
+// change and the program named as the writer of its main directory. The viewer window's "Save Changes As..." from
+// the image menu (a right click on the picture) after Rotate Image Right, over a camera photo stored sideways:
+// the copy holds the picture as the user saw it with Orientation 1 and the camera's tags, the original is left
+// byte for byte, and the batch's record still names the original.
 #include "EndToEndDriver.h"
 #include "PropertiesDialogDriver.h"
 
+#include "editors/dialogSaveSettings.h"
 #include "editors/metadata/dialogImageProps.h"
 #include "editors/metadata/ufImageMetaInfo.h"
 #include "editors/metadata/ufImageProps.h"
@@ -28,6 +32,7 @@
 #include "testing/PeerTool.h"
 
 #include <QCheckBox>
+#include <QCryptographicHash>
 #include <QDateEdit>
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -51,6 +56,23 @@ QJsonObject ExiftoolTags(const QString& File)
     const QJsonArray all =
         QJsonDocument::fromJson(RunPeerTool(QStringLiteral("exiftool"), {"-j", "-G1", "-n", File})).array();
     return all.isEmpty() ? QJsonObject() : all.first().toObject();
+}
+
+QByteArray Sha256(const QString& File)
+{
+    QFile in(File);
+    return in.open(QIODevice::ReadOnly) ? QCryptographicHash::hash(in.readAll(), QCryptographicHash::Sha256) : QByteArray();
+}
+
+// A pixel of a picture file as ImageMagick reads it: its red, green and blue from 0 to 255.
+QList<int> PixelOf(const QString& File, int X, int Y)
+{
+    const QString rgb = PeerToolText(QStringLiteral("convert"),
+                                     {File, "-format", QStringLiteral("%[fx:int(255*p{%1,%2}.r)] %[fx:int(255*p{%1,%2}.g)] "
+                                                                      "%[fx:int(255*p{%1,%2}.b)]").arg(X).arg(Y), "info:"});
+    QList<int> values;
+    for (const QString& v : rgb.split(QLatin1Char(' '), Qt::SkipEmptyParts)) values << v.toInt();
+    return values;
 }
 
 class EndToEndSaveRoads2 : public TProgramSuite {
@@ -240,6 +262,89 @@ TEST_F(EndToEndSaveRoads2, TheClassifyManagersQuarterTurnAndDateWriteTheirTagAlo
             EXPECT_EQ(after.value(key), it.value()) << key.toStdString() << " changed";
         }
     }
+}
+
+// Save Changes As... from the image menu: a photo stored landscape with Orientation 6 shows upright (200 x 320), is
+// turned right once more by the editing panel's Rotate Image Right (320 x 200: the stored picture half-turned),
+// and a right click on the picture, then "Save Changes As...", the new name typed in the Save Settings dialog and
+// OK write the copy. exiftool reads the copy's camera tags with Orientation 1; its pixels are the stored
+// picture half-turned (the green mark of the stored top left corner at the bottom right); the original's bytes
+// are as they were and the batch's record still names it.
+TEST_F(EndToEndSaveRoads2, SaveChangesAsFromTheImageMenuWritesTheTurnedCopyAndLeavesTheOriginal)
+{
+    const QString folder = Scratch.filePath(QStringLiteral("Camera"));
+    QDir().mkpath(folder);
+    const QString photo = folder + QStringLiteral("/IMG_0001.JPG");
+    RunPeerTool(QStringLiteral("convert"), {"-size", "320x200", "gradient:red-blue", "-fill", "lime", "-draw", "rectangle 0,0 39,39",
+                                            photo});
+    RunPeerTool(QStringLiteral("exiftool"),
+                {"-q", "-overwrite_original", "-Make=Velkin", "-Model=Cam 7", "-IFD0:Orientation#=6", "-IFD0:Artist=Ann",
+                 "-ExifIFD:DateTimeOriginal=2020:01:02 03:04:05", "-ExifIFD:ExposureTime=0.01", photo});
+    ASSERT_FALSE(HasFailure());
+    const QByteArray original = Sha256(photo);
+    const QString copies = Scratch.filePath(QStringLiteral("Copies"));
+    QDir().mkpath(copies);
+    const QString copy = copies + QStringLiteral("/turned.jpg");
+    AddFolderAndOpenIt(Frame(), folder);
+    ASSERT_FALSE(HasFailure());
+    TImageCollection* shownCollection = Viewer()->CurrentCollection;
+    ASSERT_NE(shownCollection, nullptr);
+
+    // The way back up, then the photo.
+    OpenTileInViewerWindow(Viewer(), 2, 1, [&](TfrmImageViewerFull* window) {
+        TfraImageViewer* frame = window->fraImageViewer1;
+        TImageScrollBox* box = frame->isbFull;
+        ASSERT_EQ(QString(frame->CurrentImage()->FileName), photo);
+        ASSERT_EQ(box->Graphic()->Width(), 200) << "the photo is not shown upright";
+        Click(EditingPanelEntry(window, QStringLiteral("Rotate Image Right")));
+        ASSERT_TRUE(WaitFor([&] { return box->Graphic()->Width() == 320; }, 10000)) << "not turned";
+        ASSERT_TRUE(window->IsModified());
+
+        TModalAnswers answers;
+        answers.Beneath(window);
+        answers.Expect(QStringLiteral("Save Settings"), [](QWidget* W) { return qobject_cast<editors::TdlgSaveSettings*>(W) != nullptr; },
+                       [&copy](QWidget* W) {
+                           auto* dialog = static_cast<editors::TdlgSaveSettings*>(W);
+                           EXPECT_TRUE(dialog->cbKeepExif->isChecked());
+                           TypeInto(dialog->dfFileName, copy);
+                           Click(dialog->OKBtn);
+                       });
+        QMenu* menu = RightClickPicture(frame);
+        ASSERT_NE(menu, nullptr);
+        ChooseInMenu(menu, frame->Action(QStringLiteral("actConvertImageAs")));
+        ASSERT_TRUE(answers.WaitAllAnswered(30000)) << answers.Pending().join(", ").toStdString();
+        EXPECT_TRUE(answers.Unexpected().isEmpty()) << answers.Unexpected().join(" | ").toStdString();
+        EXPECT_TRUE(WaitFor([&] { return QFileInfo::exists(copy) && !window->IsModified(); }, 15000)) << "no copy written";
+
+        // Closing asks nothing.
+        TModalAnswers none;
+        none.Beneath(window);
+        window->close();
+        EXPECT_TRUE(WaitFor([window] { return !window->isVisible(); }, 10000));
+        EXPECT_TRUE(none.Unexpected().isEmpty()) << none.Unexpected().join(" | ").toStdString();
+    });
+    ASSERT_FALSE(HasFailure());
+
+    EXPECT_EQ(Sha256(photo), original) << "the original was changed";
+    ASSERT_TRUE(QFileInfo::exists(copy));
+    const QJsonObject tags = ExiftoolTags(copy);
+    for (const auto& [key, value] : {std::pair<const char*, QVariant>{"IFD0:Make", "Velkin"}, {"IFD0:Model", "Cam 7"},
+                                     {"IFD0:Artist", "Ann"}, {"ExifIFD:DateTimeOriginal", "2020:01:02 03:04:05"},
+                                     {"ExifIFD:ExposureTime", 0.01}, {"IFD0:Orientation", 1}})
+        EXPECT_EQ(tags.value(QLatin1String(key)).toVariant(), value) << key;
+    EXPECT_EQ(PeerToolText(QStringLiteral("identify"), {"-format", "%w %h", copy}), QStringLiteral("320 200"));
+    // The stored top left corner's green mark lies at the bottom right; the stored top (red) at the bottom.
+    const QList<int> mark = PixelOf(copy, 300, 180), top = PixelOf(copy, 160, 5), bottom = PixelOf(copy, 160, 150);
+    ASSERT_EQ(mark.size(), 3);
+    ASSERT_EQ(top.size(), 3);
+    ASSERT_EQ(bottom.size(), 3);
+    EXPECT_TRUE(mark[1] > 200 && mark[0] < 80 && mark[2] < 80) << mark[0] << " " << mark[1] << " " << mark[2];
+    EXPECT_GT(top[2], top[0]) << "the top is not the stored bottom (blue)";
+    EXPECT_GT(bottom[0], bottom[2]) << "the bottom is not the stored top (red)";
+    // The batch's record is the original's.
+    QStringList names;
+    for (int i = 0; i < shownCollection->Items()->Count(); ++i) names << QString(shownCollection->Items()->Items(i)->FileName);
+    EXPECT_EQ(names, QStringList{photo});
 }
 
 }  // namespace
