@@ -4,6 +4,7 @@
 // after: the dates changed in EXIF and in the IPTC and XMP mirrors the photo held (each keeping its zone), the
 // rating in XMP and in the EXIF rating tags it held, and nothing else (apart from the marks of a save).
 #include "MetadataSuite.h"
+#include "ClassifyManagerDriver.h"
 
 #include "catalog/uCatalog.h"
 #include "editors/metadata/ufImageProps.h"
@@ -89,13 +90,8 @@ TEST_F(EndToEndMetadata2, TheClassifyManagersDateAndRatingChangeTheirTagsAndTheM
     bool dated = false, rated = false;
     {
         TModalAnswers answers;
-        answers.Expect(
-            QStringLiteral("the classify manager"), [](QWidget* W) { return qobject_cast<TfrmClassifyManager*>(W) != nullptr; },
-            [&](QWidget* W) {
-                auto* manager = static_cast<TfrmClassifyManager*>(W);
-                TfraClassifyManager* frame = manager->fraClassifyManager1;
-                const auto closeAtEnd = qScopeGuard([manager] { manager->close(); });
-                ASSERT_TRUE(WaitFor([&] { return frame->CurrentImage() && frame->CurrentImage()->FileName == photo; }, 10000));
+        ExpectClassifyManagerOn(
+            answers, photo, [&](TfrmClassifyManager* manager, TfraClassifyManager* frame) {
 
                 // Ctrl+E, then a double click on the original date's row: the date dialog, a day and a time, OK.
                 PressCtrlIn(manager, Qt::Key_E);

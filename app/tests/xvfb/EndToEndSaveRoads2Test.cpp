@@ -9,6 +9,7 @@
 // the copy holds the picture as the user saw it with Orientation 1 and the camera's tags, the original is left
 // byte for byte, and the batch's record still names the original.
 #include "EndToEndDriver.h"
+#include "ClassifyManagerDriver.h"
 #include "PropertiesDialogDriver.h"
 
 #include "editors/dialogSaveSettings.h"
@@ -211,13 +212,8 @@ TEST_F(EndToEndSaveRoads2, TheClassifyManagersQuarterTurnAndDateWriteTheirTagAlo
 
         bool written = false;
         TModalAnswers answers;
-        answers.Expect(
-            QStringLiteral("the classify manager"), [](QWidget* W) { return qobject_cast<TfrmClassifyManager*>(W) != nullptr; },
-            [&](QWidget* W) {
-                auto* manager = static_cast<TfrmClassifyManager*>(W);
-                TfraClassifyManager* frame = manager->fraClassifyManager1;
-                const auto closeAtEnd = qScopeGuard([manager] { manager->close(); });
-                ASSERT_TRUE(WaitFor([&] { return frame->CurrentImage() && frame->CurrentImage()->FileName == photo; }, 10000));
+        ExpectClassifyManagerOn(
+            answers, photo, [&](TfrmClassifyManager* manager, TfraClassifyManager* frame) {
                 // The tool bar's "Exif" shows the Exif window.
                 ActivateWindow(manager);
                 ASSERT_TRUE(WaitFor([&] { return frame->actExif->isEnabled(); }, 5000));
