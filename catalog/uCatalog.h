@@ -772,8 +772,8 @@ using TCatalogProgressFactory = std::function<std::unique_ptr<TProgressSink>()>;
 TCatalogProgressFactory SetCatalogProgressFactory(TCatalogProgressFactory Factory);
 std::unique_ptr<TProgressSink> NewCatalogProgress();
 
-// The rating a value text from a file gives: a number is rounded to the nearest integer (halves to even) and
-// kept within 0..5; any other text leaves Rating as it was.
+// The rating a value text from a file gives: the stars of StarsOfRatingText (rounded to the nearest integer,
+// halves to even, kept within 0..5); any other text leaves Rating as it was.
 int RatingFromText(const QString& Text, int Rating);
 
 // The caps of a label path text read from a file.

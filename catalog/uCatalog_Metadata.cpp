@@ -13,7 +13,6 @@
 
 #include "foundation/base/SysUtils.h"
 #include "foundation/helpers/omPublic_Text.h"
-#include "foundation/settings/FormatSettings.h"
 #include "foundation/settings/omPublic_translate.h"
 #include "setup/uPublic.h"
 #include "foundation/system/FileVersionUtils.h"
@@ -23,7 +22,6 @@
 
 #include <QDir>
 #include <QFileInfo>
-#include <QLocale>
 #include <QSet>
 
 #include <optional>
@@ -126,18 +124,7 @@ QStringList SubjectElements(TXMP& XMP)
 
 // The rating a value text from a file gives: a number is rounded (halves to even) and kept within 0..5; any
 // other text leaves the rating as it was.
-int RatingFromText(const QString& Text, int Rating)
-{
-    if (!IsValidNumberString(Text, false)) return Rating;
-    QString number = Text.trimmed();
-    number.replace(FormatSettingsSnapshot()->DecimalSeparator, QLatin1Char('.'));
-    bool ok = false;
-    const double value = QLocale::c().toDouble(number, &ok);
-    if (!ok) return Rating;
-    if (value >= 5) return 5;
-    if (value <= 0) return 0;
-    return Round(value);
-}
+int RatingFromText(const QString& Text, int Rating) { return StarsOfRatingText(Text).value_or(Rating); }
 
 // ---- Label texts -----------------------------------------------------------------------------------------
 
@@ -367,7 +354,8 @@ bool TCatalog::WriteItemToXMP(TCatalogItem* Item, bool WithLabels)
         XMP.QuickSetProperty(XapNamespace, RatingName, Item->Rating);
     };
     // The file's own packet gets the labels and rating and nothing else: no IPTC values carried over, no
-    // marks of this program. Of the mirrors only the EXIF rating tags the image holds follow the rating.
+    // marks of this program. Of the mirrors only the EXIF rating tags the image holds follow the rating, also
+    // when the packet lives in a side file (other programs read the stars from the image).
     TXMP xmp(true);
     LoadRecordXMP(xmp, *image, false);
     xmp.StampSaves = false;
@@ -377,7 +365,7 @@ bool TCatalog::WriteItemToXMP(TCatalogItem* Item, bool WithLabels)
     const QString target = image->XMPFileName();
     QDir().mkpath(QFileInfo(target).absolutePath());
     QString reason;
-    if (!SaveXMPPacket(xmp, target, image->FileName, false, &reason))
+    if (!SaveXMPPacket(xmp, target, image->ExifFileName(), false, &reason))
         qCWarning(lcCatalog).noquote() << "The labels and rating of" << Item->FileName << "were not written:" << reason;
     // The catalogue's rows take in the image's IPTC values as well, as a packet loaded to be read does.
     TXMP rows(true);

@@ -405,9 +405,17 @@ void TMacroParam::AssignContent(TMacroParam* Source, const std::function<void(TM
     if (!Source) return;
     if (ParamType == ptStructure) {
         const TMacroParams* members = Source->CustomParamsIfAny();
+        // Each field goes to the field of its name of this structure itself, never to one of a structure
+        // nested in it (another path).
+        const auto ownField = [this](const QString& Command) -> TMacroParam* {
+            TMacroParams* fields = CustomParams();
+            for (int i = 0; i < fields->Count(); ++i)
+                if (SameText(fields->Items(i)->ParamCommand, Command)) return fields->Items(i);
+            return nullptr;
+        };
         for (int i = 0; i < CountOf(members); ++i) {
             TMacroParam* member = members->Items(i);
-            if (TMacroParam* own = CustomParams()->FindCommand(member->ParamCommand, false)) {
+            if (TMacroParam* own = ownField(member->ParamCommand)) {
                 own->AssignContent(member, MemberAdded);
             } else {
                 auto* copy = dynamic_cast<TMacroParam*>(member->CopyTo(CustomParams(), true));

@@ -124,10 +124,41 @@ QString ContentPrint(const TMacroParam& Param)
     return print;
 }
 
+// Commands compared as TMacroParams::FindCommand compares them.
+bool SameCommand(const QString& A, const QString& B) { return A.compare(B, Qt::CaseInsensitive) == 0; }
+
 bool IsTopProperty(const TMacroParam& Param)
 {
     const TMacroParam* parent = Param.ParentParam();
     return !parent || parent->ParamType == ptGroup;
+}
+
+// Whether Held, a param of a tree, stands where Given stands in its own tree, so that one is the other's
+// counterpart: a top-level property (or a group) only for a top-level one, a member of a structure (one of
+// its fields or sub-properties) only for a member of a structure of the same name. A top-level property and
+// a structure's field of one name are two properties (two paths in the packet), never each other's.
+bool SamePlace(const TMacroParam& Held, const TMacroParam& Given)
+{
+    const TMacroParam* heldParent = Held.ParentParam();
+    const TMacroParam* givenParent = Given.ParentParam();
+    const bool heldTop = !heldParent || heldParent->ParamType == ptGroup;
+    const bool givenTop = !givenParent || givenParent->ParamType == ptGroup;
+    if (heldTop || givenTop) return heldTop == givenTop;
+    return SameCommand(heldParent->ParamCommand, givenParent->ParamCommand);
+}
+
+// List->FindCommand(Command, Recursive), passing over the params that do not stand where Given stands.
+TMacroParam* FindInPlace(const TMacroParams* List, const QString& Command, const TMacroParam& Given, bool Recursive)
+{
+    if (!List || Command.isEmpty()) return nullptr;
+    for (int i = 0; i < List->Count(); ++i) {
+        TMacroParam* param = List->Items(i);
+        if (SameCommand(param->ParamCommand, Command) && SamePlace(*param, Given)) return param;
+        if (Recursive)
+            if (TMacroParam* found = FindInPlace(param->SubParamsIfAny(), Command, Given, Recursive)) return found;
+        if (TMacroParam* found = FindInPlace(param->CustomParamsIfAny(), Command, Given, Recursive)) return found;
+    }
+    return nullptr;
 }
 
 // The fields of a structure that hold nothing or what its type's definition gives them.
@@ -354,7 +385,9 @@ bool TXMP::SaveToFile(const QString& FileName)
 // its prefix, among one list's own params) and in the model; scanned each time, a packet of thousands of
 // properties costs the square of their number. The index answers every look-up as the scan would, from
 // one pass over the design (and, when needed, one over the model). It holds only while the design changes
-// by the import's own additions, each at the end of a list, of which the import tells it.
+// by the import's own additions, each at the end of a list, of which the import tells it. A param given to
+// the import is matched only where it stands (SamePlace): a top-level property with a top-level property, a
+// structure's member with a member of a structure of that name.
 //
 // A scan (TMacroParams::FindCommand) meets a param, then its sub-params, then its custom params, then the
 // next param of its list. The key of a param gives that order: the indexes of its ancestors' lists from the
@@ -411,30 +444,34 @@ public:
         }
     }
 
-    // Top->FindCommand(Command, true).
-    TMacroParam* First(const QString& Command) const
+    // FindInPlace(Top, Command, Given, true): the first param of the command, in the scan's order, that
+    // stands where Given stands.
+    TMacroParam* First(const QString& Command, const TMacroParam& Given) const
     {
         if (Command.isEmpty()) return nullptr;
-        const auto it = FByCommand.find(FoldedText(Command));
-        return it == FByCommand.end() ? nullptr : it->second.front().Param;
+        const auto it = FFirstInPlace.find(PlaceOf(Given) + FoldedText(Command));
+        return it == FFirstInPlace.end() ? nullptr : it->second.Param;
     }
 
-    // Group->SubParams()->FindCommand(Command, true), for a param of the top list.
-    TMacroParam* FirstBelow(const TMacroParam* Group, const QString& Command) const
+    // FindInPlace(Group->SubParams(), Command, Given, true), for a param of the top list.
+    TMacroParam* FirstBelow(TMacroParam* Group, const QString& Command, const TMacroParam& Given)
     {
         if (Command.isEmpty()) return nullptr;
+        // A top-level property is one of the group's own.
+        if (IsTopProperty(Given)) return ItemOf(Group->SubParams(), Command);
         const auto it = FByCommand.find(FoldedText(Command));
         const auto key = FKeys.find(Group);
         if (it == FByCommand.end() || key == FKeys.end()) return nullptr;
         TKey below = key->second;
         below.push_back(0);
         const std::vector<TEntry>& entries = it->second;
-        const auto found = std::lower_bound(entries.begin(), entries.end(), below,
-                                            [](const TEntry& E, const TKey& K) { return E.Key < K; });
-        if (found == entries.end() || found->Key.size() <= below.size() ||
-            !std::equal(below.begin(), below.end(), found->Key.begin()))
-            return nullptr;
-        return found->Param;
+        for (auto found = std::lower_bound(entries.begin(), entries.end(), below,
+                                           [](const TEntry& E, const TKey& K) { return E.Key < K; });
+             found != entries.end() && found->Key.size() > below.size() &&
+             std::equal(below.begin(), below.end(), found->Key.begin());
+             ++found)
+            if (SamePlace(*found->Param, Given)) return found->Param;
+        return nullptr;
     }
 
     // Top->FindID(Id, false).
@@ -497,12 +534,22 @@ private:
     using TKey = std::vector<int>;
     struct TEntry {
         TKey Key;
-        TMacroParam* Param;
+        TMacroParam* Param = nullptr;
     };
+
+    // Where a param stands, for FFirstInPlace: at the top (a top-level property or a group), or in a
+    // structure of that name.
+    static QString PlaceOf(const TMacroParam& Param)
+    {
+        if (IsTopProperty(Param)) return QStringLiteral("\x01");
+        return QLatin1Char('\x02') + FoldedText(Param.ParentParam()->ParamCommand) + QLatin1Char('\x1f');
+    }
 
     void Index(TMacroParam* Param, TKey Key)
     {
         if (!Param->ParamCommand.isEmpty()) {
+            TEntry& first = FFirstInPlace[PlaceOf(*Param) + FoldedText(Param->ParamCommand)];
+            if (!first.Param || Key < first.Key) first = {Key, Param};
             std::vector<TEntry>& entries = FByCommand[FoldedText(Param->ParamCommand)];
             if (entries.empty() || entries.back().Key < Key) {
                 entries.push_back({Key, Param});
@@ -536,6 +583,7 @@ private:
 
     TMacroParams* FTop;
     std::unordered_map<QString, std::vector<TEntry>> FByCommand;  // folded command to its params in scan order
+    std::unordered_map<QString, TEntry> FFirstInPlace;            // place and folded command to the first in scan order
     std::unordered_map<const TMacroParam*, TKey> FKeys;
     std::unordered_map<QString, TMacroParam*> FTopById;
     std::unordered_map<const TMacroParams*, std::unordered_map<QString, TMacroParam*>> FLists;
@@ -559,13 +607,16 @@ TMacroParam* TXMP::AddParamToDesign(TMacroParam* Param, bool Force, TDesignIndex
     if (!Param) return nullptr;
     const TXMPModelReadLock lock;
     TMacroParams* top = FXMPDesign->Params();
+    // The design's counterpart: the param of that command where Param stands (a top-level property is not
+    // a structure's field of its name, nor that field the property).
     if (TMacroParam* group = Index ? Index->TopWithId(Param->Id) : top->FindID(Param->Id, false)) {
         TMacroParams* members = group->SubParams();
-        if (TMacroParam* found = Index ? Index->FirstBelow(group, Param->ParamCommand)
-                                       : members->FindCommand(Param->ParamCommand, true))
+        if (TMacroParam* found = Index ? Index->FirstBelow(group, Param->ParamCommand, *Param)
+                                       : FindInPlace(members, Param->ParamCommand, *Param, true))
             return found;
     }
-    if (TMacroParam* found = Index ? Index->First(Param->ParamCommand) : top->FindCommand(Param->ParamCommand, true))
+    if (TMacroParam* found =
+            Index ? Index->First(Param->ParamCommand, *Param) : FindInPlace(top, Param->ParamCommand, *Param, true))
         return found;
 
     // The chain: the param's copy, then copies of its ancestors up to the top.
@@ -628,7 +679,7 @@ void TXMP::ImportParams(TMacroParams* Params, bool Force, bool SkipEmpty, TDesig
     for (int i = 0; i < Params->Count(); ++i) {
         TMacroParam* param = Params->Items(i);
         if (SkipEmpty && param->IsEmpty()) continue;
-        TMacroParam* existing = Index.First(param->ParamCommand);
+        TMacroParam* existing = Index.First(param->ParamCommand, *param);
         if (!existing)
             AddParamToDesign(param, Force, &Index);
         else if (existing->ParamType != ptGroup)
@@ -711,7 +762,7 @@ void TXMP::MergeFilledFrom(TXMP* Source)
     TDesignIndex index(FXMPDesign->Params());
     for (TMacroParam* param : given) {
         if (!HoldsValue(*param)) continue;
-        TMacroParam* existing = index.First(param->ParamCommand);
+        TMacroParam* existing = index.First(param->ParamCommand, *param);
         if (!existing) {
             AddParamToDesign(param, Source->UseXMPModel, &index);
         } else if (IsArrayType(existing->ParamType) && IsArrayType(param->ParamType) &&
@@ -782,7 +833,12 @@ TMacroParam* TXMP::FindProperty(TMacroParamModel* Model, const QString& NameSpac
         if (!group->ParamContent.IsStr() || group->ParamContent.RawString() != NameSpace) continue;
         QString name = Name;
         name.replace(Name.left(colon) + QLatin1Char(':'), group->Id + QLatin1Char(':'));
-        return group->SubParams()->FindCommand(name, true);
+        // The namespace's own property of that name before a structure's field of it; a name held only as a
+        // field finds the field.
+        TMacroParams* members = group->SubParams();
+        for (int j = 0; j < members->Count(); ++j)
+            if (SameCommand(members->Items(j)->ParamCommand, name)) return members->Items(j);
+        return members->FindCommand(name, true);
     }
     return nullptr;
 }

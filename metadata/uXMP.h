@@ -20,6 +20,7 @@
 #include <QStringList>
 
 #include <memory>
+#include <optional>
 
 namespace brs {
 
@@ -114,6 +115,17 @@ void SetXMPOrientation(TTif& Tif, int Orientation);
 void SetPhotoDateMirrors(TTif& Tif, TDateTime Date, bool ModifyDate);
 // The language (xml:lang qualifier) of an element of a language alternative; empty without one.
 QString XMPElementLanguage(const TMacroParam& Element);
+
+// The stars (0 to 5) a rating stands for, on every road that turns a number into stars (a packet's
+// xap:Rating into the catalogue, the image properties or the EXIF rating tags; an IPTC Urgency into the
+// catalogue): rounded to the nearest whole star, a value exactly halfway going to the even neighbour (2.5
+// gives 2, 3.5 gives 4), and kept within 0..5 (above 5 gives 5, below 0 gives 0). None for NaN.
+std::optional<int> StarsOfRating(double Value);
+// The same for a text: a number text (digits, at most one decimal mark, a leading minus; the mark a point or
+// the user's decimal separator, blanks around it ignored); none for any other text.
+std::optional<int> StarsOfRatingText(const QString& Text);
+// The same for a property's content: a number as it is, a text as above; none when empty.
+std::optional<int> StarsOfRatingValue(const Variant& Content);
 class TXMP;
 
 // What the user changed in a packet's tree since it was read, kept while another writer's change to the file
@@ -166,9 +178,10 @@ public:
     // xap:CreatorTool (UpdateHistory). Off, a save or a stored packet keeps the tree as it is and the
     // toolkit the packet read last named (a write that changes only a few values of another's packet).
     bool StampSaves = true;
-    // A save without SyncMeta still takes a changed xap:Rating into the EXIF rating tags an image file holds
-    // (WriteRatingToTif) and nothing else into its mirrors: the catalogue's write of labels and ratings. A
-    // side file's image is not written.
+    // A save without SyncMeta still takes xap:Rating into the EXIF rating tags an image file holds
+    // (WriteRatingToTif) and nothing else into its mirrors: the catalogue's write of labels and ratings. Into
+    // the image itself a changed rating; a side file's image (Save) takes the side file's rating whenever its
+    // tags differ, and is written only then.
     bool SyncRating = false;
     // False also turns KeepUnknown on.
     void SetUseXMPModel(bool Value);
@@ -250,8 +263,11 @@ public:
     // when more than the packet may have changed.
     bool SaveToTif(TTif* ATif, const QString& FileName, bool SyncMeta);
     // A name ending ".xmp" in any case is a side file: saved, and with Sync the image beside it
-    // (ImageFileName, when it exists) synchronised; true when both were done. Any other name: SaveToImage.
+    // (ImageFileName, when it exists and is not read-only) synchronised, or without Sync but with SyncRating
+    // its EXIF rating tags; true when both were done. Any other name: SaveToImage.
     bool Save(const QString& FileName, const QString& ImageFileName, bool Sync, QString* Reason = nullptr);
+    // The last Save of a side file rewrote the image beside it too.
+    bool ImageBesideWritten() const { return FImageBesideWritten; }
     // A side file: LoadFromFile, with ImportIPTC the IPTC of ImageFileName (when it exists) imported; the
     // result is LoadFromFile's. Any other name: LoadFromImage.
     bool Load(const QString& FileName, const QString& ImageFileName, bool ImportIPTC);
@@ -269,14 +285,18 @@ public:
     // step raised (the steps before it stay done).
     bool WriteToTif(TTif* ATif);
     // The rating (xap:Rating) changed since the read into the EXIF rating tags ATif holds, in IFD 0 or the EXIF
-    // directory (none is added): the stars 0 to 5 into Rating, the percentage they stand for (0, 1, 25, 50,
-    // 75, 99) into RatingPercent; a rating removed or no number takes them away. True when a tag changed.
+    // directory (none is added): the stars 0 to 5 (StarsOfRatingValue) into Rating, the percentage they stand
+    // for (0, 1, 25, 50, 75, 99) into RatingPercent; a rating removed or no number takes them away. True when
+    // a tag changed.
     bool WriteRatingToTif(TTif* ATif);
     // Removes from the tree the properties XMPMappingModel maps to these IPTC datasets (datasets a write
     // took out of a file, whose values would otherwise come back from the packet).
     void RemoveIPTCProperties(const QSet<int>& Datasets);
     // WriteToTif into the file's document and the document written back; false with Reason as SaveToImage.
     bool SyncImageFile(const QString& FileName, QString* Reason = nullptr);
+    // WriteRatingToTif into the file's document, written back only when a rating tag changed; false with
+    // Reason when that write failed.
+    bool SyncRatingIntoImage(const QString& FileName, QString* Reason = nullptr);
     // BuildDocument, and the document's lines as a packet into ATif's XMP lines. False, the packet left as
     // it is, when the tree is Incomplete or ATif holds a packet it did not read (TTif::XMPUnread).
     bool StorePacket(TTif* ATif);
@@ -344,6 +364,7 @@ private:
     // The extended XMP of a JPEG merged into the tree, xmpNote:HasExtendedXMP removed.
     void MergeExtension(const QByteArray& Packet);
     bool FIncomplete = false;
+    bool FImageBesideWritten = false;
     QString FToolkit;  // the x:xmptk of the packet read last, written back without StampSaves
     // While a packet is stored into an image file: the toolkit the file's packet named stays with it, stamps
     // or not (an edit of a file's packet changes only the values edited).

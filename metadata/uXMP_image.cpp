@@ -12,12 +12,15 @@
 #include "TagDictionary.h"
 #include "TifRead.h"
 
+#include "foundation/base/SysUtils.h"
+#include "foundation/settings/FormatSettings.h"
 #include "foundation/system/FileVersionUtils.h"
 #include "foundation/system/omPublic_File.h"
 
 #include <QCryptographicHash>
 #include <QFileInfo>
 #include <QImageReader>
+#include <QLocale>
 #include <QtEndian>
 #include <QRegularExpression>
 #include <QScopedValueRollback>
@@ -678,18 +681,41 @@ bool TXMP::LoadFromImage(const QString& FileName, bool ImportIPTC)
 
 bool TXMP::Save(const QString& FileName, const QString& ImageFileName, bool Sync, QString* Reason)
 {
+    FImageBesideWritten = false;
     if (!IsSideFileName(FileName)) return SaveToImage(FileName, Sync, Reason);
     bool saved = SaveToFile(FileName);
     // The side file is the packet's home: the image beside it takes every mapped value (not only those
-    // changed since the read), so that values written while it could not take them reach it too. A
-    // read-only image is left as it is (its packet is kept in the side file for that reason).
-    if (saved && Sync && QFileInfo(ImageFileName).isFile() && !IsReadOnlyImageFile(ImageFileName)) {
+    // changed since the read), so that values written while it could not take them reach it too; with
+    // SyncRating alone only its EXIF rating tags follow. A read-only image is left as it is (its packet is
+    // kept in the side file for that reason).
+    if (saved && (Sync || SyncRating) && QFileInfo(ImageFileName).isFile() && !IsReadOnlyImageFile(ImageFileName)) {
         const bool remembered = std::exchange(FRemembered, false);
-        saved = SyncImageFile(ImageFileName, Reason);
+        try {
+            saved = Sync ? SyncImageFile(ImageFileName, Reason) : SyncRatingIntoImage(ImageFileName, Reason);
+        } catch (...) {
+            FRemembered = remembered;
+            throw;
+        }
         FRemembered = remembered;
+        if (Sync) FImageBesideWritten = saved;
     }
     if (saved) RememberAsRead();
     return saved;
+}
+
+bool TXMP::SyncRatingIntoImage(const QString& FileName, QString* Reason)
+{
+    TOwnedPtr<TTif> tif = LoadFileTif(FileName);
+    // The document of an image without a packet of its own holds the side file's: the image is not given it.
+    if (tif->XMPPacketRead.isEmpty() && tif->XMPUnread.isEmpty()) tif->XMPData()->Clear();
+    // Tags already holding the stars leave the file as it is.
+    if (!WriteRatingToTif(tif.get())) return true;
+    if (!tif->UpdateTags(Reason)) {
+        if (Reason) *Reason = QStringLiteral("The EXIF rating of \"%1\" was not written: %2").arg(FileName, *Reason);
+        return false;
+    }
+    FImageBesideWritten = true;
+    return true;
 }
 
 bool TXMP::Load(const QString& FileName, const QString& ImageFileName, bool ImportIPTC)
@@ -1161,30 +1187,63 @@ bool TXMP::WriteToTif(TTif* ATif)
     return true;
 }
 
+// ---- Stars ----------------------------------------------------------------------------------------------------
+
+std::optional<int> StarsOfRating(double Value)
+{
+    if (std::isnan(Value)) return std::nullopt;
+    if (Value >= 5) return 5;
+    if (Value <= 0) return 0;
+    return int(RoundHalfEven(Value));
+}
+
+std::optional<int> StarsOfRatingText(const QString& Text)
+{
+    const QString text = Text.trimmed();
+    const QChar separator = FormatSettingsSnapshot()->DecimalSeparator;
+    int digits = 0, marks = 0;
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        const QChar c = text.at(i);
+        if (c >= QLatin1Char('0') && c <= QLatin1Char('9'))
+            ++digits;
+        else if (c == QLatin1Char('.') || c == separator)
+            ++marks;
+        else if (c != QLatin1Char('-') || i != 0)
+            return std::nullopt;
+    }
+    if (digits == 0 || marks > 1) return std::nullopt;
+    QString number = text;
+    number.replace(separator, QLatin1Char('.'));
+    bool ok = false;
+    const double value = QLocale::c().toDouble(number, &ok);
+    return ok ? StarsOfRating(value) : std::nullopt;
+}
+
+std::optional<int> StarsOfRatingValue(const Variant& Content)
+{
+    if (Content.IsNumeric()) return StarsOfRating(Content.ToDouble());
+    if (Content.IsEmptyOrNull()) return std::nullopt;
+    return StarsOfRatingText(Content.ToString());
+}
+
 bool TXMP::WriteRatingToTif(TTif* ATif)
 {
     const TPropertyEdit edit = EditOf(QStringLiteral("xap:Rating"));
     if (!ATif || edit == TPropertyEdit::Untouched) return false;
     TMacroParam* param = FXMPDesign->FindCommand(QStringLiteral("xap:Rating"), true);
-    bool ok = false;
-    double stars = 0;
-    if (edit == TPropertyEdit::Set && param) {
-        const Variant& content = param->ParamContent;
-        ok = content.IsNumeric();
-        stars = ok ? content.ToDouble() : content.ToString().trimmed().toDouble(&ok);
-    }
-    const int rating = ok ? std::clamp(int(std::lround(stars)), -1, 5) : 0;
+    const std::optional<int> stars =
+        edit == TPropertyEdit::Set && param ? StarsOfRatingValue(param->ParamContent) : std::nullopt;
     static constexpr int percent[] = {0, 1, 25, 50, 75, 99};
     bool changed = false;
     for (const int number : {ExifRatingTag, ExifRatingPercentTag}) {
         TTifTag* tag = ATif->FindTag(number, TTifIFDTypes{itBase, itExif});
         if (!tag) continue;
-        if (!ok) {
+        if (!stars) {
             Free(tag);
             changed = true;
             continue;
         }
-        const int value = number == ExifRatingTag ? std::max(rating, 0) : rating < 0 ? 0 : percent[rating];
+        const int value = number == ExifRatingTag ? *stars : percent[*stars];
         QByteArray data(2, '\0');
         qToLittleEndian<uint16_t>(uint16_t(value), data.data());
         if (tag->DataFormat == tdfUnsignedShort && tag->Components == 1 && tag->Data == data) continue;

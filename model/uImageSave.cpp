@@ -246,7 +246,7 @@ bool SaveXMPPacket(TXMP& Packet, const QString& FileName, const QString& ImageFi
     if (!saved) return false;
     if (!sideFile)
         RecordImageWrite(TImageWriteKind::Metadata, FileName, FileName);
-    else if (Sync && !ImageFileName.isEmpty() && QFileInfo(ImageFileName).isFile())
+    else if (Packet.ImageBesideWritten())
         RecordImageWrite(TImageWriteKind::Metadata, ImageFileName, ImageFileName);
     return true;
 }

@@ -78,7 +78,7 @@ bool RewriteImageMetadata(const QString& FileName, const std::function<bool()>& 
 bool UpdateImageTags(TTif& Tif, QString* Reason = nullptr);
 
 // An XMP packet saved (TXMP::Save): into FileName when that is an image, into the side file FileName with
-// ImageFileName synchronised when Sync; the image file it rewrote recorded.
+// ImageFileName synchronised when Sync (its EXIF rating with SyncRating); an image file it rewrote recorded.
 bool SaveXMPPacket(TXMP& Packet, const QString& FileName, const QString& ImageFileName, bool Sync,
                    QString* Reason = nullptr);
 

@@ -8,8 +8,10 @@
 #include "foundation/system/FileVersionUtils.h"
 #include "model/tests/MetaTestSupport.h"
 #include "CatalogPathTextSample.h"
+#include "model/uImageSave.h"
 
 #include <QFile>
+#include <QFileInfo>
 #include <QMap>
 #include <QProcess>
 
@@ -150,15 +152,18 @@ TEST_F(CatalogLabelTextsTest, TheRatingFromAFileIsRoundedAndKeptWithinTheStars)
         const char* Text;
         int Before;
         int After;
-    } texts[] = {{"7", 3, 5}, {"-1", 3, 0}, {"2.5", 3, 2}, {"3.5", 3, 4}, {"abc", 3, 3}, {"", 3, 3}, {"4", 0, 4}};
+    } texts[] = {{"7", 3, 5},   {"-1", 3, 0},   {"2.5", 3, 2},  {"3.5", 3, 4},   {"abc", 3, 3},  {"", 3, 3},
+                 {"4", 0, 4},   {"0.5", 3, 0},  {"1.5", 3, 2},  {"4.5", 3, 4},   {"12.5", 3, 5}, {"100", 3, 5},
+                 {" 2 ", 3, 2}, {"-0.5", 3, 0}, {"1e3", 3, 3},  {"2.5.1", 3, 3}};
     for (const auto& c : texts) EXPECT_EQ(RatingFromText(QString::fromLatin1(c.Text), c.Before), c.After) << c.Text;
 
     // Through a file's XMP: a missing rating reads as 0.
     const struct {
         const char* Attributes;
         int After;
-    } files[] = {{"xmp:Rating=\"7\"", 5}, {"xmp:Rating=\"-1\"", 0}, {"xmp:Rating=\"2.5\"", 2},
-                 {"xmp:Rating=\"3.5\"", 4}, {"xmp:Rating=\"abc\"", 3}, {"", 0}};
+    } files[] = {{"xmp:Rating=\"7\"", 5},   {"xmp:Rating=\"-1\"", 0},  {"xmp:Rating=\"2.5\"", 2},
+                 {"xmp:Rating=\"3.5\"", 4}, {"xmp:Rating=\"abc\"", 3}, {"", 0},
+                 {"xmp:Rating=\"4.5\"", 4}, {"xmp:Rating=\"0.5\"", 0}};
     int n = 0;
     for (const auto& c : files) {
         SCOPED_TRACE(c.Attributes);
@@ -307,6 +312,75 @@ TEST_F(CatalogLabelTextsTest, WritingLabelsOrTheRatingChangesOnlyTheirOwnTags)
         EXPECT_TRUE(after.value(QStringLiteral("IPTC:DateCreated")).isUndefined());
         EXPECT_TRUE(after.value(QStringLiteral("XMP-photoshop:DateCreated")).isUndefined());
     }
+}
+
+// With the packet in a side file, the stars written there reach the EXIF rating tags the image holds (other
+// programs read the rating from the image): those tags change and nothing else exiftool reads of the image (the
+// rewritten main directory names the program), also when the side file held the stars already and the image
+// was left behind. An image without the tags, or without EXIF, keeps its bytes (no tag is added), as does one
+// whose tags hold the stars already and a read-only one. The save path hears each image it rewrote.
+TEST_F(CatalogLabelTextsTest, StarsWrittenIntoASideFileReachTheImagesExifRating)
+{
+    const QStringList exif{"-EXIF:Make=Brisval", "-EXIF:Model=Test", "-IPTC:ObjectName=Harbour"};
+    const struct {
+        const char* Name;
+        QStringList Tags;  // exiftool's assignments on the image besides the EXIF above
+        const char* SideRating;
+        int Stars;
+        bool ReadOnly;
+        bool Labels;
+        QMap<QString, QString> Changed;  // every tag of the image read changed, with its value ("*": any)
+    } rows[] = {
+        {"EXIF rating held, three stars", {"-IFD0:Rating=1", "-IFD0:RatingPercent=1"}, "1", 3, false, false,
+         {{"IFD0:Rating", "3"}, {"IFD0:RatingPercent", "50"}, {"IFD0:Software", "*"}}},
+        {"EXIF rating held, no stars", {"-IFD0:Rating=4", "-IFD0:RatingPercent=75"}, "4", 0, false, false,
+         {{"IFD0:Rating", "0"}, {"IFD0:RatingPercent", "0"}, {"IFD0:Software", "*"}}},
+        {"EXIF rating held, labels and five stars", {"-IFD0:Rating=1", "-IFD0:RatingPercent=1"}, "1", 5, false, true,
+         {{"IFD0:Rating", "5"}, {"IFD0:RatingPercent", "99"}, {"IFD0:Software", "*"}}},
+        {"only the EXIF stars held", {"-IFD0:Rating=2"}, "2", 4, false, false,
+         {{"IFD0:Rating", "4"}, {"IFD0:Software", "*"}}},
+        {"the side file held the stars already, the image was left behind",
+         {"-IFD0:Rating=1", "-IFD0:RatingPercent=1"}, "3", 3, false, false,
+         {{"IFD0:Rating", "3"}, {"IFD0:RatingPercent", "50"}, {"IFD0:Software", "*"}}},
+        {"the EXIF tags hold the stars already", {"-IFD0:Rating=2", "-IFD0:RatingPercent=25"}, "1", 2, false, false, {}},
+        {"EXIF without a rating", {}, "1", 3, false, false, {}},
+        {"no EXIF at all", {"--"}, "1", 3, false, false, {}},
+        {"EXIF rating held, read-only image", {"-IFD0:Rating=1", "-IFD0:RatingPercent=1"}, "1", 3, true, false, {}},
+    };
+    QStringList recorded;
+    const TImageWriteRecorder held =
+        SetImageWriteRecorder([&](const TImageWrite& Write) { recorded << QFileInfo(Write.Target).fileName(); });
+    int n = 0;
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.Name);
+        const QString name = QStringLiteral("sidestars%1").arg(n++);
+        const QString file = Jpeg(name + QStringLiteral(".jpg"));
+        if (row.Tags != QStringList{"--"}) SetTags(file, exif + row.Tags);
+        const QString side = PutXMPSideFile(Files + QLatin1Char('/') + name + QStringLiteral(".xmp"),
+                                            QStringLiteral("xmp:Rating=\"%1\"").arg(QLatin1String(row.SideRating)));
+        TCatalogItem* item = row.Labels ? AnnaInParis(file) : Added(file);
+        item->Rating = row.Stars;
+        ASSERT_TRUE(Catalog->StoreItemToDataBase(item, false));
+        if (row.ReadOnly) QFile(file).setPermissions(QFileDevice::ReadOwner);
+        const QJsonObject before = ExiftoolJson(file);
+        const QByteArray bytes = ReadBytes(file);
+        recorded.clear();
+        Catalog->WriteItemToXMP(item, row.Labels);
+        // The side file holds the packet's rating in every row.
+        EXPECT_EQ(ExiftoolJson(side).value(QStringLiteral("XMP-xmp:Rating")).toVariant().toString(),
+                  QString::number(row.Stars));
+        const QJsonObject after = ExiftoolJson(file);
+        EXPECT_EQ(ChangedTags(before, after), row.Changed.keys());
+        for (auto it = row.Changed.cbegin(); it != row.Changed.cend(); ++it)
+            if (it.value() != QLatin1String("*"))
+                EXPECT_EQ(after.value(it.key()).toVariant().toString(), it.value()) << it.key().toStdString();
+        if (row.Changed.isEmpty()) EXPECT_EQ(ReadBytes(file), bytes);
+        EXPECT_EQ(recorded, row.Changed.isEmpty() ? QStringList{} : QStringList{QFileInfo(file).fileName()});
+        // No packet went into the image.
+        EXPECT_TRUE(after.value(QStringLiteral("XMP-xmp:Rating")).isUndefined());
+        QFile(file).setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+    }
+    SetImageWriteRecorder(held);
 }
 
 // The catalogue adds and takes away the label names it wrote; the file's own keywords stay, in XMP and

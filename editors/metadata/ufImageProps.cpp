@@ -342,9 +342,7 @@ bool TfraImageProps::CanWriteCatalog() const
 
 int TfraImageProps::XMPRating() const
 {
-    bool ok = false;
-    const int rating = GetXMP()->QuickGetProperty(XapNamespace, RatingName).ToString().trimmed().toInt(&ok);
-    return ok ? std::clamp(rating, 0, 5) : 0;
+    return StarsOfRatingValue(GetXMP()->QuickGetProperty(XapNamespace, RatingName)).value_or(0);
 }
 
 // ---- Loading ------------------------------------------------------------------------------------------------

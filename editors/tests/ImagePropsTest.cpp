@@ -871,6 +871,27 @@ TEST_F(ImagePropsOnACatalogue, TheRowsRatingWinsAndAFileWithoutARowGetsOneWithTh
     EXPECT_FALSE(FFrame->Modified());
 }
 
+// A file without a row gets the stars its packet's rating stands for by the one rule of the other roads: the
+// nearest whole star, halves to the even one, kept within 0..5.
+TEST_F(ImagePropsOnACatalogue, APacketsFractionalRatingGivesTheRowTheNearestStarsHalvesToEven)
+{
+    const struct {
+        const char* Rating;
+        int Stars;
+    } rows[] = {{"2.5", 2}, {"3.5", 4}, {"1.5", 2}, {"0.5", 0}, {"4.5", 4}, {"2.51", 3}, {"-1", 0}, {"3", 3}};
+    int n = 0;
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.Rating);
+        const QString file = CameraJpeg(QStringLiteral("fraction%1.jpg").arg(n++), {"-XMP:Rating=" + QString::fromLatin1(row.Rating)});
+        ASSERT_EQ(Exif({"-s3", "-XMP:Rating", file}), QString::fromLatin1(row.Rating));
+        auto item = Record(file);
+        Show(item.get());
+        EXPECT_EQ(RowsOfFile(file), QStringLiteral("1|%1").arg(row.Stars));
+        EXPECT_EQ(FFrame->cmbCatalogRating->currentIndex(), row.Stars);
+        EXPECT_FALSE(FFrame->Modified());
+    }
+}
+
 // Apply on a JPEG and on a TIFF named as a RAW file (its XMP into the side file): exiftool reads title and
 // rating, the catalogue file holds the row's rating and the packet's XMP rows.
 TEST_F(ImagePropsOnACatalogue, ApplyWritesTheFileTheRowAndItsXMPRows)

@@ -389,8 +389,9 @@ QString Description(const QString& Declarations, const QString& Attrs, const QSt
 }  // namespace
 
 // Packets of hundreds of properties imported into a packet with the model: what each property becomes
-// (assigned to the first param of its name anywhere in the design, structures merged field by field, else
-// added at the end of its namespace's group) and the order of every group and property.
+// (assigned to the param of its name at its own place in the design, a top-level property to the top-level
+// one and a field to its structure's field, structures merged field by field, else added at the end of its
+// namespace's group) and the order of every group and property.
 TEST_F(XMPPacket, ImportOfManyPropertiesKeepsEachInItsPlace)
 {
     const QString a = QStringLiteral("xmlns:a=\"urn:a/\"");
@@ -433,7 +434,7 @@ TEST_F(XMPPacket, ImportOfManyPropertiesKeepsEachInItsPlace)
          Packet(Description(a, QStringLiteral(" a:p50=\"back\" a:p0=\"new0\""))),
          QStringList{QStringLiteral("ns a=urn:a/"), QStringLiteral("a:p0=new0")} + AttributeValues("a", "p", "old", 1, 50) +
              AttributeValues("a", "p", "old", 51, 300) + QStringList{QStringLiteral("a:p50=back")}},
-        {"nested structures merged field by field; a field copied in takes a later value of its name",
+        {"nested structures merged field by field; a top-level property of a field's name stays top-level",
          Packet(Description(x, Attributes("x", "f", "old", 0, 200),
                             QStringLiteral("<x:S rdf:parseType=\"Resource\"><x:a>1</x:a></x:S><x:a>top</x:a>"))),
          nullptr,
@@ -442,18 +443,26 @@ TEST_F(XMPPacket, ImportOfManyPropertiesKeepsEachInItsPlace)
                                            "<x:u>3</x:u><x:v>5</x:v></x:T></x:S><x:u>4</x:u><x:a>7</x:a><x:w>6</x:w>"))),
          QStringList{QStringLiteral("ns x=urn:x/")} + AttributeValues("x", "f", "old", 0, 150) +
              AttributeValues("x", "f", "new", 150, 200) +
-             QStringList{QStringLiteral("x:S/x:a=7"), QStringLiteral("x:S/x:T/x:u=4"), QStringLiteral("x:S/x:T/x:v=5"),
-                         QStringLiteral("x:a=top")} +
-             AttributeValues("x", "f", "new", 200, 350) + QStringList{QStringLiteral("x:w=6")}},
-        {"a name that comes to be held in two places: the first in the design's order takes the value",
+             QStringList{QStringLiteral("x:S/x:a=2"), QStringLiteral("x:S/x:T/x:u=3"), QStringLiteral("x:S/x:T/x:v=5"),
+                         QStringLiteral("x:a=7")} +
+             AttributeValues("x", "f", "new", 200, 350) + QStringList{QStringLiteral("x:u=4"), QStringLiteral("x:w=6")}},
+        {"a name held at the top and in two structures: each of the three keeps its own value",
          Packet(Description(a + QLatin1Char(' ') + b, Attributes("a", "p", "old", 0, 100) + Attributes("b", "q", "old", 0, 100))),
          nullptr,
          Packet(Description(a + QLatin1Char(' ') + b, QString(),
                             QStringLiteral("<b:S rdf:parseType=\"Resource\"><a:z>1</a:z></b:S>"
                                            "<a:T rdf:parseType=\"Resource\"><a:z>2</a:z></a:T><a:z>3</a:z>"))),
          QStringList{QStringLiteral("ns a=urn:a/")} + AttributeValues("a", "p", "old", 0, 100) +
-             QStringList{QStringLiteral("a:T/a:z=3"), QStringLiteral("ns b=urn:b/")} + AttributeValues("b", "q", "old", 0, 100) +
-             QStringList{QStringLiteral("b:S/a:z=1")}},
+             QStringList{QStringLiteral("a:T/a:z=2"), QStringLiteral("a:z=3"), QStringLiteral("ns b=urn:b/")} +
+             AttributeValues("b", "q", "old", 0, 100) + QStringList{QStringLiteral("b:S/a:z=1")}},
+        {"a structure's own field and the field of a structure nested in it are two fields",
+         Packet(Description(x, QString(),
+                            QStringLiteral("<x:S rdf:parseType=\"Resource\"><x:T rdf:parseType=\"Resource\"><x:u>1</x:u>"
+                                           "</x:T></x:S><x:u>top</x:u>"))),
+         nullptr,
+         Packet(Description(x, QString(), QStringLiteral("<x:S rdf:parseType=\"Resource\"><x:u>9</x:u></x:S>"))),
+         QStringList{QStringLiteral("ns x=urn:x/"), QStringLiteral("x:S/x:T/x:u=1"), QStringLiteral("x:S/x:u=9"),
+                     QStringLiteral("x:u=top")}},
         {"lists: a held list takes the imported items, new lists come whole",
          Packet(Description(a, Attributes("a", "p", "old", 0, 100),
                             QStringLiteral("<a:bag><rdf:Bag><rdf:li>one</rdf:li><rdf:li>two</rdf:li></rdf:Bag></a:bag>"))),
@@ -482,6 +491,52 @@ TEST_F(XMPPacket, ImportOfManyPropertiesKeepsEachInItsPlace)
             Free(removed);
         }
         EXPECT_FALSE(target.ImportFromStrings(Lines(c.Imported), false));
+        EXPECT_EQ(TreeValues(target), c.Expected) << c.Name;
+    }
+}
+
+// A top-level property and a structure's field of the same name are two properties: the look-ups, the fill-in
+// of a profile's details and an added param each reach the one at their own place, whichever comes first.
+TEST_F(XMPPacket, ATopLevelPropertyAndAFieldOfItsNameAreTwoProperties)
+{
+    const QString x = QStringLiteral("xmlns:x=\"urn:x/\"");
+    const QString held = Packet(Description(
+        x, QString(), QStringLiteral("<x:S rdf:parseType=\"Resource\"><x:a>field</x:a><x:b>only</x:b></x:S><x:a>top</x:a>")));
+    const auto loaded = [&](TXMP& Target) {
+        Target.LoadFromStrings(Lines(held));
+        ASSERT_TRUE(Target.LastError.isEmpty()) << Target.LastError.toStdString();
+    };
+    {
+        TXMP target(true);
+        loaded(target);
+        EXPECT_EQ(target.QuickGetProperty(QStringLiteral("urn:x/"), QStringLiteral("x:a")).ToString(), QStringLiteral("top"));
+        // A name held only as a field still finds the field.
+        EXPECT_EQ(target.QuickGetProperty(QStringLiteral("urn:x/"), QStringLiteral("x:b")).ToString(), QStringLiteral("only"));
+        // A top-level param of the name, added to the design, is the design's top-level property.
+        TXMP given(false);
+        given.LoadFromStrings(Lines(Packet(Description(x, QString(), QStringLiteral("<x:a>given</x:a>")))));
+        TMacroParam* added = target.AddParamToDesign(given.XMPDesign()->FindCommand(QStringLiteral("x:a"), true), true);
+        ASSERT_NE(added, nullptr);
+        EXPECT_EQ(added->ParamContent.ToString(), QStringLiteral("top"));
+        ASSERT_NE(added->ParentParam(), nullptr);
+        EXPECT_EQ(added->ParentParam()->ParamType, macros::ptGroup);
+    }
+    const struct {
+        const char* Name;
+        const char* Filled;    // the details filled in (MergeFilledFromStrings)
+        QStringList Expected;  // TreeValues afterwards
+    } fills[] = {
+        {"the top-level property filled", "<x:a>new</x:a>",
+         {"ns x=urn:x/", "x:S/x:a=field", "x:S/x:b=only", "x:a=new"}},
+        {"the structure filled", "<x:S rdf:parseType=\"Resource\"><x:a>new</x:a></x:S>",
+         {"ns x=urn:x/", "x:S/x:a=new", "x:S/x:b=only", "x:a=top"}},
+        {"a top-level property of the name held only as a field", "<x:b>top b</x:b>",
+         {"ns x=urn:x/", "x:S/x:a=field", "x:S/x:b=only", "x:a=top", "x:b=top b"}},
+    };
+    for (const auto& c : fills) {
+        TXMP target(true);
+        loaded(target);
+        target.MergeFilledFromStrings(Lines(Packet(Description(x, QString(), QString::fromUtf8(c.Filled)))));
         EXPECT_EQ(TreeValues(target), c.Expected) << c.Name;
     }
 }

@@ -13,9 +13,12 @@
 #include <QDateTime>
 #include <QFile>
 #include <QFileInfo>
+#include <QLocale>
 #include <QRegularExpression>
 #include <QtEndian>
+#include <cmath>
 #include <functional>
+#include <optional>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
@@ -728,6 +731,82 @@ TEST_F(XMPWriteBackTest, APacketThatFitsItsRoomIsWrittenInPlace)
             EXPECT_EQ(back.QuickGetProperty(DcURI, QStringLiteral("dc:title")).ToString(), "Main") << c.Case;
         }
     }
+}
+
+
+// The EXIF rating tags (Rating, RatingPercent) of a document's main directory, each holding 1 star.
+TOwnedPtr<TTif> RatedDocument()
+{
+    TOwnedPtr<TTif> tif(NewObject<TTif>());
+    TTifIFD* ifd0 = tif->IFDs()->Add();
+    for (const int number : {18246, 18249}) {
+        TTifTag* tag = ifd0->Tags()->Add();
+        tag->TagNumber = number;
+        tag->DataFormat = tdfUnsignedShort;
+        tag->Components = 1;
+        tag->Data = QByteArray("\x01\x00", 2);
+    }
+    return tif;
+}
+
+// A rating tag's value; -1 when the tag is gone.
+int RatingTag(const TTif& Tif, int Number)
+{
+    const TTifTag* tag = Tif.FindTag(Number, TTifIFDTypes{itBase, itExif});
+    return tag && tag->Data.size() == 2 ? qFromLittleEndian<quint16>(tag->Data.constData()) : -1;
+}
+
+// Every road from a number to stars takes one rule: the nearest whole star, a value exactly halfway going to
+// the even one, kept within 0..5; what is no number gives none. The same table through the value, its text,
+// a packet's rating held as a number or a text, and the EXIF rating tags that rating is written into (stars
+// and the percentage they stand for).
+TEST_F(XMPWriteBackTest, ARatingBecomesStarsByOneRuleOnEveryRoad)
+{
+    const struct {
+        const char* Text;
+        int Stars;
+    } values[] = {
+        {"0", 0}, {"0.5", 0}, {"1", 1}, {"1.5", 2}, {"2.5", 2}, {"2.51", 3}, {"3.5", 4}, {"4.49", 4}, {"4.5", 4},
+        {"5", 5},
+        // Out of range: above five stars gives five, below none gives none.
+        {"10", 5}, {"12.5", 5}, {"25", 5}, {"37.5", 5}, {"50", 5}, {"62.5", 5}, {"75", 5}, {"87.5", 5}, {"99", 5},
+        {"100", 5}, {"5.5", 5}, {"-0.5", 0}, {"-1", 0}, {"-7.5", 0},
+    };
+    const int percent[] = {0, 1, 25, 50, 75, 99};
+    const QString xap = QStringLiteral("http://ns.adobe.com/xap/1.0/");
+    for (const auto& v : values) {
+        SCOPED_TRACE(v.Text);
+        const QString text = QString::fromLatin1(v.Text);
+        bool ok = false;
+        const double number = QLocale::c().toDouble(text, &ok);
+        ASSERT_TRUE(ok);
+        EXPECT_EQ(StarsOfRating(number), std::optional<int>(v.Stars));
+        EXPECT_EQ(StarsOfRatingText(text), std::optional<int>(v.Stars));
+        EXPECT_EQ(StarsOfRatingText(QStringLiteral(" %1 ").arg(text)), std::optional<int>(v.Stars));
+        EXPECT_EQ(StarsOfRatingValue(Variant(number)), std::optional<int>(v.Stars));
+        EXPECT_EQ(StarsOfRatingValue(Variant(text)), std::optional<int>(v.Stars));
+        for (const bool asText : {false, true}) {
+            TXMP x(true);
+            ASSERT_NE(x.QuickSetProperty(xap, QStringLiteral("xap:Rating"), asText ? Variant(text) : Variant(number)), nullptr);
+            TOwnedPtr<TTif> tif = RatedDocument();
+            EXPECT_EQ(x.WriteRatingToTif(tif.get()), v.Stars != 1) << asText;
+            EXPECT_EQ(RatingTag(*tif, 18246), v.Stars) << asText;
+            EXPECT_EQ(RatingTag(*tif, 18249), percent[v.Stars]) << asText;
+        }
+    }
+    // No number: no stars, and the packet's rating takes the EXIF rating tags away.
+    for (const char* text : {"", " ", "abc", "2.5.1", "1e3", "--1", "3-", "0x3"}) {
+        SCOPED_TRACE(text);
+        EXPECT_FALSE(StarsOfRatingText(QString::fromLatin1(text)).has_value());
+        TXMP x(true);
+        x.QuickSetProperty(xap, QStringLiteral("xap:Rating"), QString::fromLatin1(text));
+        TOwnedPtr<TTif> tif = RatedDocument();
+        x.WriteRatingToTif(tif.get());
+        EXPECT_EQ(RatingTag(*tif, 18246), -1);
+        EXPECT_EQ(RatingTag(*tif, 18249), -1);
+    }
+    EXPECT_FALSE(StarsOfRating(std::nan("")).has_value());
+    EXPECT_FALSE(StarsOfRatingValue(Variant()).has_value());
 }
 
 }  // namespace
