@@ -429,7 +429,8 @@ bool TXMP::SaveToTif(TTif* ATif, const QString& FileName, bool SyncMeta)
         }
         UpdateHistory();
     }
-    StorePacket(ATif);
+    // The packet goes into the image as its own, also one the image held only in its side file.
+    if (StorePacket(ATif)) ATif->AdoptXMPPacket();
     if (SyncMeta) {
         WriteToTif(ATif);
         return true;
@@ -706,8 +707,6 @@ bool TXMP::Save(const QString& FileName, const QString& ImageFileName, bool Sync
 bool TXMP::SyncRatingIntoImage(const QString& FileName, QString* Reason)
 {
     TOwnedPtr<TTif> tif = LoadFileTif(FileName);
-    // The document of an image without a packet of its own holds the side file's: the image is not given it.
-    if (tif->XMPPacketRead.isEmpty() && tif->XMPUnread.isEmpty()) tif->XMPData()->Clear();
     // Tags already holding the stars leave the file as it is.
     if (!WriteRatingToTif(tif.get())) return true;
     if (!tif->UpdateTags(Reason)) {

@@ -320,6 +320,7 @@ void TTif::Assign(TPersistent* Source)
         XMPUnread = src->XMPUnread;
         XMPPacketRead = src->XMPPacketRead;
         FXMPLinesRead = src->FXMPLinesRead;
+        FXMPFromSidecar = src->FXMPFromSidecar;
         XMPExtension = src->XMPExtension;
         DropXMPExtension = src->DropXMPExtension;
     }
@@ -361,6 +362,7 @@ void TTif::Reset()
     XMPUnread.clear();
     XMPPacketRead.clear();
     FXMPLinesRead.clear();
+    FXMPFromSidecar = false;
     XMPExtension.clear();
     DropXMPExtension = false;
 }

@@ -366,6 +366,12 @@ public:
     void TakePacket(const QByteArray& Packet);
     // Whether a write stores a packet: XMPData's lines, or a packet that was kept unread.
     bool CarriesXMPPacket() const;
+    // Whether XMPData holds the packet of the image's XMP side file (read because the image has none of its
+    // own): a write of the image's tags in place (UpdateTags) then leaves the image without a packet, as it
+    // was; the side file stays the packet's home. AdoptXMPPacket makes the packet the image's own, for a
+    // write meant to put it into the image.
+    bool XMPFromSidecar() const { return FXMPFromSidecar; }
+    void AdoptXMPPacket() { FXMPFromSidecar = false; }
     // The packet a write stores: the bytes read while XMPData still holds their lines (so that a packet
     // read only in part, or in a form the lines do not repeat, is put back byte for byte) or while the
     // packet is unread; else XMPData's lines. Whole (for files without extended XMP) merges XMPExtension in.
@@ -582,6 +588,7 @@ private:
     TIPTCResources* FIPTCResources;
     TStringList* FXMPData;
     QStringList FXMPLinesRead;  // the lines TakePacket made of a UTF-8 packet, shared with FXMPData's
+    bool FXMPFromSidecar = false;
 };
 
 class TTifs : public TXOMClass {

@@ -776,6 +776,7 @@ void TTif::LoadSidecar()
         return;
     }
     FXMPData->SetList(XmpLines(bytes));
+    FXMPFromSidecar = FXMPData->Count() > 0;
 }
 
 void TTif::Load(bool ASilent, bool AQuick)

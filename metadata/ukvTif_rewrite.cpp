@@ -18,6 +18,7 @@
 #include "foundation/system/FileVersionUtils.h"
 #include "foundation/system/omPublic_File.h"
 
+#include <QScopeGuard>
 #include <QBuffer>
 #include <QCryptographicHash>
 #include <QFile>
@@ -709,6 +710,15 @@ bool TTif::UpdateTags(QString* Reason, QStringList* Warnings)
     context.SourceBase = TifHeaderPosition;
     context.SourceFile = FileName;
     context.Source = &old;
+    // The side file's packet, held for the image's readers, is not written into the image.
+    QStringList sidecarLines;
+    if (FXMPFromSidecar) {
+        sidecarLines = FXMPData->List();
+        FXMPData->Clear();
+    }
+    const auto putBack = qScopeGuard([&] {
+        if (FXMPFromSidecar) FXMPData->SetList(sidecarLines);
+    });
     try {
         WriteFileAtomically(FileName, [&](QIODevice& temp) {
             if (!Rewrite(old, temp, context)) throw ERefused(context.Reason);

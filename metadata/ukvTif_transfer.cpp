@@ -174,6 +174,7 @@ bool TTif::RemoveXMP()
     FXMPData->Clear();
     XMPPacketRead.clear();
     FXMPLinesRead.clear();
+    FXMPFromSidecar = false;
     XMPUnread.clear();
     XMPExtension.clear();
     DropXMPExtension = true;
@@ -217,6 +218,7 @@ void TTif::SyncToTif(TTif* Target)
     Target->XMPData()->Assign(FXMPData);
     Target->XMPPacketRead = XMPPacketRead;
     Target->FXMPLinesRead = FXMPLinesRead;
+    Target->FXMPFromSidecar = false;  // the target takes the packet as its own
     Target->XMPUnread = XMPUnread;
     Target->XMPExtension = XMPExtension;
     Target->DropXMPExtension = true;  // the target's own extension segments belong to its old packet

@@ -557,6 +557,77 @@ TEST_F(XMPImageTest, SideFiles)
     EXPECT_EQ(w.QuickGetProperty(DcURI, QStringLiteral("dc:source")).ToString(), "s");
 }
 
+// An image without a packet of its own whose packet lies in the side file beside it: every write of the image's
+// tags in place (a tag edited, a quarter turn's orientations, the photo date's mirrors, the side file saved with
+// Sync) leaves the image without a packet and the side file as it was (the Sync save writes only the side file's
+// own change); a save into the image takes the packet in.
+TEST_F(XMPImageTest, ASideFilesPacketStaysOutOfTheImageOnEveryWriteInPlace)
+{
+    const QByteArray sidePacket =
+        R"(<x:xmpmeta xmlns:x="adobe:ns:meta/"><rdf:RDF xmlns:rdf="http://www.w3.org/1999/02/22-rdf-syntax-ns#">)"
+        R"(<rdf:Description rdf:about="" xmlns:dc="http://purl.org/dc/elements/1.1/" xmlns:tiff="http://ns.adobe.com/tiff/1.0/")"
+        R"( xmlns:photoshop="http://ns.adobe.com/photoshop/1.0/" tiff:Orientation="6")"
+        R"( photoshop:DateCreated="2020-05-01T10:00:00+02:00"><dc:title><rdf:Alt><rdf:li xml:lang="x-default">Side title</rdf:li>)"
+        R"(</rdf:Alt></dc:title></rdf:Description></rdf:RDF></x:xmpmeta>)";
+    using TWrite = std::function<bool(const QString& Image, const QString& Side)>;
+    const auto inPlace = [](const std::function<void(TTif&)>& Edit) {
+        return [Edit](const QString& Image, const QString&) {
+            TTif tif;
+            tif.FileName = Image;
+            tif.Load(true);
+            Edit(tif);
+            return tif.UpdateTags();
+        };
+    };
+    struct TRoad {
+        const char* Name;
+        TWrite Write;
+        bool SideChanges;
+    };
+    const std::vector<TRoad> roads = {
+        {"a tag edited", inPlace([](TTif& T) { T.FindTag(315, AllIFDTypes)->SetValue(QStringLiteral("Edited artist")); }), false},
+        {"a quarter turn's orientations", inPlace([](TTif& T) {
+             SetXMPOrientation(T, 1);
+             T.FindTag(274, AllIFDTypes)->SetValue(1);
+         }),
+         false},
+        {"the photo date's mirrors", inPlace([](TTif& T) { SetPhotoDateMirrors(T, ComposeDateTime(EncodeDate(2021, 6, 2), EncodeTime(11, 30, 0, 0)), true); }),
+         false},
+        {"the side file saved with Sync",
+         [](const QString& Image, const QString& Side) {
+             TXMP x(true);
+             if (!x.Load(Side, Image, false)) return false;
+             x.QuickSetProperty(DcURI, QStringLiteral("dc:description"), QStringLiteral("Synced"));
+             return x.Save(Side, Image, true);
+         },
+         true},
+    };
+    for (const char* kind : {"jpg", "tif"}) {
+        for (const TRoad& road : roads) {
+            SCOPED_TRACE(std::string(kind) + ": " + road.Name);
+            const QString base = QStringLiteral("besideside-%1").arg(&road - roads.data());
+            const QString image = MakeFile(base + QLatin1Char('.') + QLatin1String(kind), {},
+                                           {QStringLiteral("-Artist=Camera artist"), QStringLiteral("-Orientation#=6"),
+                                            QStringLiteral("-DateTimeOriginal=2020:05:01 10:00:00")});
+            const QString side = WriteScratch(base + QStringLiteral(".xmp"), sidePacket);
+            ASSERT_FALSE(StructTags(image).keys().join(' ').contains(QLatin1String("XMP-"))) << "the fixture holds a packet";
+            ASSERT_TRUE(road.Write(image, side));
+            const QJsonObject after = StructTags(image);
+            for (const QString& key : after.keys()) EXPECT_FALSE(key.startsWith(QLatin1String("XMP-"))) << key.toStdString();
+            if (!road.SideChanges) EXPECT_EQ(ReadFile(side), sidePacket) << "the side file changed";
+            else EXPECT_EQ(StructTags(side).value("XMP-dc:Title").toString(), "Side title");
+        }
+    }
+    // A save into the image makes the packet its own.
+    const QString image = MakeFile(QStringLiteral("intoimage.jpg"), {}, {QStringLiteral("-Artist=Camera artist")});
+    WriteScratch(QStringLiteral("intoimage.xmp"), sidePacket);
+    TXMP x(true);
+    ASSERT_TRUE(x.LoadFromImage(image, false));
+    ASSERT_EQ(x.QuickGetProperty(DcURI, QStringLiteral("dc:title")).ToString(), "Side title");
+    ASSERT_TRUE(x.SaveToImage(image, false));
+    EXPECT_EQ(StructTags(image).value("XMP-dc:Title").toString(), "Side title");
+}
+
 // ---- Refusals and failing writes -----------------------------------------------------------------------------
 
 TEST_F(XMPImageTest, ReadOnlyMissingAndNeverWrittenTargets)
