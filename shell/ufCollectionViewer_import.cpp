@@ -822,11 +822,12 @@ void TfraCollectionViewer::actAddFolderAsSubCollectionExecute()
     } catch (const Exception& e) {
         Inform(e.Message());
     }
-    cancel = progress->Cancel();
-    // The reading's last files, the sort and the first slice each take a while: the events go through between them.
+    // The reading's last files, the sort and the first slice each take a while: the events go through between them
+    // (a Cancel meanwhile is read after them).
     QCoreApplication::processEvents();
     SortAsRead(sub);
     QCoreApplication::processEvents();
+    cancel = progress->Cancel();
     if (FCatalog) {
         // The collections first (rows only), then their images in slices of about SliceMs each.
         std::vector<std::pair<TImageCollection*, TImageCollection*>> tree;  // collection, its parent
