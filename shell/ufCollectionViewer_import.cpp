@@ -39,6 +39,7 @@
 #include <QSet>
 #include <QFileInfo>
 #include <QProgressBar>
+#include <QScopeGuard>
 #include <QtEndian>
 
 #include <algorithm>
@@ -46,6 +47,7 @@
 #include <chrono>
 #include <condition_variable>
 #include <cstring>
+#include <exception>
 #include <mutex>
 #include <thread>
 #include <utility>
@@ -294,9 +296,42 @@ bool DamagedPicture(const QString& File)
     return true;
 }
 
+// Runs Work on a thread of its own and returns once it has ended; meanwhile the GUI thread lets events through
+// every 20 ms (the windows paint, the user's input is held back by the gate). An error Work raises is raised
+// here.
+void RunWhileEventsGoOn(const std::function<void()>& Work)
+{
+    std::mutex lock;
+    std::condition_variable finished;
+    bool done = false;  // under lock
+    std::exception_ptr error;
+    std::thread worker([&] {
+        try {
+            Work();
+        } catch (...) {
+            error = std::current_exception();
+        }
+        const std::lock_guard guard(lock);
+        done = true;
+        finished.notify_all();
+    });
+    {
+        // The thread uses this frame: it is waited for on every way out, an error of an event handled meanwhile too.
+        const auto join = qScopeGuard([&] { worker.join(); });
+        TInputGate gate;
+        std::unique_lock wait(lock);
+        while (!finished.wait_for(wait, std::chrono::milliseconds(20), [&] { return done; })) {
+            wait.unlock();
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+            wait.lock();
+        }
+    }
+    if (error) std::rethrow_exception(error);
+}
+
 // The damaged pictures among the files, in their order. The files are looked at on worker threads (a load of
-// a large folder's files takes a while); meanwhile the GUI thread lets events through (the windows paint, the
-// user's input is held back by the gate) and the import it ends waits, so that the files are named by it.
+// a large folder's files takes a while); meanwhile the GUI thread lets events through and the import it ends
+// waits, so that the files are named by it.
 QStringList DamagedPictures(const QStringList& Files)
 {
     QStringList pictures;
@@ -305,36 +340,23 @@ QStringList DamagedPictures(const QStringList& Files)
     if (pictures.isEmpty()) return {};
     const int count = int(pictures.size());
     std::vector<char> damaged(size_t(count), 0);
-    std::atomic<int> next{0};
-    std::mutex lock;
-    std::condition_variable finished;
-    const int workers = std::clamp(int(std::thread::hardware_concurrency()) / 2, 1, std::min(4, count));
-    int working = workers;
-    std::vector<std::thread> threads;
-    threads.reserve(size_t(workers));
-    for (int w = 0; w < workers; ++w)
-        threads.emplace_back([&] {
-            for (int i; (i = next.fetch_add(1)) < count;) {
-                try {
-                    damaged[size_t(i)] = DamagedPicture(std::as_const(pictures).at(i)) ? 1 : 0;
-                } catch (...) {
-                    damaged[size_t(i)] = 1;
+    RunWhileEventsGoOn([&] {
+        std::atomic<int> next{0};
+        const int workers = std::clamp(int(std::thread::hardware_concurrency()) / 2, 1, std::min(4, count));
+        std::vector<std::thread> threads;
+        threads.reserve(size_t(workers));
+        for (int w = 0; w < workers; ++w)
+            threads.emplace_back([&] {
+                for (int i; (i = next.fetch_add(1)) < count;) {
+                    try {
+                        damaged[size_t(i)] = DamagedPicture(std::as_const(pictures).at(i)) ? 1 : 0;
+                    } catch (...) {
+                        damaged[size_t(i)] = 1;
+                    }
                 }
-            }
-            const std::lock_guard guard(lock);
-            --working;
-            finished.notify_all();
-        });
-    {
-        TInputGate gate;
-        std::unique_lock wait(lock);
-        while (!finished.wait_for(wait, std::chrono::milliseconds(20), [&] { return working == 0; })) {
-            wait.unlock();
-            QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
-            wait.lock();
-        }
-    }
-    for (std::thread& t : threads) t.join();
+            });
+        for (std::thread& t : threads) t.join();
+    });
     QStringList named;
     for (int i = 0; i < count; ++i)
         if (damaged[size_t(i)]) named << pictures[i];
@@ -800,8 +822,12 @@ void TfraCollectionViewer::actAddFolderAsSubCollectionExecute()
     } catch (const Exception& e) {
         Inform(e.Message());
     }
-    cancel = progress->Cancel();
+    // The reading's last files, the sort and the first slice each take a while: the events go through between them
+    // (a Cancel meanwhile is read after them).
+    QCoreApplication::processEvents();
     SortAsRead(sub);
+    QCoreApplication::processEvents();
+    cancel = progress->Cancel();
     if (FCatalog) {
         // The collections first (rows only), then their images in slices of about SliceMs each.
         std::vector<std::pair<TImageCollection*, TImageCollection*>> tree;  // collection, its parent
@@ -866,8 +892,14 @@ void TfraCollectionViewer::actAddFolderAsSubCollectionExecute()
     SyncSelection();
     ActiveView()->viewport()->update();
     UpdateStatus();
-    const QStringList leftOut = UnreadableFilesOf(folder, subFolders, LeftOutNamed + 1);
-    SayLeftOut(leftOut.mid(0, LeftOutNamed), leftOut.size() > LeftOutNamed, DamagedPictures(PictureFilesOf(folder, subFolders)));
+    // What the import left out and what it could not read: both listings of a folder of thousands of files take a
+    // while, off the window's thread.
+    QStringList leftOut, pictures;
+    RunWhileEventsGoOn([&] {
+        leftOut = UnreadableFilesOf(folder, subFolders, LeftOutNamed + 1);
+        pictures = PictureFilesOf(folder, subFolders);
+    });
+    SayLeftOut(leftOut.mid(0, LeftOutNamed), leftOut.size() > LeftOutNamed, DamagedPictures(pictures));
 }
 
 // ---- Thumbnails renewed -----------------------------------------------------------------------------------------

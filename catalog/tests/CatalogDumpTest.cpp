@@ -586,5 +586,100 @@ TEST_F(CatalogDumpTest, AWriteOfTheMainThreadWhileAnotherThreadRestoresIsRefused
     EXPECT_EQ(Count(QStringLiteral("SELECT count(*) FROM kvPropCategory WHERE GUID = '{MAIN}'")), 0);
 }
 
+// While a module of another thread restores the catalogue (the restore's thread holds the write lock, held at
+// its first row), every first statement of the main thread that only reads goes on at once, on connections that
+// do not wait for a lock at all (a wait would end in "database is locked" at once): a connection opened then, with
+// the write-ahead log at once or later, a read outside a transaction, a read transaction, a connection that only
+// reads, a module opening the catalogue. They read the catalogue as it was.
+TEST_F(CatalogDumpTest, TheMainThreadsReadsAndOpeningsDuringARestoreOfAnotherThreadTakeNoLock)
+{
+    Raw->Exec(QStringLiteral("DELETE FROM kvPropCategory; INSERT INTO kvPropCategory VALUES ('{KEEP}', 'kept', 0)"));
+    QStringList rows;
+    for (int i = 1; i <= 1000; ++i) rows << QStringLiteral("{C%1},\"Category %1\",0").arg(i);
+    const QStringList dump = HandDump({{QStringLiteral("kvPropCategory"), rows}});
+    const QThread* main = QThread::currentThread();
+    std::mutex lock;
+    std::condition_variable changed;
+    bool writing = false, tried = false;  // under lock
+    const TPrepareHook saved = SetPrepareHook([&](const QString& Text, bool) {
+        if (QThread::currentThread() == main || !Text.startsWith(QLatin1String("INSERT INTO \"kvPropCategory\"")))
+            return;
+        std::unique_lock<std::mutex> hold(lock);
+        writing = true;
+        changed.notify_all();
+        changed.wait_for(hold, std::chrono::seconds(60), [&] { return tried; });
+    });
+    const auto unhook = qScopeGuard([&] { SetPrepareHook(saved); });
+    bool restored = false;
+    QString failure;
+    std::thread restorer([&] {
+        try {
+            TOwnedPtr<TKVDM> module(NewObject<TKVDM>(nullptr, false));
+            TStringList lines;
+            lines.SetList(dump);
+            restored = module->RestoreFromStrings(&lines);
+        } catch (const Exception& e) {
+            failure = e.Message();
+        }
+    });
+    const auto release = [&] {
+        {
+            const std::lock_guard<std::mutex> hold(lock);
+            tried = true;
+            changed.notify_all();
+        }
+        if (restorer.joinable()) restorer.join();
+    };
+    const auto released = qScopeGuard(release);
+    {
+        std::unique_lock<std::mutex> hold(lock);
+        ASSERT_TRUE(changed.wait_for(hold, std::chrono::seconds(60), [&] { return writing; })) << "the restore never wrote";
+    }
+    const QString file = DefaultCatalogFileName();
+    const auto countOn = [](Database& Db, const char* Table) {
+        const std::unique_ptr<Statement> count = Db.Direct(QStringLiteral("SELECT count(*) FROM %1").arg(QLatin1String(Table)));
+        return count->Step() ? count->Int(0) : -1;
+    };
+    Database opened, later, reading;
+    const std::pair<const char*, std::function<void()>> firsts[] = {
+        {"a connection opened", [&] { opened.Open(file, 0); }},
+        {"a read outside a transaction", [&] { EXPECT_EQ(countOn(opened, "kvPropCategory"), 1); }},
+        {"a read transaction",
+         [&] {
+             opened.Execute("Transaction.BeginRead");
+             EXPECT_EQ(countOn(opened, "kvPropCategory"), 1);
+             opened.Execute("Transaction.Commit");
+         }},
+        {"a connection whose log starts later",
+         [&] {
+             later.Open(file, 0, false, false, true);
+             EXPECT_EQ(countOn(later, "kvPropCategory"), 1);
+             later.StartWriteAheadLog();
+         }},
+        {"a connection that only reads",
+         [&] {
+             reading.Open(file, 0, false, true);
+             EXPECT_EQ(countOn(reading, "kvPropCategory"), 1);
+         }},
+        {"a module opening the catalogue",
+         [&] {
+             TOwnedPtr<TKVDM> module(NewObject<TKVDM>(nullptr, false));
+             EXPECT_TRUE(module->Connected());
+         }},
+        {"a connection closed", [&] { opened.Close(); }},
+    };
+    for (const auto& [name, first] : firsts) {
+        SCOPED_TRACE(name);
+        try {
+            first();
+        } catch (const Exception& e) {
+            ADD_FAILURE() << e.Message().toStdString();
+        }
+    }
+    release();
+    EXPECT_TRUE(restored) << failure.toStdString();
+    EXPECT_EQ(Count(QStringLiteral("SELECT count(*) FROM kvPropCategory")), 1000);
+}
+
 }  // namespace
 }  // namespace brs::test
