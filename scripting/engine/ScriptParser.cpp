@@ -1524,6 +1524,7 @@ private:
         auto st = std::unique_ptr<TAssignStmt>(At(new TAssignStmt, t));
         st->IntSlot = IsSlot(*target) && (type == TSlotType::Variant || type == TSlotType::Integer || type == TSlotType::Int64);
         if (auto* local = dynamic_cast<const TLocal*>(target.get()); local && st->IntSlot) st->Local = local->Slot;
+        if (auto* global = dynamic_cast<const TGlobal*>(target.get()); global && st->IntSlot) st->Global = global->Slot;
         if (auto* x = dynamic_cast<const TIndex*>(target.get()); x && x->FrameSlot >= 0) st->Element = x;
         if (st->IntSlot) {
             if (TStmtPtr update = MakeSlotUpdate(target, value)) {

@@ -102,6 +102,12 @@ void TSlotStack::BackToChunk(size_t chunk)
     FLimit = FChunks.empty() ? nullptr : FChunks[chunk].get() + FSizes[chunk];
 }
 
+bool CopyOther(const TScriptValue& from, TScriptValue& to)
+{
+    to = from;
+    return false;
+}
+
 bool TExpr::EvalI(TRunContext& c, int64_t& i, TScriptValue& v) const
 {
     v = Eval(c);
@@ -1090,22 +1096,119 @@ __attribute__((noinline)) TScriptValue PlainCallValue(TRunContext& c, const TCal
 
 }  // namespace
 
+TCallScript::TWay TCallScript::Classify() const
+{
+    const TScriptRoutine& r = *Routine;
+    TWay way = TWay::General;
+    // Variant variables without a value start Empty, as the frame's slots are.
+    const bool noInits = std::all_of(r.LocalInits.begin(), r.LocalInits.end(), [](const TSlotInit& init) {
+        return init.Type == TSlotType::Variant && !init.HasValue;
+    });
+    // A variable's storage is always there: Ref gives it (never null).
+    const auto variable = [](const TExpr& e) {
+        return dynamic_cast<const TLocal*>(&e) || dynamic_cast<const TGlobal*>(&e) || dynamic_cast<const TRefParam*>(&e)
+               || dynamic_cast<const TUpLocal*>(&e) || dynamic_cast<const TUpRef*>(&e);
+    };
+    bool refsGiven = r.RefCount <= 8;
+    for (size_t k = 0; refsGiven && k < Args.size() && k < r.Params.size(); ++k)
+        if (r.Params[k].ByRef && !variable(*Args[k])) refsGiven = false;
+    const bool frame = Hops < 0 && Args.size() == r.ParamSlots.size() && r.Params.size() == r.ParamSlots.size() && noInits
+                       && (r.ZeroSlots.empty() || (r.ZeroSlots.size() == 1 && r.ZeroSlots[0] == r.ResultSlot));
+    if (frame && (r.RefCount == 0 || refsGiven)) {
+        ZeroSlot = r.ZeroSlots.empty() ? -1 : r.ZeroSlots[0];
+        way = r.RefCount == 0 ? TWay::Lean : TWay::LeanRefs;
+    }
+    Way = way;
+    return way;
+}
+
+namespace {
+
+// The lean call (see TCallScript::TWay): the steps of CallByValue without the loops over variables.
+template <bool WithRefs, class Out>
+inline __attribute__((always_inline)) void LeanCall(TRunContext& c, const TCallScript& n, const TScriptRoutine& r, Out out)
+{
+    c.Poll();
+    const char here = 0;
+    if (c.Depth >= c.MaxDepth || &here < c.StackLimit) CallOverflow(r, &n);
+    TValueFrame f{c, {}, nullptr, c.Locals, c.Refs, static_cast<size_t>(r.FrameSize)};
+    TScriptValue* frame = f.Frame = c.Stack.Push(f.Size, f.Mark);
+    ++c.Depth;
+    std::array<TScriptValue*, WithRefs ? 8 : 1> refs;
+    if (const size_t count = n.Args.size()) {
+        const TExprPtr* args = n.Args.data();
+        const TParamDecl* params = r.Params.data();
+        const int* slotOf = r.ParamSlots.data();
+        size_t k = 0;
+        do {
+            if (WithRefs && params[k].ByRef) refs[static_cast<size_t>(slotOf[k])] = args[k]->Ref(c);
+            else BindFresh(c, frame[slotOf[k]], *args[k], params[k].Type);
+        } while (++k < count);
+    }
+    if (n.ZeroSlot >= 0) frame[n.ZeroSlot].AssignInt(0);
+    c.Locals = frame;
+    c.Refs = WithRefs ? refs.data() : nullptr;
+    out(frame);
+}
+
+template <bool WithRefs>
+__attribute__((noinline)) TScriptValue LeanCallValue(TRunContext& c, const TCallScript& n, const TScriptRoutine& r)
+{
+    TScriptValue result;
+    LeanCall<WithRefs>(c, n, r, [&](TScriptValue* frame) __attribute__((always_inline)) {
+        r.Body->Exec(c);
+        if (r.ResultSlot >= 0) result = std::move(frame[r.ResultSlot]);
+    });
+    return result;
+}
+
+__attribute__((noinline)) TScriptValue GeneralCallValue(TRunContext& c, const TCallScript& n)
+{
+    const TScriptRoutine& r = *n.Routine;
+    if (PlainCall(n, r)) return PlainCallValue(c, n, r);
+    if (n.Hops < 0) return CallRoutine(c, r, n.Args, &n, nullptr);
+    return OtherCall(c, n);
+}
+
+__attribute__((noinline)) bool GeneralCallI(TRunContext& c, const TCallScript& n, int64_t& i, TScriptValue& v)
+{
+    const TScriptRoutine& r = *n.Routine;
+    if (!PlainCall(n, r)) return OtherCallI(c, n, i, v);
+    bool isInt = false;
+    CallByValue(c, r, n.Args, &n, nullptr, [&](TScriptValue* frame) __attribute__((always_inline)) {
+        if (r.ResultSlot < 0) { v = TScriptValue(); return; }
+        TScriptValue& result = frame[r.ResultSlot];
+        if (result.VarType() == varInteger) { i = result.RawInt(); isInt = true; }
+        else v = std::move(result);
+    });
+    return isInt;
+}
+
+}  // namespace
+
 TScriptValue TCallScript::Eval(TRunContext& c) const
 {
     c.Current = this;
-    const TScriptRoutine& r = *Routine;
-    if (PlainCall(*this, r)) return PlainCallValue(c, *this, r);
-    if (Hops < 0) return CallRoutine(c, r, Args, this, nullptr);
-    return OtherCall(c, *this);
+    const TWay way = Way != TWay::Unknown ? Way : Classify();
+    if (way == TWay::Lean) return LeanCallValue<false>(c, *this, *Routine);
+    if (way == TWay::LeanRefs) return LeanCallValue<true>(c, *this, *Routine);
+    return GeneralCallValue(c, *this);
 }
 
 bool TCallScript::EvalI(TRunContext& c, int64_t& i, TScriptValue& v) const
 {
     c.Current = this;
+    const TWay way = Way != TWay::Unknown ? Way : Classify();
+    if (way != TWay::Lean) [[unlikely]] {
+        if (way != TWay::LeanRefs) return GeneralCallI(c, *this, i, v);
+        v = LeanCallValue<true>(c, *this, *Routine);
+        if (v.VarType() != varInteger) return false;
+        i = v.RawInt();
+        return true;
+    }
     const TScriptRoutine& r = *Routine;
-    if (!PlainCall(*this, r)) [[unlikely]] return OtherCallI(c, *this, i, v);
     bool isInt = false;
-    CallByValue(c, r, Args, this, nullptr, [&](TScriptValue* frame, bool) __attribute__((always_inline)) {
+    LeanCall<false>(c, *this, r, [&](TScriptValue* frame) __attribute__((always_inline)) {
         if (const TAssignStmt* a = r.ResultThen) {
             // The body's assignment of the result, its Integer taken straight: the result's slot is the
             // frame's, which nothing reads after the assignment.
@@ -2609,6 +2712,13 @@ TFlow TAssignStmt::Exec(TRunContext& c) const
         else Target->Assign(c, std::move(v));
         return TFlow::Normal;
     }
+    if (Global >= 0) {
+        int64_t i;
+        TScriptValue v;
+        if (Value->EvalI(c, i, v)) c.Globals[Global].AssignInt(static_cast<int>(i));
+        else Target->Assign(c, std::move(v));
+        return TFlow::Normal;
+    }
     if (Element) {
         int64_t i;
         TScriptValue v;
@@ -2724,6 +2834,22 @@ TFlow TFor::Exec(TRunContext& c) const
     }
     TScriptValue* slot = Var->Ref(c);
     TFlow flow = TFlow::Normal;
+    // An Integer loop upwards within the Integer range (the common loop): the same passes without the
+    // tests of the other kinds.
+    if (kind == TForKind::Int && !Down && from >= INT_MIN && to <= INT_MAX && Body) {
+        const TStmt& body = *Body;
+        for (int64_t i = from; i <= to; ++i) {
+            slot->AssignInt(static_cast<int>(i));
+            const TFlow f = body.Exec(c);
+            if (f != TFlow::Normal) [[unlikely]] {
+                if (f == TFlow::Break) break;
+                if (f == TFlow::Exit) return f;
+            }
+            c.Current = this;
+            c.Poll();
+        }
+        return flow;
+    }
     for (int64_t i = from; Down ? i >= to : i <= to; Down ? --i : ++i) {
         if (kind == TForKind::Bool) *slot = TScriptValue(i != 0);
         else if (kind == TForKind::Char) *slot = TScriptValue(CharText(QChar(static_cast<char16_t>(i))));
@@ -3007,8 +3133,11 @@ void TProgram::InitGlobals()
 
 Variant TProgram::Run(TRunContext& c, const Variant& input)
 {
-    Globals[static_cast<size_t>(InputSlot)] = TScriptValue::FromVariant(input);
-    Globals[static_cast<size_t>(ResultSlot)] = TScriptValue();
+    // An Integer input (a one-line script's usual one) goes in without a value made on the way.
+    TScriptValue& in = Globals[static_cast<size_t>(InputSlot)];
+    if (input.VarType() == varInteger) in.AssignInt(input.RawInt());
+    else in = TScriptValue::FromVariant(input);
+    Globals[static_cast<size_t>(ResultSlot)].Clear();
     if (MainRefCount > 0) {
         // The references of the main block's `with` records, for this run.
         std::vector<TScriptValue*> refs(static_cast<size_t>(MainRefCount));
@@ -3021,7 +3150,9 @@ Variant TProgram::Run(TRunContext& c, const Variant& input)
     } else if (Main) {
         Main->Exec(c);
     }
-    return Globals[static_cast<size_t>(ResultSlot)].ToVariant();
+    const TScriptValue& result = Globals[static_cast<size_t>(ResultSlot)];
+    if (result.VarType() == varInteger) return Variant(static_cast<int>(result.RawInt()));
+    return result.ToVariant();
 }
 
 }  // namespace brs::script

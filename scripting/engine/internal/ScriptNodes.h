@@ -22,6 +22,10 @@ using TExprList = std::vector<TExprPtr>;
 
 // ---- Values and variables -------------------------------------------------------------------------
 
+// A value that is no plain Integer copied out of an EvalI (false: not in i). Apart, so that the Integer
+// path of the nodes reading variables and constants needs no registers saved.
+__attribute__((noinline)) bool CopyOther(const TScriptValue& from, TScriptValue& to);
+
 struct TConst final : TExpr {
     explicit TConst(TScriptValue v) : V(std::move(v)) {}
     TScriptValue V;
@@ -29,9 +33,8 @@ struct TConst final : TExpr {
     const TScriptValue& EvalRef(TRunContext&, TScriptValue&) const override { return V; }
     bool EvalI(TRunContext&, int64_t& i, TScriptValue& v) const override
     {
-        if (V.VarType() == varInteger) { i = V.RawInt(); return true; }
-        v = V;
-        return false;
+        if (V.VarType() == varInteger) [[likely]] { i = V.RawInt(); return true; }
+        return CopyOther(V, v);
     }
     bool ComputeConstant() const override { return true; }
 };
@@ -73,9 +76,8 @@ struct TSlotVar final : TExpr {
     bool EvalI(TRunContext& c, int64_t& i, TScriptValue& v) const override
     {
         const TScriptValue& s = SlotOf(c);
-        if (s.VarType() == varInteger) { i = s.RawInt(); return true; }
-        v = s;
-        return false;
+        if (s.VarType() == varInteger) [[likely]] { i = s.RawInt(); return true; }
+        return CopyOther(s, v);
     }
     TScriptValue* Ref(TRunContext& c) const override { return &SlotOf(c); }
     bool IsLValue() const override { return true; }
@@ -362,8 +364,17 @@ struct TCallScript final : TExpr {
     const TScriptRoutine* Routine = nullptr;   // bound when the whole source is read
     int Hops = -1;   // a routine declared inside another: the caller's frame links to follow to its static link
     TExprList Args;
+    // How the call runs, worked out as it first runs (a routine is whole only once the source is read):
+    // Lean for a routine at the top whose parameters are all values, each given, and whose only other
+    // variable is an Integer result (or none), ZeroSlot then (-1: none); LeanRefs the same with var
+    // parameters too (at most 8), each given a variable (no temporary to write back); General for every
+    // other call.
+    enum class TWay : uint8_t { Unknown, General, Lean, LeanRefs };
+    mutable TWay Way = TWay::Unknown;
+    mutable int ZeroSlot = -1;
     TScriptValue Eval(TRunContext& c) const override;
     bool EvalI(TRunContext& c, int64_t& i, TScriptValue& v) const override;
+    TWay Classify() const;
 };
 
 // A call through a procedural variable: the routine it holds (@Routine gives its name), looked up as the call runs.
@@ -552,6 +563,7 @@ struct TAssignStmt final : TStmt {
     TExprPtr Target, Value;
     bool IntSlot = false;   // the target is a slot that takes an Integer as it comes
     int Local = -1;         // ... and it is this slot of the frame
+    int Global = -1;        // ... or this slot of the globals
     const TIndex* Element = nullptr;   // the target is an element of a frame or global array
     TFlow Exec(TRunContext& c) const override;
 };
@@ -580,19 +592,21 @@ struct TSlotUpdateStmt : TStmt {
 };
 
 // v := v op x with an operand that is no constant (s := s + F(i)): the one link without the loop.
-template <TBinOp O, bool Global>
+// (IsGlobal: the base's member Global would hide a parameter of that name.)
+template <TBinOp O, bool IsGlobal>
 struct TSlotUpdateOne final : TSlotUpdateStmt {
+    TScriptValue& Place(TRunContext& c) const { return IsGlobal ? c.Globals[Slot] : c.Locals[Slot]; }
     TFlow Exec(TRunContext& c) const override
     {
         c.Current = this;
-        const TScriptValue& x = Global ? c.Globals[Slot] : c.Locals[Slot];
+        const TScriptValue& x = Place(c);
         if (x.VarType() != varInteger) [[unlikely]] return TSlotUpdateStmt::Exec(c);
         const int64_t a = x.RawInt();
         const TBinary& node = *Links[0].Node;
         int64_t b, i;
         TScriptValue v;
         const bool isInt = node.R->EvalI(c, b, v) ? IntOpT<O>(c, node, a, b, i, v) : node.RightOther(c, a, i, v);
-        if (isInt) Var(c).AssignInt(static_cast<int>(i));
+        if (isInt) Place(c).AssignInt(static_cast<int>(i));
         else Target->Assign(c, std::move(v));
         return TFlow::Normal;
     }

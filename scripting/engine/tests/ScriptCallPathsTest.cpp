@@ -1,0 +1,170 @@
+// Calls of script routines and Integer for loops take short ways when their shape allows (every argument
+// given, var parameters given variables, no variables to start but an Integer result): each case here
+// gives the value the language defines, on the short way and beside it on the general one, and errors
+// keep their lines.
+#include "scripting/engine/ScriptRuntime.h"
+#include "testing/TestPrinters.h"
+
+#include <gtest/gtest.h>
+
+namespace brs::script::test {
+namespace {
+
+struct TRunCase {
+    const char* What;
+    const char* Source;
+    const char* Result;
+};
+
+void ExpectResults(const TRunCase* begin, const TRunCase* end)
+{
+    for (const TRunCase* c = begin; c != end; ++c) {
+        TatPascalScripter s;
+        InstallRuntimeLibraries(s);
+        s.SetSourceText(QString::fromUtf8(c->Source));
+        try {
+            // Twice: the first run works out each call's way, the second takes it.
+            EXPECT_EQ(QString::fromUtf8(c->Result), s.Execute().ToString()) << c->What;
+            EXPECT_EQ(QString::fromUtf8(c->Result), s.Execute().ToString()) << c->What << " (run again)";
+        } catch (const EScriptError& e) {
+            ADD_FAILURE() << c->What << ": " << e.Line << ":" << e.Col << ": " << e.Message().toStdString();
+        }
+    }
+}
+
+TEST(ScriptCallPaths, VarParametersWriteTheCallersVariableWhateverItIs)
+{
+    const TRunCase cases[] = {
+        {"a local of the caller",
+         "procedure Add(var x: Integer; d: Integer);\nbegin\n  x := x + d;\nend;\n"
+         "function Run: Integer;\nvar v: Integer;\nbegin\n  v := 1;\n  Add(v, 2);\n  Add(v, 3);\n  Result := v;\nend;\n"
+         "begin\n  Result := Run;\nend.",
+         "6"},
+        {"a global, in a loop",
+         "procedure Add(var x: Integer; d: Integer);\nbegin\n  x := (x + d) mod 7;\nend;\n"
+         "var i, s: Integer;\nbegin\n  s := 0;\n  for i := 1 to 10 do Add(s, i);\n  Result := s;\nend.",
+         "6"},   // step by step: 1 3 6 3 1 0 0 1 3 6
+        {"the caller's own var parameter, handed on",
+         "procedure Inner(var x: Integer);\nbegin\n  x := x * 10;\nend;\n"
+         "procedure Outer(var y: Integer);\nbegin\n  Inner(y);\n  y := y + 1;\nend;\n"
+         "var g: Integer;\nbegin\n  g := 4;\n  Outer(g);\n  Result := g;\nend.",
+         "41"},
+        {"a recursion counting through one variable",
+         "procedure Count(var n: Integer; d: Integer);\nbegin\n  if d > 0 then\n  begin\n    n := n + 1;\n    Count(n, d - 1);\n  end;\nend;\n"
+         "var n: Integer;\nbegin\n  n := 0;\n  Count(n, 250);\n  Result := n;\nend.",
+         "250"},
+        {"two var parameters on one variable",
+         "procedure Both(var a, b: Integer);\nbegin\n  a := a + 1;\n  b := b * 2;\nend;\n"
+         "var v: Integer;\nbegin\n  v := 3;\n  Both(v, v);\n  Result := v;\nend.",
+         "8"},
+        {"an array element (no variable: written back after the call)",
+         "procedure Add(var x: Integer; d: Integer);\nbegin\n  x := x + d;\nend;\n"
+         "var a: array of Integer;\nbegin\n  SetLength(a, 2);\n  a[1] := 5;\n  Add(a[1], 4);\n  Result := a[1];\nend.",
+         "9"},
+        {"a function with a var parameter in an expression",
+         "function Next(var x: Integer): Integer;\nbegin\n  x := x + 1;\n  Result := x * 100;\nend;\n"
+         "var v: Integer;\nbegin\n  v := 1;\n  Result := Next(v) + Next(v) + v;\nend.",
+         "503"},
+        {"a text through a var parameter",
+         "procedure Append(var s: String; const t: String);\nbegin\n  s := s + t;\nend;\n"
+         "var s: String;\nbegin\n  s := 'a';\n  Append(s, 'b');\n  Append(s, 'c');\n  Result := s;\nend.",
+         "abc"},
+    };
+    ExpectResults(std::begin(cases), std::end(cases));
+}
+
+TEST(ScriptCallPaths, FunctionResultsStartAsTheirTypeSays)
+{
+    const TRunCase cases[] = {
+        {"an Integer result read before it is set starts at 0",
+         "function F(a: Integer): Integer;\nbegin\n  Result := Result + a;\nend;\n"
+         "begin\n  Result := F(5) + F(6);\nend.",
+         "11"},
+        {"a result that is no Integer", "function F(a: Integer): String;\nbegin\n  Result := IntToStr(a) + '!';\nend;\n"
+                                        "begin\n  Result := F(12);\nend.",
+         "12!"},
+        {"a Variant result left unset is Empty",
+         "function F(a: Integer): Variant;\nbegin\n  if a > 0 then Result := a;\nend;\n"
+         "begin\n  Result := VarIsEmpty(F(0)) and (F(3) = 3);\nend.",
+         "True"},
+        {"an argument converted to its parameter's type",
+         "function Half(x: Double): Double;\nbegin\n  Result := x / 2;\nend;\n"
+         "begin\n  Result := Half(3);\nend.",
+         "1.5"},
+        {"a function with a variable of its own",
+         "function Sum(n: Integer): Integer;\nvar i: Integer;\nbegin\n  for i := 1 to n do Result := Result + i;\nend;\n"
+         "begin\n  Result := Sum(4) * 10 + Sum(2);\nend.",
+         "103"},
+        {"recursion through the if of two results",
+         "function Fib(n: Integer): Integer;\nbegin\n  if n < 2 then Result := n\n  else Result := Fib(n - 1) + Fib(n - 2);\nend;\n"
+         "begin\n  Result := Fib(20);\nend.",
+         "6765"},
+    };
+    ExpectResults(std::begin(cases), std::end(cases));
+}
+
+TEST(ScriptCallPaths, IntegerForLoopsEndAsTheLanguageSays)
+{
+    const TRunCase cases[] = {
+        {"break leaves the loop with the variable where it stood",
+         "var i, s: Integer;\nbegin\n  s := 0;\n  for i := 1 to 10 do\n  begin\n    if i = 4 then break;\n    s := s + i;\n  end;\n"
+         "  Result := IntToStr(s) + ' ' + IntToStr(i);\nend.",
+         "6 4"},
+        {"continue skips the rest of one pass",
+         "var i, s: Integer;\nbegin\n  s := 0;\n  for i := 1 to 6 do\n  begin\n    if i mod 2 = 0 then continue;\n    s := s + i;\n  end;\n"
+         "  Result := s;\nend.",
+         "9"},
+        {"exit inside a loop ends the routine",
+         "function First(n: Integer): Integer;\nvar i: Integer;\nbegin\n  Result := -1;\n  for i := 1 to 100 do\n"
+         "    if i * i > n then\n    begin\n      Result := i;\n      exit;\n    end;\nend;\n"
+         "begin\n  Result := First(50);\nend.",
+         "8"},
+        {"the last passes below High(Integer)",
+         "var i, s: Integer;\nbegin\n  s := 0;\n  for i := 2147483645 to 2147483647 do s := s + 1;\n  Result := s;\nend.",
+         "3"},
+        {"a loop whose end lies before its start makes no pass",
+         "var i, s: Integer;\nbegin\n  s := 7;\n  for i := 5 to 4 do s := 0;\n  Result := s;\nend.",
+         "7"},
+        {"bounds worked out once", "var i, n, s: Integer;\nbegin\n  n := 3;\n  s := 0;\n  for i := 1 to n do\n  begin\n"
+                                   "    n := 10;\n    s := s + 1;\n  end;\n  Result := s;\nend.",
+         "3"},
+    };
+    ExpectResults(std::begin(cases), std::end(cases));
+}
+
+TEST(ScriptCallPaths, ErrorsInsideShortCallsKeepTheirLines)
+{
+    const struct {
+        const char* What;
+        const char* Source;
+        int Line;
+        const char* Message;
+    } cases[] = {
+        {"a division by zero in a function's result",
+         "function F(a: Integer): Integer;\nbegin\n  Result := 10 div a;\nend;\nbegin\n  Result := F(2) + F(0);\nend.", 3,
+         "Division by zero"},
+        {"a division by zero behind a var parameter",
+         "procedure P(var x: Integer; d: Integer);\nbegin\n  x := x div d;\nend;\n"
+         "var v: Integer;\nbegin\n  v := 8;\n  P(v, 2);\n  P(v, 0);\nend.",
+         3, "Division by zero"},
+        {"endless recursion", "function F(a: Integer): Integer;\nbegin\n  Result := F(a + 1) + 1;\nend;\nbegin\n  Result := F(0);\nend.",
+         0, "Stack overflow"},
+    };
+    for (const auto& c : cases) {
+        TatPascalScripter s;
+        InstallRuntimeLibraries(s);
+        s.SetSourceText(QString::fromUtf8(c.Source));
+        for (int run = 0; run < 2; ++run) {
+            try {
+                s.Execute();
+                ADD_FAILURE() << c.What << ": no error";
+            } catch (const EScriptError& e) {
+                EXPECT_EQ(QString::fromUtf8(c.Message), e.Message()) << c.What;
+                if (c.Line > 0) EXPECT_EQ(c.Line, e.Line) << c.What;
+            }
+        }
+    }
+}
+
+}  // namespace
+}  // namespace brs::script::test
