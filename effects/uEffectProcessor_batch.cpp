@@ -290,8 +290,9 @@ TBatchRunPlan PlanBatchRun(const TEffectObjects& Effects)
 
 int DefaultImagesInWork(int Threads)
 {
-    // The image whose steps run, and one save for every four threads (at least one, at most four).
-    return Threads <= 1 ? 1 : std::clamp(Threads / 4 + 1, 2, 5);
+    // The image on the run's thread, and a step thread and a save thread for every two threads (at least
+    // one, at most seven).
+    return Threads <= 1 ? 1 : std::clamp(Threads / 2 + 1, 2, 8);
 }
 
 namespace {

@@ -259,8 +259,10 @@ private:
 void ApplyEffectsToCopy(TEffectObjects* Effects, TImageItem& Copy, const QString& Folder, TStrings* Results);
 
 // The images a run keeps in work at once on a machine whose transforms may use Threads threads: one on
-// one thread (the run then takes no second processor), else one for the steps and a few saves beside it
-// (the encode and write are a small share of the work next to the decodes the readers make).
+// one thread (the run then takes no second processor), else one for every two threads and one more (two to
+// eight): the steps and saves of those beside the run's thread are a small share of the work next to the
+// decodes the readers make, and a thread that waits costs nothing, while one too few leaves the readers
+// waiting for room on a busy machine.
 int DefaultImagesInWork(int Threads);
 
 }  // namespace brs

@@ -1375,7 +1375,7 @@ TEST_F(BatchRun, SavesBesideTheStepsKeepTheCollectionsOrder)
         ~TThreadLimit() { SetImagingThreadLimit(Before); }
     } restore;
     SetImagingThreadLimit(8);
-    ASSERT_EQ(DefaultImagesInWork(8), 3);
+    ASSERT_EQ(DefaultImagesInWork(8), 5);
     struct TOutcome {
         std::map<QString, QByteArray> Files;
         QStringList Errors, Events, Results;
@@ -1439,7 +1439,7 @@ TEST_F(BatchRun, SavesBesideTheStepsKeepTheCollectionsOrder)
                                      " is not written over OUT/dup.PNG, the result of " + InFile("x/dup.jpg") + " (0)");
     const struct {
         int InWork, MostAside;
-    } cases[] = {{2, 1}, {3, 2}, {0, 2}, {6, 3}};
+    } cases[] = {{2, 1}, {3, 2}, {0, 3}, {6, 3}};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.InWork);
         const TOutcome o = run(c.InWork);
@@ -1501,6 +1501,9 @@ TEST_F(BatchRun, SavesBesideTheStepsKeepTheCollectionsOrder)
 // image's steps at a time.
 TEST_F(BatchRun, StepsOfSeveralImagesRunAtOnceWithTheSettingsEachStepStartedWith)
 {
+    // One image at a time on one thread, else one for every two threads and one more, two to eight.
+    for (const auto& [threads, inWork] : {std::pair{1, 1}, {2, 2}, {3, 2}, {4, 3}, {8, 5}, {15, 8}, {16, 8}, {64, 8}})
+        EXPECT_EQ(DefaultImagesInWork(threads), inWork) << threads << " threads";
     QStringList names;
     for (int i = 1; i <= 6; ++i) {
         names << QStringLiteral("%1.jpg").arg(i);
