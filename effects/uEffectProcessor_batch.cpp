@@ -299,6 +299,8 @@ namespace {
 // Above this many pixels in the saves in hand no other save joins them: large pictures are saved one at a
 // time beside the image in work (two pictures held, as with the read ahead of whole pictures).
 constexpr int64_t CMaxPixelsAside = 8 * 1000 * 1000;
+// The largest picture whose steps go to a step thread (see MayStepAside).
+constexpr int64_t CMaxPixelsStepped = 1000 * 1000;
 
 // The list's first step, a resize, on a picture that may have been resized while it was loaded, through
 // Processor; true when that resize was taken.
@@ -1254,13 +1256,14 @@ bool TBatchEffectProcessor::SaveResult(TRun& Run, TBatchImagePass& Pass, const Q
 bool TBatchEffectProcessor::MayStepAside(const TRun& Run, TImageItem& Work) const
 {
     if (!Run.Stepper || !Run.SaveAtEnd) return false;
-    // The processor's own undo steps, model options and events stay on the run's thread; so do large
-    // pictures (one at a time, as their saves) and a window's save.
-    if (FProcessor->UseUndo || FProcessor->Model || FProcessor->OnAfterEffect || FProcessor->OnAfterSave ||
-        InWindowSave())
-        return false;
+    // The processor's own undo steps and events stay on the run's thread (the steps that go aside read
+    // nothing of its model), and so does a window's save. Only small pictures go (up to a megapixel, as a
+    // list that shrinks camera pictures while they are decoded gives them): their steps are short, so that
+    // Cancel, which lets every image in work finish, ends about as soon as with one image at a time, and
+    // the pictures held stay few megapixels.
+    if (FProcessor->UseUndo || FProcessor->OnAfterEffect || FProcessor->OnAfterSave || InWindowSave()) return false;
     const TDibGraphic* g = Work.Graphic();
-    return !g->IsEmpty() && 4 * int64_t(g->Width()) * g->Height() <= CMaxPixelsAside;
+    return !g->IsEmpty() && int64_t(g->Width()) * g->Height() <= CMaxPixelsStepped;
 }
 
 std::function<void(int)> TBatchEffectProcessor::RunProgress() const

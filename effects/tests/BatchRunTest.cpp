@@ -1647,6 +1647,20 @@ TEST_F(BatchRun, StepsOfSeveralImagesRunAtOnceWithTheSettingsEachStepStartedWith
             EXPECT_EQ(o.ProgressOffThread, 0);
         }
     }
+    // Pictures above a megapixel keep their steps on the run's thread (their saves still go aside); one of a
+    // megapixel goes.
+    for (const auto& [width, height, stepped] : {std::tuple{1001, 1000, 0}, {1000, 1000, 2}}) {
+        SCOPED_TRACE(::testing::Message() << width << " x " << height);
+        QStringList large;
+        for (int i = 1; i <= 2; ++i) large << Put(InFile(QStringLiteral("large/%1-%2.jpg").arg(width).arg(i)), JpegBytes(width, height));
+        auto batch = NewBatch({efNegative}, Scratch.filePath(QStringLiteral("out-large-%1").arg(width)));
+        batch->ImagesInWork = 3;
+        for (const QString& name : large) Add(batch->Collection(), name);
+        batch->Apply(nullptr, true);
+        EXPECT_EQ(batch->ErrorLog()->List(), QStringList());
+        EXPECT_EQ(batch->SteppedAside(), stepped);
+        EXPECT_EQ(batch->SavedAside(), 2);
+    }
 }
 
 // ---- The web images' step --------------------------------------------------------------------------------
