@@ -20,6 +20,8 @@
 #include <QHash>
 #include <QScopeGuard>
 #include <algorithm>
+#include <atomic>
+#include <chrono>
 #include <condition_variable>
 #include <deque>
 #include <exception>
@@ -288,14 +290,47 @@ TBatchRunPlan PlanBatchRun(const TEffectObjects& Effects)
 
 int DefaultImagesInWork(int Threads)
 {
-    // The image whose steps run, and one save for every four threads (at least one, at most four).
-    return Threads <= 1 ? 1 : std::clamp(Threads / 4 + 1, 2, 5);
+    // The image on the run's thread, and a step thread and a save thread for every two threads (at least
+    // one, at most seven).
+    return Threads <= 1 ? 1 : std::clamp(Threads / 2 + 1, 2, 8);
 }
 
 namespace {
 // Above this many pixels in the saves in hand no other save joins them: large pictures are saved one at a
 // time beside the image in work (two pictures held, as with the read ahead of whole pictures).
 constexpr int64_t CMaxPixelsAside = 8 * 1000 * 1000;
+// The largest picture whose steps go to a step thread (see MayStepAside).
+constexpr int64_t CMaxPixelsStepped = 1000 * 1000;
+
+// The list's first step, a resize, on a picture that may have been resized while it was loaded, through
+// Processor; true when that resize was taken.
+bool FirstResizeOn(TEffectProcessor& Processor, TEffectObject* Effect, TImageItem* Work, const QString& SourceName);
+
+// The kinds whose step may run on a step thread: each only changes the work copy's picture through the
+// transforms (no file, record, catalogue, window or script), and reads nothing but its own settings. A
+// conversion step renames the work copy only (with a colour profile it runs here, see MayStepAside).
+constexpr TEffect CSteppedKinds[] = {efResize, efSharpen, efNegative, efGray, efGaussianBlur, efSmooth,
+                                     efBrightness, efContrast, efSaturate, efConvertFile};
+
+bool IsSteppedKind(TEffect Effect)
+{
+    return std::find(std::begin(CSteppedKinds), std::end(CSteppedKinds), Effect) != std::end(CSteppedKinds);
+}
+
+// Whether a step, with the settings it has now, may run on a step thread: a resize whose sides are given
+// (one still to be taken from the first image writes them back into the step) and which says nothing (a
+// resize to 16 or 256 colours tells the user), a conversion without a colour profile.
+bool MayStepAsideNow(const TEffectObject& Step)
+{
+    if (!IsSteppedKind(Step.Effect())) return false;
+    if (Step.Effect() == efResize) {
+        const TResizeSettings* r = Step.ResizeSettings();
+        return r->Width >= 0 && r->Height >= 0 &&
+               !(r->Interpolated && (r->Format == ifColor16 || r->Format == ifColor256));
+    }
+    if (Step.Effect() == efConvertFile) return !Step.SaveSettings()->UseICM;
+    return true;
+}
 }  // namespace
 
 // One final save handed to a save thread: what it writes with, and once done what came of it.
@@ -459,6 +494,173 @@ private:
     bool FQuit = false;
 };
 
+// One image whose steps run on a step thread: the list's steps as they were when each started (the host
+// heard them start on the run's thread), the work copy, and once done what came of them.
+struct TBatchEffectProcessor::TStepJob {
+    ~TStepJob() { Free(Work); }
+    TImageItem* Source = nullptr;
+    TImageItem* Work = nullptr;      // out of the collection while its steps run
+    TImageItems* Items = nullptr;    // the collection it goes back into for a save on the run's thread
+    int Index = 0;
+    QString SourceName;
+    bool InPlace = false;
+    bool FirstResize = false;        // the first step is a resize on a picture the run loaded
+    std::vector<TOwnedPtr<TEffectObject>> Steps;
+    int64_t Pixels = 0;              // of the picture when its steps start
+    // Set by the step thread; read once Done.
+    bool Started = false, Done = false, ResizedOnLoad = false;
+    std::exception_ptr Failure;
+    // The percentage the running transform last reported (-1: none yet).
+    std::atomic<int> Percent{-1};
+    // What the images after this one left for the run while its steps ran, in their order.
+    std::vector<std::function<void()>> After;
+};
+
+// The step threads of one run (made when first needed) and the images handed to them, in the order they
+// were handed over. Each thread has an effect processor of its own, without undo, model, catalogue or
+// events: its transforms' progress is passed to the run's processor on the run's thread (see TakeFront).
+// Only the run's thread adds and removes images.
+class TBatchEffectProcessor::TStepper {
+public:
+    explicit TStepper(int Threads) : FThreadCount(std::max(1, Threads)) {}
+    // Waits for the steps running (those not started are dropped with their work copies) and ends the
+    // threads.
+    ~TStepper()
+    {
+        {
+            const std::lock_guard<std::mutex> lock(FLock);
+            FQuit = true;
+        }
+        FWork.notify_all();
+        for (std::thread& t : FThreads) t.join();
+    }
+    TStepper(const TStepper&) = delete;
+    TStepper& operator=(const TStepper&) = delete;
+
+    int Threads() const { return FThreadCount; }
+    int Held() const
+    {
+        const std::lock_guard<std::mutex> lock(FLock);
+        return int(FJobs.size());
+    }
+    bool Busy() const { return Held() > 0; }
+    // Whether an image of Pixels must wait for room: every thread has one, or it would hold too much.
+    bool Full(int64_t Pixels) const
+    {
+        const std::lock_guard<std::mutex> lock(FLock);
+        if (FJobs.empty()) return false;
+        int64_t held = Pixels;
+        for (const std::unique_ptr<TStepJob>& j : FJobs) held += j->Pixels;
+        return int(FJobs.size()) >= FThreadCount || held > CMaxPixelsAside;
+    }
+    void Hand(std::unique_ptr<TStepJob> Job)
+    {
+        TStepJob* job = Job.get();
+        bool served = true;
+        {
+            const std::lock_guard<std::mutex> lock(FLock);
+            FJobs.push_back(std::move(Job));
+            if (int(FThreads.size()) < FThreadCount && int(FThreads.size()) < int(FJobs.size())) {
+                // Its processor is made and freed here, on the run's thread.
+                FProcessors.push_back(std::make_unique<TEffectProcessor>(nullptr, false));
+                TEffectProcessor* processor = FProcessors.back().get();
+                try {
+                    FThreads.emplace_back([this, processor] { Serve(*processor); });
+                } catch (const std::system_error&) {
+                    // No thread to be had: with none running the steps run here.
+                    served = !FThreads.empty();
+                    if (!served) job->Started = true;
+                }
+            }
+        }
+        if (!served) {
+            RunSteps(*job, *FProcessors.back());
+            const std::lock_guard<std::mutex> lock(FLock);
+            job->Done = true;
+            return;
+        }
+        FWork.notify_one();
+    }
+    // The first image once its steps are done (Wait: waited for, its transforms' progress passed to
+    // Progress meanwhile), taken out; null when there is none or, not waiting, it is not done.
+    std::unique_ptr<TStepJob> TakeFront(bool Wait, const std::function<void(int)>& Progress)
+    {
+        std::unique_lock<std::mutex> lock(FLock);
+        if (FJobs.empty()) return nullptr;
+        TStepJob* front = FJobs.front().get();
+        if (!front->Done && !Wait) return nullptr;
+        int shown = -1;
+        while (!front->Done) {
+            FDone.wait_for(lock, std::chrono::milliseconds(25), [front] { return front->Done; });
+            const int percent = front->Percent.load(std::memory_order_relaxed);
+            if (front->Done || !Progress || percent == shown || percent < 0) continue;
+            shown = percent;
+            lock.unlock();
+            Progress(percent);
+            lock.lock();
+        }
+        std::unique_ptr<TStepJob> taken = std::move(FJobs.front());
+        FJobs.pop_front();
+        return taken;
+    }
+    // The last image handed over (null: none).
+    TStepJob* Last()
+    {
+        const std::lock_guard<std::mutex> lock(FLock);
+        return FJobs.empty() ? nullptr : FJobs.back().get();
+    }
+
+private:
+    void Serve(TEffectProcessor& Processor)
+    {
+        std::unique_lock<std::mutex> lock(FLock);
+        for (;;) {
+            TStepJob* job = nullptr;
+            FWork.wait(lock, [this, &job] {
+                if (FQuit) return true;
+                for (const std::unique_ptr<TStepJob>& j : FJobs)
+                    if (!j->Started) {
+                        job = j.get();
+                        return true;
+                    }
+                return false;
+            });
+            if (!job) return;
+            job->Started = true;
+            lock.unlock();
+            RunSteps(*job, Processor);
+            lock.lock();
+            job->Done = true;
+            FDone.notify_all();
+        }
+    }
+    static void RunSteps(TStepJob& Job, TEffectProcessor& Processor)
+    {
+        Processor.OnProgress = TVavuvuroProgressEvent::FromFunction(
+            [&Job](TPersistent*, uint8_t Percent) { Job.Percent.store(Percent, std::memory_order_relaxed); }, &Job);
+        try {
+            for (size_t e = 0; e < Job.Steps.size(); ++e) {
+                TEffectObject* step = Job.Steps[e].get();
+                if (e == 0 && Job.FirstResize)
+                    Job.ResizedOnLoad = FirstResizeOn(Processor, step, Job.Work, Job.SourceName);
+                else
+                    step->Apply(Job.Work, &Processor);
+            }
+        } catch (...) {
+            // Raised again on the run's thread at the image's turn.
+            Job.Failure = std::current_exception();
+        }
+        Processor.OnProgress = nullptr;
+    }
+    const int FThreadCount;
+    std::vector<std::unique_ptr<TEffectProcessor>> FProcessors;  // one for each thread, gone after them
+    std::vector<std::thread> FThreads;
+    mutable std::mutex FLock;
+    std::condition_variable FWork, FDone;
+    std::deque<std::unique_ptr<TStepJob>> FJobs;
+    bool FQuit = false;
+};
+
 // What one run keeps: its plan, its save settings, the result list, the files of its images and what it
 // wrote.
 struct TBatchEffectProcessor::TRun {
@@ -470,13 +672,20 @@ struct TBatchEffectProcessor::TRun {
     QSet<TFileKey> Sources;
     QHash<TFileKey, QString> Written;  // result file -> the source it came from
     std::unique_ptr<TBatchReadAhead> Ahead;
-    // Last, so first to go: it finishes the saves in hand before the rest of the run.
+    // Near the end, so gone before the rest: it finishes the saves in hand.
     std::unique_ptr<TSaver> Saver;
-    // Runs Action now, or after the saves in hand when there are any (their images come first).
+    // Images whose steps run on step threads (none when the list has a step that must run here). Last, so
+    // first to go: it waits for the steps running.
+    std::unique_ptr<TStepper> Stepper;
+    bool Finishing = false;  // what an image whose steps ran aside gives is being taken in
+    // Runs Action now, or after the images in hand when there are any (their images come first): those
+    // whose steps run, else the saves.
     void Later(std::function<void()> Action)
     {
-        if (TSaveJob* last = Saver ? Saver->Last() : nullptr)
+        if (TStepJob* last = Stepper && !Finishing ? Stepper->Last() : nullptr)
             last->After.push_back(std::move(Action));
+        else if (TSaveJob* lastSave = Saver ? Saver->Last() : nullptr)
+            lastSave->After.push_back(std::move(Action));
         else
             Action();
     }
@@ -712,11 +921,18 @@ std::function<bool(int, int, TResizeTransform&)> TBatchEffectProcessor::ResizePl
 
 void TBatchEffectProcessor::ApplyFirstResize(TEffectObject* Effect, TImageItem* Work, const QString& SourceName)
 {
+    if (FirstResizeOn(*FProcessor, Effect, Work, SourceName)) ++FResizedOnLoad;
+}
+
+namespace {
+
+bool FirstResizeOn(TEffectProcessor& Processor, TEffectObject* Effect, TImageItem* Work, const QString& SourceName)
+{
     const auto* jpeg = dynamic_cast<const TJpegGraphic*>(Work->Graphic());
     const TResizeTransform* made = jpeg ? jpeg->LoadedResize() : nullptr;
     if (!made) {
-        Effect->Apply(Work, FProcessor.get());
-        return;
+        Effect->Apply(Work, &Processor);
+        return false;
     }
     const QSize file(jpeg->FileWidth(), jpeg->FileHeight());
     // The settings as they are now (an event may have changed them since the load) must give that resize.
@@ -729,9 +945,8 @@ void TBatchEffectProcessor::ApplyFirstResize(TEffectObject* Effect, TImageItem* 
         planned.TargetHeight == made->TargetHeight && planned.Resample == made->Resample &&
         planned.FilterIndex == made->FilterIndex && planned.ForceFormat == made->ForceFormat &&
         planned.TargetFormat == made->TargetFormat) {
-        FProcessor->EffectResize(Work, Effect->ResizeSettings(), file);
-        ++FResizedOnLoad;
-        return;
+        Processor.EffectResize(Work, Effect->ResizeSettings(), file);
+        return true;
     }
     // Otherwise the whole picture, as the record's own load gives it.
     const TOwnedPtr<TImageItem> whole(NewObject<TImageItem>(nullptr));
@@ -742,8 +957,11 @@ void TBatchEffectProcessor::ApplyFirstResize(TEffectObject* Effect, TImageItem* 
     if (whole->IsLoadPlaceholder()) throw Exception(whole->LoadMessage());
     TurnUpright(*whole);
     whole->MoveGraphicTo(*Work);
-    Effect->Apply(Work, FProcessor.get());
+    Effect->Apply(Work, &Processor);
+    return false;
 }
+
+}  // namespace
 
 bool TBatchEffectProcessor::CancelRead()
 {
@@ -757,6 +975,8 @@ TBatchOutcome TBatchEffectProcessor::Apply(TStrings* Results, bool SaveAtEnd)
     FResizedOnLoad = 0;
     FSavedAside = 0;
     FMostSavesAside = 0;
+    FSteppedAside = 0;
+    FMostStepsAside = 0;
     FErrorLog->Clear();
     IBatchHost& host = RunHost();
     if (FCarriedScript && !host.AgreeToScript(*FCarriedScript)) return TBatchOutcome::Canceled;
@@ -787,8 +1007,13 @@ TBatchOutcome TBatchEffectProcessor::Apply(TStrings* Results, bool SaveAtEnd)
         }
         // The final saves of finished images beside the steps of the next ones.
         if (const int inWork = ImagesInWork > 0 ? ImagesInWork : DefaultImagesInWork(ImagingThreadLimit());
-            inWork > 1 && run.Plan.NeedsPixels && SaveAtEnd)
+            inWork > 1 && run.Plan.NeedsPixels && SaveAtEnd) {
             run.Saver = std::make_unique<TSaver>(inWork - 1);
+            // The steps of several images at once, when each step of the list works on the picture only.
+            bool stepped = true;
+            for (int e = 0; e < FEffects->Count(); ++e) stepped = stepped && MayStepAsideNow(*FEffects->Items(e));
+            if (stepped) run.Stepper = std::make_unique<TStepper>(inWork - 1);
+        }
         FRun = &run;
         const auto runOff = qScopeGuard([this] { FRun = nullptr; });
         // A save step of the list may not write over another image of the run or another image's result.
@@ -798,6 +1023,7 @@ TBatchOutcome TBatchEffectProcessor::Apply(TStrings* Results, bool SaveAtEnd)
         const auto checkOff = qScopeGuard([this] { FProcessor->CheckSaveTarget = nullptr; });
         ApplyToCollection(run, FCollection.get(), QString());
         // Every image in work is finished, and what it gives reported, before the run ends.
+        FinishSteps(run, true);
         RetireSaves(run, true);
     }
     return FCanceled ? TBatchOutcome::Canceled : TBatchOutcome::Finished;
@@ -807,6 +1033,7 @@ void TBatchEffectProcessor::ApplyToCollection(TRun& Run, TImageCollection* Colle
 {
     RunHost().Progress(0, Collection->Images(), QString());
     for (int i = 0; i < Collection->Images() && !FCanceled; ++i) {
+        FinishSteps(Run, false);
         RetireSaves(Run, false);
         try {
             ApplyToImage(Run, Collection, i, SubPath);
@@ -848,7 +1075,7 @@ void TBatchEffectProcessor::ApplyToImage(TRun& Run, TImageCollection* Collection
     // the run is let go.
     bool lent = false;  // the work copy holds the source's picture
     const bool unload = !loadedBefore && needsPixels;
-    bool savedAside = false;  // the work copy went to a save thread with its picture
+    bool savedAside = false;  // the work copy went to a save or step thread with its picture
     const auto giveBack = qScopeGuard([&] {
         if (work && lent && !savedAside) work->MoveGraphicTo(*source);
         if (work && !savedAside) Free(work);
@@ -889,14 +1116,63 @@ void TBatchEffectProcessor::ApplyToImage(TRun& Run, TImageCollection* Collection
                          [&Run](const QString& Result) { Run.AddResult(Result); }};
     pass.SaveAtEnd = Run.SaveAtEnd;
     bool lastWasLoad = true;
-    // Cancel is read once per image, before it starts: the image in work is finished.
-    for (int e = 0; e < FEffects->Count(); ++e) {
-        TEffectObject* effect = FEffects->Items(e);
-        effect->SaveSettings()->SourceFileName = sourceName;
-        RunHost().StepStarted(*effect);
-        pass.Last = e == FEffects->Count() - 1;
-        RunStep(pass, *effect, e == 0 && loading && Run.Plan.FirstStepResize);
-        lastWasLoad = effect->Effect() == efLoad;
+    const bool firstResize = loading && Run.Plan.FirstStepResize;
+    if (unload && MayStepAside(Run, *work)) {
+        // The host hears each step start here, in the list's order; the step runs on a step thread with
+        // the settings it had then.
+        auto job = std::make_unique<TStepJob>();
+        bool aside = true;
+        for (int e = 0; e < FEffects->Count(); ++e) {
+            TEffectObject* effect = FEffects->Items(e);
+            effect->SaveSettings()->SourceFileName = sourceName;
+            RunHost().StepStarted(*effect);
+            TOwnedPtr<TEffectObject> step(NewObject<TEffectObject>(nullptr));
+            step->Assign(effect);
+            step->SaveSettings()->SourceFileName = sourceName;
+            aside = aside && step->Effect() == effect->Effect() && MayStepAsideNow(*step);
+            job->Steps.push_back(std::move(step));
+        }
+        if (aside) {
+            const int64_t pixels = int64_t(work->Graphic()->Width()) * work->Graphic()->Height();
+            // Room first: the oldest image in work is finished.
+            while (Run.Stepper->Full(pixels)) FinishStepped(Run, *Run.Stepper->TakeFront(true, RunProgress()));
+            job->Source = source;
+            job->Items = items;
+            job->Index = Index;
+            job->SourceName = sourceName;
+            job->InPlace = inPlace;
+            job->FirstResize = firstResize;
+            job->Pixels = pixels;
+            work->SetCollection(nullptr);
+            job->Work = work;
+            savedAside = true;
+            Run.Stepper->Hand(std::move(job));
+            ++FSteppedAside;
+            FMostStepsAside = std::max(FMostStepsAside, Run.Stepper->Held());
+            return;
+        }
+        // An event changed a step so that it must run here: the steps as they started, after the images in
+        // work.
+        FinishSteps(Run, true);
+        Run.InPlace = inPlace;
+        for (size_t e = 0; e < job->Steps.size(); ++e) {
+            pass.Last = e + 1 == job->Steps.size();
+            RunStep(pass, *job->Steps[e], e == 0 && firstResize);
+        }
+        lastWasLoad = false;
+    } else {
+        // The images whose steps run aside come first.
+        FinishSteps(Run, true);
+        Run.InPlace = inPlace;
+        // Cancel is read once per image, before it starts: the image in work is finished.
+        for (int e = 0; e < FEffects->Count(); ++e) {
+            TEffectObject* effect = FEffects->Items(e);
+            effect->SaveSettings()->SourceFileName = sourceName;
+            RunHost().StepStarted(*effect);
+            pass.Last = e == FEffects->Count() - 1;
+            RunStep(pass, *effect, e == 0 && firstResize);
+            lastWasLoad = effect->Effect() == efLoad;
+        }
     }
 
     QString result;
@@ -938,22 +1214,10 @@ void TBatchEffectProcessor::ApplyToImage(TRun& Run, TImageCollection* Collection
         } else if (!lastWasLoad) {
             result = work->FileName;
             CheckTarget(Run, source->FileName, result, inPlace);
-            TSaveSettings* s = Run.Save.get();
-            const QString profile = s->UseICM ? s->ICMSettings()->TargetICSFile : QString();
-            const int64_t maxSize = s->JPGFileSized ? int64_t(s->JPGMaxFileSize) : 0;
-            if (unload && MaySaveAside(Run, pass, result)) {
-                SaveAside(Run, pass, result);
+            if (SaveResult(Run, pass, result, unload)) {
                 savedAside = true;
                 return;
             }
-            if (!work->SaveBase(sourceName, profile, s->JPGSaveQuality, maxSize, s->JPGKeepExif, s->JPGKeepIPTC, true,
-                                s->TifCompression))
-                throw Exception(Format(TranslateText(QStringLiteral("%s was not written")), {result}));
-            for (const QString& warning : work->SaveWarnings())
-                AddErrorLine(sourceName, TranslateText(QStringLiteral("Warning: ")) + warning);
-            if (StoreResultsAsVersion && Catalog() && result.compare(sourceName, Qt::CaseInsensitive) != 0 &&
-                EffectCatalogCalls().AddVersionFile)
-                EffectCatalogCalls().AddVersionFile(Catalog(), sourceName, result, true);
         }
         if (!result.isEmpty()) {
             Run.Written.insert(FileKeyOf(result), sourceName);
@@ -967,6 +1231,96 @@ void TBatchEffectProcessor::ApplyToImage(TRun& Run, TImageCollection* Collection
     // Pending steps act on the written result only, never on a file the run did not write.
     if (!result.isEmpty()) FinishPending(pass, result);
     SetModified(true);
+}
+
+bool TBatchEffectProcessor::SaveResult(TRun& Run, TBatchImagePass& Pass, const QString& Result, bool MayGo)
+{
+    if (MayGo && MaySaveAside(Run, Pass, Result)) {
+        SaveAside(Run, Pass, Result);
+        return true;
+    }
+    TSaveSettings* s = Run.Save.get();
+    const QString profile = s->UseICM ? s->ICMSettings()->TargetICSFile : QString();
+    const int64_t maxSize = s->JPGFileSized ? int64_t(s->JPGMaxFileSize) : 0;
+    if (!Pass.Work->SaveBase(Pass.SourceName, profile, s->JPGSaveQuality, maxSize, s->JPGKeepExif, s->JPGKeepIPTC, true,
+                             s->TifCompression))
+        throw Exception(Format(TranslateText(QStringLiteral("%s was not written")), {Result}));
+    for (const QString& warning : Pass.Work->SaveWarnings())
+        AddErrorLine(Pass.SourceName, TranslateText(QStringLiteral("Warning: ")) + warning);
+    if (StoreResultsAsVersion && Catalog() && Result.compare(Pass.SourceName, Qt::CaseInsensitive) != 0 &&
+        EffectCatalogCalls().AddVersionFile)
+        EffectCatalogCalls().AddVersionFile(Catalog(), Pass.SourceName, Result, true);
+    return false;
+}
+
+bool TBatchEffectProcessor::MayStepAside(const TRun& Run, TImageItem& Work) const
+{
+    if (!Run.Stepper || !Run.SaveAtEnd) return false;
+    // The processor's own undo steps and events stay on the run's thread (the steps that go aside read
+    // nothing of its model), and so does a window's save. Only small pictures go (up to a megapixel, as a
+    // list that shrinks camera pictures while they are decoded gives them): their steps are short, so that
+    // Cancel, which lets every image in work finish, ends about as soon as with one image at a time, and
+    // the pictures held stay few megapixels.
+    if (FProcessor->UseUndo || FProcessor->OnAfterEffect || FProcessor->OnAfterSave || InWindowSave()) return false;
+    const TDibGraphic* g = Work.Graphic();
+    return !g->IsEmpty() && int64_t(g->Width()) * g->Height() <= CMaxPixelsStepped;
+}
+
+std::function<void(int)> TBatchEffectProcessor::RunProgress() const
+{
+    if (!FProcessor->OnProgress) return nullptr;
+    return [this](int Percent) { FProcessor->OnProgress(nullptr, uint8_t(Percent)); };
+}
+
+void TBatchEffectProcessor::FinishSteps(TRun& Run, bool All)
+{
+    if (!Run.Stepper) return;
+    while (std::unique_ptr<TStepJob> job = Run.Stepper->TakeFront(All, RunProgress())) FinishStepped(Run, *job);
+}
+
+// As the rest of the image's pass on the run's thread would have gone: the steps' follow-ups, the target's
+// checks and the final save (or the line of what failed), then what the images after it left.
+void TBatchEffectProcessor::FinishStepped(TRun& Run, TStepJob& Job)
+{
+    const bool finishing = std::exchange(Run.Finishing, true);
+    const auto back = qScopeGuard([&] { Run.Finishing = finishing; });
+    TImageItem* work = std::exchange(Job.Work, nullptr);
+    bool handed = false;
+    const auto freeWork = qScopeGuard([&] {
+        if (!handed) Free(work);
+    });
+    const QString lineName = Job.Source->FileName;
+    try {
+        if (Job.Failure) std::rethrow_exception(Job.Failure);
+        if (Job.ResizedOnLoad) ++FResizedOnLoad;
+        TBatchImagePass pass{Job.Source, work, Job.SourceName, Job.InPlace, *Run.Save, Run.Written,
+                             [&Run](const QString& Result) { Run.AddResult(Result); }};
+        pass.SaveAtEnd = Run.SaveAtEnd;
+        for (size_t e = 0; e < Job.Steps.size(); ++e) {
+            pass.Last = e + 1 == Job.Steps.size();
+            FollowStep(pass, *Job.Steps[e]);
+        }
+        const QString result = work->FileName;
+        Run.InPlace = Job.InPlace;
+        CheckTarget(Run, Job.Source->FileName, result, Job.InPlace);
+        if (MaySaveAside(Run, pass, result)) {
+            SaveAside(Run, pass, result);
+            handed = true;
+        } else {
+            // Saved here as the run saves any other image: in its place in the collection.
+            work->SetCollection(Job.Items);
+            work->SetIndex(Job.Index);
+            SaveResult(Run, pass, result, false);
+            Run.Written.insert(FileKeyOf(result), Job.SourceName);
+            Run.AddResult(result);
+            SetModified(true);
+        }
+    } catch (const Exception& x) {
+        AddErrorLine(lineName, x.Message());
+    } catch (const std::bad_alloc&) {
+        AddErrorLine(lineName, TranslateText(QStringLiteral("Out of memory")));
+    }
+    for (std::function<void()>& action : Job.After) Run.Later(std::move(action));
 }
 
 bool TBatchEffectProcessor::MaySaveAside(const TRun& Run, const TBatchImagePass& Pass, const QString& Result) const

@@ -1,8 +1,9 @@
 // The batch processor: a batch design (effect list, images, output folder, switches) as a model that is
 // saved as a batch file, and the run of that design over every image of its collection and sub-folders
 // (results into the output folder or in place, catalogue versions, one error line per failed image). The
-// run stays on the GUI thread: reader threads decode the next images ahead, and save threads encode and
-// write finished images while the next one's steps run; what the run reports keeps the collection's order.
+// run stays on the GUI thread: reader threads decode the next images ahead, step threads run the pixel
+// steps of several images at once, and save threads encode and write finished images while the next ones'
+// steps run; what the run reports keeps the collection's order.
 #pragma once
 
 #include "effects/uBatchScriptConsent.h"
@@ -132,12 +133,21 @@ public:
     // DefaultImagesInWork). Above 1 the final save of a finished image (its encode and write) is handed to a
     // save thread while the next images' steps run, at most this many less one saves at a time; their
     // error lines, results and the checks of later targets keep the collection's order, and every save
-    // handed over is done before the run ends; large pictures are saved one at a time. 1: one image at a
-    // time, saved on the run's thread.
+    // handed over is done before the run ends; large pictures are saved one at a time. When every step of
+    // the list only works on the picture, the steps of as many images run at once on step threads as well
+    // (see SteppedAside). 1: one image at a time, its steps and save on the run's thread.
     int ImagesInWork = 0;
     // How many images of the last run were saved on a save thread, and the most saves held at once.
     int SavedAside() const { return FSavedAside; }
     int MostSavesAside() const { return FMostSavesAside; }
+    // With images in work above 1 the steps of several images run at once, each image through all of its
+    // steps on a step thread (at most the images in work less one), when every step of the list only works
+    // on the picture (see MayStepAside); the host hears every step start on the run's thread, in the list's
+    // order, and the step runs with the settings it had then; what the images give is taken in the
+    // collection's order. How many images of the last run had their steps on a step thread, and the most
+    // held at once.
+    int SteppedAside() const { return FSteppedAside; }
+    int MostStepsAside() const { return FMostStepsAside; }
 
     // The host the next runs report to and ask (not owned; null: a TSinkBatchHost without a sink); answers
     // the one it replaces.
@@ -179,6 +189,8 @@ private:
     struct TRun;
     struct TSaveJob;
     class TSaver;
+    struct TStepJob;
+    class TStepper;
     void ApplyToCollection(TRun& Run, TImageCollection* Collection, const QString& SubPath);
     void ApplyToImage(TRun& Run, TImageCollection* Collection, int Index, const QString& SubPath);
     // One step of the list by its batch phase, then what the pass keeps of it. FirstResize: the list's first
@@ -199,6 +211,17 @@ private:
     // one): their lines, results and what the images after them left.
     void RetireSaves(TRun& Run, bool All);
     void Retire(TRun& Run, TSaveJob& Job);
+    // Whether the steps of the image may run on a step thread (the list's steps as they are for it), and
+    // handing them over; then, in the collection's order, what the image gives once they ran (All: waits
+    // for every image handed over).
+    bool MayStepAside(const TRun& Run, TImageItem& Work) const;
+    // The run's transform progress event for the transforms of a step thread (none: the run has none).
+    std::function<void(int)> RunProgress() const;
+    void FinishSteps(TRun& Run, bool All);
+    void FinishStepped(TRun& Run, TStepJob& Job);
+    // The final save of a work copy whose steps ran: on a save thread when MayGo and it may go there (true:
+    // it went), else here with its warnings and catalogue version.
+    bool SaveResult(TRun& Run, TBatchImagePass& Pass, const QString& Result, bool MayGo);
     bool CancelRead();
     IBatchHost& RunHost() const { return FHost ? *FHost : *FPlainHost; }
     // The resize a JPEG load makes on the way for the current list and settings (the list starts with a
@@ -224,6 +247,8 @@ private:
     int FResizedOnLoad = 0;
     int FSavedAside = 0;
     int FMostSavesAside = 0;
+    int FSteppedAside = 0;
+    int FMostStepsAside = 0;
     TRun* FRun = nullptr;  // the run going on
     QString FStoredModelName;  // the model the file last read names (the reader passes it over)
     std::optional<TCarriedScript> FCarriedScript;
@@ -234,8 +259,10 @@ private:
 void ApplyEffectsToCopy(TEffectObjects* Effects, TImageItem& Copy, const QString& Folder, TStrings* Results);
 
 // The images a run keeps in work at once on a machine whose transforms may use Threads threads: one on
-// one thread (the run then takes no second processor), else one for the steps and a few saves beside it
-// (the encode and write are a small share of the work next to the decodes the readers make).
+// one thread (the run then takes no second processor), else one for every two threads and one more (two to
+// eight): the steps and saves of those beside the run's thread are a small share of the work next to the
+// decodes the readers make, and a thread that waits costs nothing, while one too few leaves the readers
+// waiting for room on a busy machine.
 int DefaultImagesInWork(int Threads);
 
 }  // namespace brs

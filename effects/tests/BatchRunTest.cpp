@@ -789,6 +789,7 @@ TEST_F(BatchRun, CancelDuringAnImageFinishesThatImage)
         EXPECT_EQ(started, 3 * stepsPerImage);
         EXPECT_EQ(batch->ErrorLog()->Count(), 0);
         EXPECT_EQ(batch->SavedAside(), inWork == 1 || (inWork == 0 && ImagingThreadLimit() == 1) ? 0 : 3);
+        EXPECT_EQ(batch->SteppedAside(), batch->SavedAside());
     }
 }
 
@@ -1374,12 +1375,12 @@ TEST_F(BatchRun, SavesBesideTheStepsKeepTheCollectionsOrder)
         ~TThreadLimit() { SetImagingThreadLimit(Before); }
     } restore;
     SetImagingThreadLimit(8);
-    ASSERT_EQ(DefaultImagesInWork(8), 3);
+    ASSERT_EQ(DefaultImagesInWork(8), 5);
     struct TOutcome {
         std::map<QString, QByteArray> Files;
         QStringList Errors, Events, Results;
         QString AtEnd;
-        int Aside = 0, MostAside = 0, OffThread = 0;
+        int Aside = 0, MostAside = 0, OffThread = 0, Stepped = 0;
     };
     const auto run = [&](int inWork) {
         const QString out = Scratch.filePath(QStringLiteral("out-%1").arg(inWork));
@@ -1415,6 +1416,7 @@ TEST_F(BatchRun, SavesBesideTheStepsKeepTheCollectionsOrder)
         for (QString& r : o.Results) r.replace(out, QStringLiteral("OUT"));
         o.Aside = batch->SavedAside();
         o.MostAside = batch->MostSavesAside();
+        o.Stepped = batch->SteppedAside();
         for (int i = 0; i < batch->Collection()->Images(); ++i)
             EXPECT_TRUE(batch->Collection()->Items()->Items(i)->Graphic()->IsEmpty()) << i;
         EXPECT_EQ(batch->Collection()->Images(), int(names.size()));
@@ -1422,6 +1424,7 @@ TEST_F(BatchRun, SavesBesideTheStepsKeepTheCollectionsOrder)
     };
     const TOutcome one = run(1);
     EXPECT_EQ(one.Aside, 0);
+    EXPECT_EQ(one.Stepped, 0);
     EXPECT_EQ(one.OffThread, 0);
     EXPECT_EQ(one.AtEnd, QStringLiteral("1.PNG 3.PNG 5.PNG 6.PNG dup.PNG"));
     EXPECT_EQ(one.Results, QStringList({"OUT/1.PNG", "OUT/3.PNG", "OUT/dup.PNG", "OUT/5.PNG", "OUT/6.PNG"}));
@@ -1436,12 +1439,14 @@ TEST_F(BatchRun, SavesBesideTheStepsKeepTheCollectionsOrder)
                                      " is not written over OUT/dup.PNG, the result of " + InFile("x/dup.jpg") + " (0)");
     const struct {
         int InWork, MostAside;
-    } cases[] = {{2, 1}, {3, 2}, {0, 2}, {6, 3}};
+    } cases[] = {{2, 1}, {3, 2}, {0, 3}, {6, 3}};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.InWork);
         const TOutcome o = run(c.InWork);
-        // 1, 3, x/dup and 5 are saved aside; 6 replaces the file there on the run's thread.
+        // 1, 3, x/dup and 5 are saved aside; 6 replaces the file there on the run's thread. The steps of every
+        // image that loads ran on a step thread (y/dup's target is refused after them).
         EXPECT_EQ(o.Aside, 4);
+        EXPECT_EQ(o.Stepped, 6);
         EXPECT_EQ(o.OffThread, 4);
         EXPECT_EQ(o.MostAside, c.MostAside);
         EXPECT_EQ(o.AtEnd, one.AtEnd);
@@ -1485,6 +1490,177 @@ TEST_F(BatchRun, SavesBesideTheStepsKeepTheCollectionsOrder)
     ASSERT_EQ(lines[0].size(), 1);
     EXPECT_TRUE(lines[0][0].startsWith(InFile("fail/" + longName) + ": ")) << lines[0][0].toStdString();
     EXPECT_EQ(lines[1], lines[0]);
+}
+
+// With several images in work the pixel steps of several images run at once on step threads, each image
+// through all of its steps with the settings each step had when the host heard it start (an event changes
+// them from the third image on): the run gives the bytes, error lines, events, results and resizes made while
+// decoding of a run of one image at a time; the transforms' progress reaches the run's event on the run's
+// thread only; no more images are in their steps at once than the images in work less one. A list with a
+// step that must run on the run's thread, or a resize to 256 colours (which tells the user), keeps one
+// image's steps at a time.
+TEST_F(BatchRun, StepsOfSeveralImagesRunAtOnceWithTheSettingsEachStepStartedWith)
+{
+    // One image at a time on one thread, else one for every two threads and one more, two to eight.
+    for (const auto& [threads, inWork] : {std::pair{1, 1}, {2, 2}, {3, 2}, {4, 3}, {8, 5}, {15, 8}, {16, 8}, {64, 8}})
+        EXPECT_EQ(DefaultImagesInWork(threads), inWork) << threads << " threads";
+    QStringList names;
+    for (int i = 1; i <= 6; ++i) {
+        names << QStringLiteral("%1.jpg").arg(i);
+        Put(InFile(names.back()), JpegBytes(320 + 16 * i, 240 + 8 * i, 90));
+    }
+    SetTags(InFile("2.jpg"), {"-Model=Cam", "-DateTimeOriginal=2020:01:02 03:04:05"});
+    SetTags(InFile("5.jpg"), {"-Orientation=6"});
+    names.insert(2, QStringLiteral("bad.jpg"));
+    Put(InFile("bad.jpg"), QByteArray("\xFF\xD8\xFF\xE0 this is no JPEG"));
+    names.insert(5, QStringLiteral("cut.jpg"));
+    Put(InFile("cut.jpg"), JpegBytes(320, 240).chopped(900));
+    struct TThreadLimit {
+        const int Before = ImagingThreadLimit();
+        ~TThreadLimit() { SetImagingThreadLimit(Before); }
+    } restore;
+    SetImagingThreadLimit(8);
+    enum TList { ShrinkSharpenConvert, NegativeBlurGray, WithFlip, ToPalette };
+    struct TOutcome {
+        std::map<QString, QByteArray> Files;
+        QStringList Errors, Events, Results;
+        int Resized = 0, Stepped = 0, MostStepped = 0, Progress = 0, ProgressOffThread = 0;
+        size_t Notices = 0;
+    };
+    // The resize to 256 colours tells the user, each image.
+    TScriptedMessageDialogs dialogs;
+    const TMessageDialogsScope scope(&dialogs);
+    int runs = 0;
+    const auto run = [&](TList list, int inWork, bool change) {
+        const QString out = Scratch.filePath(QStringLiteral("out-%1").arg(++runs));
+        TOwnedPtr<TBatchEffectProcessor> batch;
+        switch (list) {
+        case ShrinkSharpenConvert:
+        case ToPalette: {
+            batch = NewBatch({efResize, efSharpen, efConvertFile}, out);
+            TResizeSettings* size = batch->Effects()->Items(0)->ResizeSettings();
+            size->Width = 160;
+            size->Height = 160;
+            size->Proportional = true;
+            size->MaintainRatio = true;
+            size->Filter = ifLanczos3;
+            size->EnlargeSmallImages = false;
+            if (list == ToPalette) {
+                size->Interpolated = true;
+                size->Format = ifColor256;
+            }
+            batch->Effects()->Items(1)->EffectValue = 10;
+            TSaveSettings* save = batch->Effects()->Items(2)->SaveSettings();
+            save->JPGSaveQuality = 85;
+            save->JPGKeepExif = true;
+            save->OutputFormat = list == ToPalette ? QStringLiteral(".PNG") : QStringLiteral(".JPG");
+            break;
+        }
+        case NegativeBlurGray:
+            batch = NewBatch({efNegative, efGaussianBlur, efGray}, out);
+            batch->Effects()->Items(1)->EffectValue = 2;
+            batch->Effects()->Items(2)->EffectValue = 50;
+            break;
+        case WithFlip:
+            batch = NewBatch({efNegative, efFlipHorizontal}, out);
+            break;
+        }
+        batch->ImagesInWork = inWork;
+        for (const QString& name : names) Add(batch->Collection(), InFile(name));
+        TOutcome o;
+        int image = 0;
+        THookHost host;
+        host.Image = [&](TImageItem& s) {
+            ++image;
+            o.Events << QFileInfo(s.FileName).fileName();
+        };
+        host.Step = [&](TEffectObject& step) {
+            o.Events << EffectIdentifier(step.Effect());
+            if (!change) return;
+            if (step.Effect() == efResize) {
+                step.ResizeSettings()->Width = image >= 3 ? 120 : 160;
+                step.ResizeSettings()->Height = image >= 3 ? 120 : 160;
+            }
+            if (step.Effect() == efGaussianBlur) step.EffectValue = image >= 3 ? 5 : 2;
+        };
+        batch->SetHost(&host);
+        const std::thread::id main = std::this_thread::get_id();
+        batch->SetOnProgress(TVavuvuroProgressEvent::FromFunction(
+            [&](TPersistent*, uint8_t) {
+                ++o.Progress;
+                if (std::this_thread::get_id() != main) ++o.ProgressOffThread;
+            },
+            &o));
+        TStringList results;
+        dialogs.Requests.clear();
+        EXPECT_EQ(batch->Apply(&results, true), TBatchOutcome::Finished);
+        o.Notices = dialogs.Requests.size();
+        o.Files = Tree(out);
+        o.Errors = batch->ErrorLog()->List();
+        for (QString& e : o.Errors) e.replace(out, QStringLiteral("OUT"));
+        o.Results = results.List();
+        for (QString& r : o.Results) r.replace(out, QStringLiteral("OUT"));
+        o.Resized = batch->ResizedOnLoad();
+        o.Stepped = batch->SteppedAside();
+        o.MostStepped = batch->MostStepsAside();
+        for (int i = 0; i < batch->Collection()->Images(); ++i)
+            EXPECT_TRUE(batch->Collection()->Items()->Items(i)->Graphic()->IsEmpty()) << i;
+        EXPECT_EQ(batch->Collection()->Images(), int(names.size()));
+        return o;
+    };
+    const struct {
+        TList List;
+        bool Change;
+        int Stepped;  // with more than one image in work: every image that loads, or none
+    } lists[] = {
+        {ShrinkSharpenConvert, false, 6}, {ShrinkSharpenConvert, true, 6}, {NegativeBlurGray, false, 6},
+        {NegativeBlurGray, true, 6},      {WithFlip, false, 0},            {ToPalette, false, 0},
+    };
+    for (const auto& l : lists) {
+        SCOPED_TRACE(::testing::Message() << "list " << int(l.List) << " changed " << l.Change);
+        const TOutcome one = run(l.List, 1, l.Change);
+        ASSERT_EQ(one.Files.size(), 6u) << one.Errors.join('\n').toStdString();
+        ASSERT_EQ(one.Errors.size(), 2) << one.Errors.join('\n').toStdString();
+        EXPECT_TRUE(one.Errors[0].startsWith(InFile("bad.jpg") + ": "));
+        EXPECT_TRUE(one.Errors[1].startsWith(InFile("cut.jpg") + ": "));
+        EXPECT_EQ(one.Results.size(), 6);
+        EXPECT_EQ(one.Stepped, 0);
+        EXPECT_EQ(one.Notices, l.List == ToPalette ? 6u : 0u);
+        EXPECT_GT(one.Progress, 0);
+        EXPECT_EQ(one.ProgressOffThread, 0);
+        if (l.List == ShrinkSharpenConvert) {
+            // 336 x 248 into 160 x 160: 160 x 118.1.
+            EXPECT_EQ(JpegSize(one.Files.at("1.JPG")), QSize(160, 118));
+            EXPECT_EQ(JpegSize(one.Files.at("6.JPG")).width(), l.Change ? 120 : 160);
+        }
+        for (const int inWork : {2, 3, 0, 6}) {
+            SCOPED_TRACE(::testing::Message() << "images in work " << inWork);
+            const TOutcome o = run(l.List, inWork, l.Change);
+            EXPECT_TRUE(o.Files == one.Files);
+            EXPECT_EQ(o.Errors, one.Errors);
+            EXPECT_EQ(o.Events, one.Events);
+            EXPECT_EQ(o.Results, one.Results);
+            EXPECT_EQ(o.Resized, one.Resized);
+            EXPECT_EQ(o.Notices, one.Notices);
+            EXPECT_EQ(o.Stepped, l.Stepped);
+            EXPECT_LE(o.MostStepped, (inWork == 0 ? DefaultImagesInWork(8) : inWork) - 1);
+            EXPECT_EQ(o.ProgressOffThread, 0);
+        }
+    }
+    // Pictures above a megapixel keep their steps on the run's thread (their saves still go aside); one of a
+    // megapixel goes.
+    for (const auto& [width, height, stepped] : {std::tuple{1001, 1000, 0}, {1000, 1000, 2}}) {
+        SCOPED_TRACE(::testing::Message() << width << " x " << height);
+        QStringList large;
+        for (int i = 1; i <= 2; ++i) large << Put(InFile(QStringLiteral("large/%1-%2.jpg").arg(width).arg(i)), JpegBytes(width, height));
+        auto batch = NewBatch({efNegative}, Scratch.filePath(QStringLiteral("out-large-%1").arg(width)));
+        batch->ImagesInWork = 3;
+        for (const QString& name : large) Add(batch->Collection(), name);
+        batch->Apply(nullptr, true);
+        EXPECT_EQ(batch->ErrorLog()->List(), QStringList());
+        EXPECT_EQ(batch->SteppedAside(), stepped);
+        EXPECT_EQ(batch->SavedAside(), 2);
+    }
 }
 
 // ---- The web images' step --------------------------------------------------------------------------------
