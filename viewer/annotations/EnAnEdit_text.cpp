@@ -82,6 +82,15 @@ void TAnnotationsEditor::DeleteMark(int i) { delete Marks(i); }
 void TAnnotationsEditor::ClearMarks()
 {
     TLayerHold hold(*this);
+    // Marks drawn as a layer go with their holder: a control freed while its parent frees its children
+    // leaves their list at once, where freeing each one itself searches the list of thousands for it. They
+    // are hidden and take no input, so they go first to last; the list is emptied first.
+    if (FLayerHolder && !FMarks.empty() &&
+        std::all_of(FMarks.begin(), FMarks.end(), [this](const TGenericMark* M) { return M->parentWidget() == FLayerHolder; })) {
+        std::vector<TGenericMark*> marks;
+        marks.swap(FMarks);
+        delete FLayerHolder.data();
+    }
     while (!FMarks.empty())
         delete FMarks.back();
 }
