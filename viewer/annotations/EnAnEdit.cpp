@@ -49,6 +49,38 @@ QFont DrawingFont(const TFont& Font, int Points)
 
 constexpr int CTextFlags = Qt::TextWordWrap | Qt::TextExpandTabs;
 
+// The raster engine shares a raster operation's fill of about a hundred rows or more out among the GUI
+// thread pool's threads and waits for them: for a thin band the hand-over costs a hundred times the pixels,
+// and a layer of thousands of highlighting marks spent seconds a paint in it. Fills of at most this many
+// device rows stay on the painting thread.
+constexpr int CRowsPerFill = 64;
+
+// Fills R (in Canvas's coordinates) as Canvas.fillRect does, in fills of at most CRowsPerFill device rows:
+// the device rectangle is R mapped by the canvas's transform with its edges rounded, as the raster engine
+// takes a rectangle under a transform that only scales and moves.
+void FillInRows(QPainter& Canvas, const QRectF& R, const QColor& Colour)
+{
+    const QTransform t = Canvas.transform();
+    if (t.type() > QTransform::TxScale) {
+        Canvas.fillRect(R, Colour);
+        return;
+    }
+    const QRectF d = t.mapRect(R);
+    int left = qRound(d.left()), right = qRound(d.right()), top = qRound(d.top()), bottom = qRound(d.bottom());
+    if (right < left)
+        std::swap(left, right);
+    if (bottom < top)
+        std::swap(top, bottom);
+    if (bottom - top <= CRowsPerFill) {
+        Canvas.fillRect(R, Colour);
+        return;
+    }
+    Canvas.setWorldTransform(QTransform());
+    for (int y = top; y < bottom; y += CRowsPerFill)
+        Canvas.fillRect(QRect(left, y, right - left, std::min(CRowsPerFill, bottom - y)), Colour);
+    Canvas.setWorldTransform(t);
+}
+
 }  // namespace
 
 int ScreenPixelsPerInch()
@@ -60,8 +92,8 @@ int ScreenPixelsPerInch()
 // ---- The base mark -------------------------------------------------------------------------------------
 
 TGenericMark::TGenericMark(TAnnotationsEditor* Editor)
-    : FEditor(Editor ? *Editor
-                     : throw Exception(TranslateText(QStringLiteral("Invalid Parent for Mark"))))
+    : QWidget(Editor ? Editor->MarkParent() : nullptr),
+      FEditor(Editor ? *Editor : throw Exception(TranslateText(QStringLiteral("Invalid Parent for Mark"))))
 {
     FLimitRect = Editor->ImageRect();
     FResolution = Editor->Resolution();
@@ -448,17 +480,27 @@ bool TRectangleMark::DrawDirect(QPainter& Canvas, int W, int H) const
     // Highlighting ANDs the colour with what is below; the rest of the mark leaves it as it is.
     if (FHighlight)
         Canvas.setCompositionMode(QPainter::RasterOp_SourceAndDestination);
+    // A plain copy of a solid colour is filled on the thread however tall; an AND is filled in rows.
+    const auto fill = [&](const QRectF& R) {
+        if (FHighlight)
+            FillInRows(Canvas, R, colour);
+        else
+            Canvas.fillRect(R, colour);
+    };
     if (FFilled) {
-        Canvas.fillRect(QRect(0, 0, W, H), colour);
+        if (FHighlight)
+            FillInRows(Canvas, QRectF(0, 0, W, H), colour);
+        else
+            Canvas.fillRect(QRect(0, 0, W, H), colour);
         return true;
     }
     // The outline as the square-capped, mitred pen of FPenWidth draws it around (0, 0) - (W - 1, H - 1), as
     // four filled bands: no stroke is computed, which for thousands of marks costs far more than the pixels.
     const double half = FPenWidth / 2.0, w = W - 1, h = H - 1;
-    Canvas.fillRect(QRectF(-half, -half, w + FPenWidth, FPenWidth), colour);
-    Canvas.fillRect(QRectF(-half, h - half, w + FPenWidth, FPenWidth), colour);
-    Canvas.fillRect(QRectF(-half, half, FPenWidth, h - FPenWidth), colour);
-    Canvas.fillRect(QRectF(w - half, half, FPenWidth, h - FPenWidth), colour);
+    fill(QRectF(-half, -half, w + FPenWidth, FPenWidth));
+    fill(QRectF(-half, h - half, w + FPenWidth, FPenWidth));
+    fill(QRectF(-half, half, FPenWidth, h - FPenWidth));
+    fill(QRectF(w - half, half, FPenWidth, h - FPenWidth));
     return true;
 }
 

@@ -270,7 +270,9 @@ public:
 
     // Drawn as one layer: the marks stay hidden controls (no control of their own is painted) and the
     // display surface draws the shown ones itself with DrawLayer on each paint. For read-only marks, which
-    // take no mouse input; a picture may hold thousands.
+    // take no mouse input; a picture may hold thousands. The marks then live in a hidden holder of the
+    // editor's on the display surface, not on the surface itself: the surface keeps one child however many
+    // marks there are, and placing, zooming and freeing them touches no visible control.
     bool DrawnAsLayer() const { return FDrawnAsLayer; }
     void SetDrawnAsLayer(bool On);
     // The shown marks that meet Exposed (display pixels), in their order, onto Canvas.
@@ -300,8 +302,15 @@ private:
     class TLayerHold;
     // A mark that is being freed leaves the list.
     void Forget(TGenericMark* M);
+    // The parent of the marks: the display surface, or drawn as a layer the hidden holder on it (made on
+    // first use); nil without a display surface.
+    QWidget* MarkParent();
+    // Gives every mark the parent MarkParent names.
+    void ReparentMarks();
 
     QPointer<QWidget> FDisplaySurface;
+    // The hidden holder of the marks drawn as a layer, a child of the display surface (freed with it).
+    QPointer<QWidget> FLayerHolder;
     int FResolution = 96;
     TMarkRect FImageRect;
     bool FVisible = true;

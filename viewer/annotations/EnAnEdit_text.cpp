@@ -36,7 +36,32 @@ private:
     bool FOuter;
 };
 
-TAnnotationsEditor::~TAnnotationsEditor() { ClearMarks(); }
+TAnnotationsEditor::~TAnnotationsEditor()
+{
+    ClearMarks();
+    delete FLayerHolder.data();
+}
+
+QWidget* TAnnotationsEditor::MarkParent()
+{
+    if (!FDrawnAsLayer || !FDisplaySurface)
+        return FDisplaySurface;
+    if (!FLayerHolder) {
+        FLayerHolder = new QWidget(FDisplaySurface);
+        FLayerHolder->hide();
+    }
+    return FLayerHolder;
+}
+
+void TAnnotationsEditor::ReparentMarks()
+{
+    QWidget* parent = MarkParent();
+    for (TGenericMark* mark : FMarks) {
+        if (mark->parentWidget() != parent)
+            mark->setParent(parent);
+        mark->ApplyVisibility();
+    }
+}
 
 int TAnnotationsEditor::IndexOfMark(const TGenericMark* M) const
 {
@@ -57,6 +82,15 @@ void TAnnotationsEditor::DeleteMark(int i) { delete Marks(i); }
 void TAnnotationsEditor::ClearMarks()
 {
     TLayerHold hold(*this);
+    // Marks drawn as a layer go with their holder: a control freed while its parent frees its children
+    // leaves their list at once, where freeing each one itself searches the list of thousands for it. They
+    // are hidden and take no input, so they go first to last; the list is emptied first.
+    if (FLayerHolder && !FMarks.empty() &&
+        std::all_of(FMarks.begin(), FMarks.end(), [this](const TGenericMark* M) { return M->parentWidget() == FLayerHolder; })) {
+        std::vector<TGenericMark*> marks;
+        marks.swap(FMarks);
+        delete FLayerHolder.data();
+    }
     while (!FMarks.empty())
         delete FMarks.back();
 }
@@ -64,11 +98,10 @@ void TAnnotationsEditor::ClearMarks()
 template <class M>
 M* TAnnotationsEditor::Add()
 {
+    // Made on its parent (the display surface or the layer's holder).
     auto* mark = new M(this);
     FMarks.push_back(mark);
     mark->SetZoom(FZoom);
-    if (FDisplaySurface)
-        mark->setParent(FDisplaySurface);
     mark->SetMarkEnabled(FEnabled);
     mark->SetEditMode(FEditMode);
     mark->ApplyVisibility();
@@ -98,10 +131,11 @@ void TAnnotationsEditor::SetDisplaySurface(QWidget* C)
     if (C == FDisplaySurface)
         return;
     FDisplaySurface = C;
-    for (TGenericMark* mark : FMarks) {
-        mark->setParent(C);
-        mark->ApplyVisibility();
-    }
+    // The holder of the former surface goes once the marks have left it.
+    const QPointer<QWidget> holder = FLayerHolder;
+    FLayerHolder = nullptr;
+    ReparentMarks();
+    delete holder.data();
 }
 
 void TAnnotationsEditor::SetImageRect(const TMarkRect& R)
@@ -168,8 +202,7 @@ void TAnnotationsEditor::SetDrawnAsLayer(bool On)
         return;
     TLayerHold hold(*this);
     FDrawnAsLayer = On;
-    for (TGenericMark* mark : FMarks)
-        mark->ApplyVisibility();
+    ReparentMarks();
 }
 
 void TAnnotationsEditor::DrawLayer(QPainter& Canvas, const QRect& Exposed) const

@@ -7,6 +7,7 @@
 #include "imaging/core/EnDiGrph.h"
 
 #include <QPainter>
+#include <QPointer>
 #include <functional>
 #include <gtest/gtest.h>
 
@@ -384,6 +385,95 @@ TEST_F(AnnotationText, AHighlightANDsItsColourWithThePictureBelow)
     }
     EXPECT_EQ(canvas.pixel(50, 40), qRgb(0, 100, 0));
     EXPECT_EQ(canvas.pixel(5, 5), qRgb(200, 100, 50));
+}
+
+// A highlight ANDs its colour into every pixel it covers, however tall: lime over (200, 100, 50) leaves
+// (0, 100, 0). The mark (10, 10, 40, 290) shows at (10, 10)-(40, 290) x zoom / 100; an outline's pen of 4 is
+// centred on the mark's edge, so two image columns of it lie inside the mark (four display columns at 200 %).
+TEST_F(AnnotationText, ATallHighlightANDsEveryRowItCoversAndNoOther)
+{
+    struct Case {
+        const char* name;
+        double zoom;
+        bool filled;
+        int left, top, right, bottom;  // the display pixels the left edge's fill covers (right, bottom outside)
+    };
+    const Case cases[] = {
+        {"filled at 100 %", 100, true, 10, 10, 40, 290},
+        {"filled at 200 %", 200, true, 20, 20, 80, 580},
+        {"filled at 50 %", 50, true, 5, 5, 20, 145},
+        {"outline at 100 %", 100, false, 10, 10, 12, 290},
+        {"outline at 200 %", 200, false, 20, 20, 24, 580},
+    };
+    const QRgb ground = qRgb(200, 100, 50), anded = qRgb(0, 100, 0);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        editor.SetImageRect({0, 0, 400, 600});
+        editor.SetZoom(c.zoom);
+        editor.LoadFromText(QStringLiteral("(1)(2)(10)(10)(40)(290)(1)(65280)(1)(%1)(4)").arg(c.filled ? 1 : 0));
+        ASSERT_EQ(editor.MarkCount(), 1);
+        QImage canvas(100, 700, QImage::Format_RGB32);
+        canvas.fill(ground);
+        {
+            QPainter painter(&canvas);
+            editor.DrawMarks(painter);
+        }
+        int missed = 0, strayed = 0;
+        for (int y = c.top; y < c.bottom; ++y)
+            for (int x = c.left; x < (c.filled ? c.right : c.left + 2); ++x)
+                missed += canvas.pixel(x, y) != anded;
+        EXPECT_EQ(missed, 0) << "pixels of the mark left as they were";
+        for (int y = 0; y < canvas.height(); ++y) {
+            strayed += canvas.pixel(c.left - 1, y) != ground;
+            if (y < c.top || y >= c.bottom)
+                strayed += canvas.pixel(c.left, y) != ground;
+        }
+        EXPECT_EQ(strayed, 0) << "pixels outside the mark changed";
+        EXPECT_EQ(QColor(canvas.pixel(c.right, (c.top + c.bottom) / 2)), QColor(ground));
+        if (!c.filled) {
+            EXPECT_EQ(QColor(canvas.pixel(c.right - 1, (c.top + c.bottom) / 2)), QColor(anded));
+            EXPECT_EQ(QColor(canvas.pixel(c.right, (c.top + c.bottom) / 2)), QColor(ground)) << "the outline is filled";
+        }
+    }
+}
+
+// Marks drawn as a layer are no controls of the display surface; when they stop being a layer they are its
+// children again and show; either way they follow the surface they are given.
+TEST_F(AnnotationText, LayerMarksAreNoControlsOfTheSurfaceUntilTheyStopBeingALayer)
+{
+    editor.SetDrawnAsLayer(true);
+    editor.LoadFromText(QStringLiteral("(2)(2)(10)(10)(20)(20)(1)(255)(0)(1)(4)(2)(40)(40)(50)(50)(1)(255)(0)(1)(4)"));
+    ASSERT_EQ(editor.MarkCount(), 2);
+    const auto surfaceMarks = [&](const QWidget& Surface) {
+        int n = 0;
+        for (const QWidget* w : Surface.findChildren<QWidget*>(Qt::FindDirectChildrenOnly))
+            n += dynamic_cast<const TGenericMark*>(w) != nullptr;
+        return n;
+    };
+    EXPECT_EQ(surfaceMarks(surface), 0);
+    EXPECT_LE(surface.findChildren<QWidget*>(Qt::FindDirectChildrenOnly).size(), 1);
+    for (int i = 0; i < 2; ++i) {
+        EXPECT_TRUE(editor.Marks(i)->isHidden());
+        EXPECT_TRUE(surface.isAncestorOf(editor.Marks(i)));
+    }
+    editor.SetDrawnAsLayer(false);
+    EXPECT_EQ(surfaceMarks(surface), 2);
+    for (int i = 0; i < 2; ++i) EXPECT_FALSE(editor.Marks(i)->isHidden()) << "a mark of its own is not shown";
+
+    QWidget other;
+    editor.SetDrawnAsLayer(true);
+    editor.SetDisplaySurface(&other);
+    EXPECT_EQ(surfaceMarks(surface), 0);
+    EXPECT_EQ(surfaceMarks(other), 0);
+    EXPECT_TRUE(surface.findChildren<TGenericMark*>().isEmpty()) << "marks left on the former surface";
+    for (int i = 0; i < 2; ++i) EXPECT_TRUE(other.isAncestorOf(editor.Marks(i)));
+    const QPointer<TGenericMark> first = editor.Marks(0);
+    editor.ClearMarks();
+    EXPECT_EQ(editor.MarkCount(), 0);
+    EXPECT_TRUE(first.isNull()) << "a cleared mark was not freed";
+    EXPECT_TRUE(other.findChildren<TGenericMark*>().isEmpty());
+    editor.LoadFromText(CExample);
+    EXPECT_TRUE(other.isAncestorOf(editor.Marks(0)));
 }
 
 TEST_F(AnnotationText, MarksFollowTheZoomAndAHugeMarkIsDrawnSmaller)

@@ -316,13 +316,14 @@ TEST_F(EndToEndLongCatalogTree, TwoThousandMarkedPhotosKeepTheWindowAliveAndCanc
 TEST_F(EndToEndLongAnnotations, TwoThousandMarksDrawAsOneLayerAndAnOversizedTagOpensWithALine)
 {
     // A filled lime square of 10 x 10 at the top left, then outlines of large rectangles over most of the
-    // 1,000 x 800 picture (each inset by its number modulo 300), lime, not highlighting.
+    // 1,000 x 800 picture (each inset by its number modulo 300), lime, every other one highlighting (ANDed with
+    // the white picture: lime too).
     const auto marks = [](int Count, int Asked) {
         QByteArray text = "(" + QByteArray::number(Asked) + ")(2)(0)(0)(10)(10)(1)(65280)(0)(1)(4)";
         for (int i = 1; i < Count; ++i) {
             const int inset = i % 300;
             text += "(2)(" + QByteArray::number(inset) + ")(" + QByteArray::number(inset) + ")(" +
-                    QByteArray::number(1000 - inset) + ")(" + QByteArray::number(800 - inset) + ")(1)(65280)(0)(0)(4)";
+                    QByteArray::number(1000 - inset) + ")(" + QByteArray::number(800 - inset) + ")(1)(65280)(" + QByteArray::number(i % 2) + ")(0)(4)";
         }
         return text;
     };
