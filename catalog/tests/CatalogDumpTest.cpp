@@ -511,6 +511,66 @@ TEST_F(CatalogDumpTest, AWriteOutsideATransactionOfTheMainThreadDuringARestoreWa
     EXPECT_EQ(Count(QStringLiteral("SELECT count(*) FROM kvPropCategory")), Categories + 1);
 }
 
+// A restore of Dump by a module of another thread, held at its first row (its thread then holds the write lock)
+// until Release, which waits for the restore's end; the destructor releases it too.
+class THeldRestore {
+public:
+    explicit THeldRestore(QStringList Dump)
+        : FMain(QThread::currentThread())
+    {
+        FSaved = SetPrepareHook([this](const QString& Text, bool) {
+            if (QThread::currentThread() == FMain || !Text.startsWith(QLatin1String("INSERT INTO \"kvPropCategory\"")))
+                return;
+            std::unique_lock<std::mutex> hold(FLock);
+            FWriting = true;
+            FChanged.notify_all();
+            FChanged.wait_for(hold, std::chrono::seconds(60), [this] { return FTried; });
+        });
+        FRestorer = std::thread([this, Dump = std::move(Dump)] {
+            try {
+                TOwnedPtr<TKVDM> module(NewObject<TKVDM>(nullptr, false));
+                TStringList lines;
+                lines.SetList(Dump);
+                Restored = module->RestoreFromStrings(&lines);
+            } catch (const Exception& e) {
+                Failure = e.Message();
+            }
+        });
+    }
+    THeldRestore(const THeldRestore&) = delete;
+    THeldRestore& operator=(const THeldRestore&) = delete;
+    ~THeldRestore()
+    {
+        Release();
+        SetPrepareHook(FSaved);
+    }
+    // Whether the restore reached its first row within a minute.
+    bool WaitUntilWriting()
+    {
+        std::unique_lock<std::mutex> hold(FLock);
+        return FChanged.wait_for(hold, std::chrono::seconds(60), [this] { return FWriting; });
+    }
+    void Release()
+    {
+        {
+            const std::lock_guard<std::mutex> hold(FLock);
+            FTried = true;
+            FChanged.notify_all();
+        }
+        if (FRestorer.joinable()) FRestorer.join();
+    }
+    bool Restored = false;  // read after Release
+    QString Failure;
+
+private:
+    const QThread* FMain;
+    TPrepareHook FSaved;
+    std::mutex FLock;
+    std::condition_variable FChanged;
+    bool FWriting = false, FTried = false;  // under FLock
+    std::thread FRestorer;
+};
+
 // While a module of another thread restores the catalogue (no wait of the main thread watches that restore),
 // a write of the main thread, in a transaction or outside one, is refused at once with the reason, and the
 // restore goes on to its end. The restore's thread is held at its first row until the main thread has tried.
@@ -519,44 +579,8 @@ TEST_F(CatalogDumpTest, AWriteOfTheMainThreadWhileAnotherThreadRestoresIsRefused
     QStringList rows;
     for (int i = 1; i <= 1000; ++i) rows << QStringLiteral("{C%1},\"Category %1\",0").arg(i);
     const QStringList dump = HandDump({{QStringLiteral("kvPropCategory"), rows}});
-    const QThread* main = QThread::currentThread();
-    std::mutex lock;
-    std::condition_variable changed;
-    bool writing = false, tried = false;  // under lock
-    const TPrepareHook saved = SetPrepareHook([&](const QString& Text, bool) {
-        if (QThread::currentThread() == main || !Text.startsWith(QLatin1String("INSERT INTO \"kvPropCategory\"")))
-            return;
-        std::unique_lock<std::mutex> hold(lock);
-        writing = true;
-        changed.notify_all();
-        changed.wait_for(hold, std::chrono::seconds(60), [&] { return tried; });
-    });
-    const auto unhook = qScopeGuard([&] { SetPrepareHook(saved); });
-    bool restored = false;
-    QString failure;
-    std::thread restorer([&] {
-        try {
-            TOwnedPtr<TKVDM> module(NewObject<TKVDM>(nullptr, false));
-            TStringList lines;
-            lines.SetList(dump);
-            restored = module->RestoreFromStrings(&lines);
-        } catch (const Exception& e) {
-            failure = e.Message();
-        }
-    });
-    const auto release = [&] {
-        {
-            const std::lock_guard<std::mutex> hold(lock);
-            tried = true;
-            changed.notify_all();
-        }
-        if (restorer.joinable()) restorer.join();
-    };
-    const auto released = qScopeGuard(release);
-    {
-        std::unique_lock<std::mutex> hold(lock);
-        EXPECT_TRUE(changed.wait_for(hold, std::chrono::seconds(60), [&] { return writing; })) << "the restore never wrote";
-    }
+    THeldRestore restore(dump);
+    EXPECT_TRUE(restore.WaitUntilWriting()) << "the restore never wrote";
     {
         Database other;
         other.Open(DefaultCatalogFileName(), 200);
@@ -580,8 +604,8 @@ TEST_F(CatalogDumpTest, AWriteOfTheMainThreadWhileAnotherThreadRestoresIsRefused
             }
         }
     }
-    release();
-    EXPECT_TRUE(restored) << failure.toStdString();
+    restore.Release();
+    EXPECT_TRUE(restore.Restored) << restore.Failure.toStdString();
     EXPECT_EQ(Count(QStringLiteral("SELECT count(*) FROM kvPropCategory")), 1000);
     EXPECT_EQ(Count(QStringLiteral("SELECT count(*) FROM kvPropCategory WHERE GUID = '{MAIN}'")), 0);
 }
@@ -597,44 +621,8 @@ TEST_F(CatalogDumpTest, TheMainThreadsReadsAndOpeningsDuringARestoreOfAnotherThr
     QStringList rows;
     for (int i = 1; i <= 1000; ++i) rows << QStringLiteral("{C%1},\"Category %1\",0").arg(i);
     const QStringList dump = HandDump({{QStringLiteral("kvPropCategory"), rows}});
-    const QThread* main = QThread::currentThread();
-    std::mutex lock;
-    std::condition_variable changed;
-    bool writing = false, tried = false;  // under lock
-    const TPrepareHook saved = SetPrepareHook([&](const QString& Text, bool) {
-        if (QThread::currentThread() == main || !Text.startsWith(QLatin1String("INSERT INTO \"kvPropCategory\"")))
-            return;
-        std::unique_lock<std::mutex> hold(lock);
-        writing = true;
-        changed.notify_all();
-        changed.wait_for(hold, std::chrono::seconds(60), [&] { return tried; });
-    });
-    const auto unhook = qScopeGuard([&] { SetPrepareHook(saved); });
-    bool restored = false;
-    QString failure;
-    std::thread restorer([&] {
-        try {
-            TOwnedPtr<TKVDM> module(NewObject<TKVDM>(nullptr, false));
-            TStringList lines;
-            lines.SetList(dump);
-            restored = module->RestoreFromStrings(&lines);
-        } catch (const Exception& e) {
-            failure = e.Message();
-        }
-    });
-    const auto release = [&] {
-        {
-            const std::lock_guard<std::mutex> hold(lock);
-            tried = true;
-            changed.notify_all();
-        }
-        if (restorer.joinable()) restorer.join();
-    };
-    const auto released = qScopeGuard(release);
-    {
-        std::unique_lock<std::mutex> hold(lock);
-        ASSERT_TRUE(changed.wait_for(hold, std::chrono::seconds(60), [&] { return writing; })) << "the restore never wrote";
-    }
+    THeldRestore restore(dump);
+    ASSERT_TRUE(restore.WaitUntilWriting()) << "the restore never wrote";
     const QString file = DefaultCatalogFileName();
     const auto countOn = [](Database& Db, const char* Table) {
         const std::unique_ptr<Statement> count = Db.Direct(QStringLiteral("SELECT count(*) FROM %1").arg(QLatin1String(Table)));
@@ -676,8 +664,8 @@ TEST_F(CatalogDumpTest, TheMainThreadsReadsAndOpeningsDuringARestoreOfAnotherThr
             ADD_FAILURE() << e.Message().toStdString();
         }
     }
-    release();
-    EXPECT_TRUE(restored) << failure.toStdString();
+    restore.Release();
+    EXPECT_TRUE(restore.Restored) << restore.Failure.toStdString();
     EXPECT_EQ(Count(QStringLiteral("SELECT count(*) FROM kvPropCategory")), 1000);
 }
 

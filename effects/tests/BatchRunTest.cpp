@@ -162,6 +162,21 @@ std::unique_ptr<TDibGraphic> UprightByImageMagick(const QString& File, const QSt
     return ::testing::AssertionSuccess();
 }
 
+// Lines of a run (error lines, results) with its output folder written OUT, so that runs into other folders compare.
+QStringList WithOutFolderNamed(QStringList Lines, const QString& Out)
+{
+    for (QString& line : Lines) line.replace(Out, QStringLiteral("OUT"));
+    return Lines;
+}
+
+// After a run every record of the collection is still there, its picture freed.
+void ExpectEveryPictureFreed(TBatchEffectProcessor& Batch, int Count)
+{
+    for (int i = 0; i < Batch.Collection()->Images(); ++i)
+        EXPECT_TRUE(Batch.Collection()->Items()->Items(i)->Graphic()->IsEmpty()) << i;
+    EXPECT_EQ(Batch.Collection()->Images(), Count);
+}
+
 }  // namespace
 
 // ---- A generated tree ----------------------------------------------------------------------------------
@@ -897,8 +912,7 @@ TEST_F(BatchRun, AFirstResizeMadeWhileDecodingGivesTheBytesOfTheWholePicture)
         batch->SetHost(&host);
         batch->Apply(nullptr, true);
         o.Files = Tree(out);
-        o.Errors = batch->ErrorLog()->List();
-        for (QString& e : o.Errors) e.replace(out, QStringLiteral("OUT"));
+        o.Errors = WithOutFolderNamed(batch->ErrorLog()->List(), out);
         o.Resized = batch->ResizedOnLoad();
         return o;
     };
@@ -1014,8 +1028,7 @@ TEST_F(BatchRun, AReducedDecodeGivesTheSameBytesWhateverTheReadersAndStaysCloseT
         batch->SetHost(&host);
         batch->Apply(nullptr, true);
         o.Files = Tree(out);
-        o.Errors = batch->ErrorLog()->List();
-        for (QString& e : o.Errors) e.replace(out, QStringLiteral("OUT"));
+        o.Errors = WithOutFolderNamed(batch->ErrorLog()->List(), out);
         o.Resized = batch->ResizedOnLoad();
         return o;
     };
@@ -1410,16 +1423,12 @@ TEST_F(BatchRun, SavesBesideTheStepsKeepTheCollectionsOrder)
         EXPECT_EQ(batch->Apply(&results, true), TBatchOutcome::Finished);
         SetImageWriteRecorder(old);
         o.Files = Tree(out);
-        o.Errors = batch->ErrorLog()->List();
-        for (QString& e : o.Errors) e.replace(out, QStringLiteral("OUT"));
-        o.Results = results.List();
-        for (QString& r : o.Results) r.replace(out, QStringLiteral("OUT"));
+        o.Errors = WithOutFolderNamed(batch->ErrorLog()->List(), out);
+        o.Results = WithOutFolderNamed(results.List(), out);
         o.Aside = batch->SavedAside();
         o.MostAside = batch->MostSavesAside();
         o.Stepped = batch->SteppedAside();
-        for (int i = 0; i < batch->Collection()->Images(); ++i)
-            EXPECT_TRUE(batch->Collection()->Items()->Items(i)->Graphic()->IsEmpty()) << i;
-        EXPECT_EQ(batch->Collection()->Images(), int(names.size()));
+        ExpectEveryPictureFreed(*batch, int(names.size()));
         return o;
     };
     const TOutcome one = run(1);
@@ -1596,16 +1605,12 @@ TEST_F(BatchRun, StepsOfSeveralImagesRunAtOnceWithTheSettingsEachStepStartedWith
         EXPECT_EQ(batch->Apply(&results, true), TBatchOutcome::Finished);
         o.Notices = dialogs.Requests.size();
         o.Files = Tree(out);
-        o.Errors = batch->ErrorLog()->List();
-        for (QString& e : o.Errors) e.replace(out, QStringLiteral("OUT"));
-        o.Results = results.List();
-        for (QString& r : o.Results) r.replace(out, QStringLiteral("OUT"));
+        o.Errors = WithOutFolderNamed(batch->ErrorLog()->List(), out);
+        o.Results = WithOutFolderNamed(results.List(), out);
         o.Resized = batch->ResizedOnLoad();
         o.Stepped = batch->SteppedAside();
         o.MostStepped = batch->MostStepsAside();
-        for (int i = 0; i < batch->Collection()->Images(); ++i)
-            EXPECT_TRUE(batch->Collection()->Items()->Items(i)->Graphic()->IsEmpty()) << i;
-        EXPECT_EQ(batch->Collection()->Images(), int(names.size()));
+        ExpectEveryPictureFreed(*batch, int(names.size()));
         return o;
     };
     const struct {
