@@ -303,7 +303,10 @@ TEST_F(MetaTest, ARawFileTakesItsXMPBesideItAndIsSynchronisedOnlyWhenAllowed)
     EXPECT_EQ(ExiftoolJson(side)["XMP-photoshop:Headline"].toString(), "Quay");
     const QJsonObject synced = ExiftoolJson(nef);
     EXPECT_EQ(synced["IPTC:Credit"].toString(), "Ann Example");
-    EXPECT_EQ(JsonTexts(synced["XMP-dc:Rights"]), QStringList{"(c) Ann Example"});
+    EXPECT_EQ(synced["IFD0:Copyright"].toString(), "(c) Ann Example");
+    // The mapped values reach the RAW file's own tags; the packet itself stays in its side file.
+    for (auto it = synced.begin(); it != synced.end(); ++it)
+        EXPECT_FALSE(it.key().startsWith(QLatin1String("XMP-"))) << it.key().toStdString();
     AllowRAWMetaWriting = false;
 }
 
