@@ -26,6 +26,7 @@
 #include "model/uWallSched_Settings.h"
 #include "model/uWallSched_Files.h"
 
+#include <cctype>
 #include <QCryptographicHash>
 #include <QDateTime>
 #include <QHash>
@@ -481,15 +482,18 @@ void SaveMatrix::RunCell(const TRoad& Road, const TKind& Kind, const QString& Fo
     CheckPictureSave({Kind, source, target, before, damaged, shown, Road.KeepExif, written, error, item->SaveWarnings(), skip});
 }
 
-TEST_F(SaveMatrix, EveryRoadAgainstEveryKindOfFile)
+// One test per road (each within a test's time limit, the roads side by side), every kind of file in each.
+class SaveMatrixRoad : public SaveMatrix, public ::testing::WithParamInterface<int> {};
+
+TEST_P(SaveMatrixRoad, AgainstEveryKindOfFile)
 {
+    const TRoad& road = Roads[GetParam()];
     const QList<TKind> kinds = Kinds();
     int cell = 0;
-    for (const TRoad& road : Roads)
-        for (const TKind& kind : kinds) {
-            SCOPED_TRACE(::testing::Message() << road.Name << " x " << kind.Name);
-            RunCell(road, kind, Path(QStringLiteral("cell%1").arg(++cell)));
-        }
+    for (const TKind& kind : kinds) {
+        SCOPED_TRACE(::testing::Message() << road.Name << " x " << kind.Name);
+        RunCell(road, kind, Path(QStringLiteral("cell%1").arg(++cell)));
+    }
     // The edits wrote where the file has what they edit: the turn where it has an orientation, the dates where it
     // has a date, the title into every JPEG and TIFF.
     const QStringList edited = {
@@ -504,9 +508,30 @@ TEST_F(SaveMatrix, EveryRoadAgainstEveryKindOfFile)
         "the batch copying with a Redate step x camera.jpg",
         "the batch copying with a Redate step x pages.tif",
     };
-    for (const QString& written : edited) EXPECT_TRUE(FEdited.contains(written)) << written.toStdString();
-    EXPECT_EQ(FEdited.filter(QStringLiteral("Apply")).size(), 10) << FEdited.join('\n').toStdString();
+    const QString prefix = QString::fromLatin1(road.Name) + QStringLiteral(" x ");
+    for (const QString& written : edited)
+        if (written.startsWith(prefix)) EXPECT_TRUE(FEdited.contains(written)) << written.toStdString();
+    if (prefix.contains(QLatin1String("Apply"))) EXPECT_EQ(FEdited.size(), 10) << FEdited.join('\n').toStdString();
 }
+
+// The road's name in words run together ("the viewer's Save Changes": TheViewersSaveChanges).
+std::string RoadTestName(const ::testing::TestParamInfo<int>& Info)
+{
+    std::string name;
+    bool start = true;
+    for (const char c : std::string(Roads[Info.param].Name)) {
+        if (c == '\'') continue;  // "the viewer's" stays one word
+        if (!std::isalnum(static_cast<unsigned char>(c))) {
+            start = true;
+            continue;
+        }
+        name += start ? char(std::toupper(static_cast<unsigned char>(c))) : c;
+        start = false;
+    }
+    return name;
+}
+
+INSTANTIATE_TEST_SUITE_P(EveryRoad, SaveMatrixRoad, ::testing::Range(0, int(std::size(Roads))), RoadTestName);
 
 }  // namespace
 }  // namespace brs::test
