@@ -16,6 +16,7 @@
 #include "model/uWallSched_Model.h"
 
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QHash>
 #include <QScopeGuard>
@@ -27,6 +28,7 @@
 #include <exception>
 #include <mutex>
 #include <new>
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <system_error>
 #include <thread>
@@ -1374,6 +1376,18 @@ void TBatchEffectProcessor::RetireSaves(TRun& Run, bool All)
 
 // As the run's own save would have ended: an error line, or the warnings and the result; then what the
 // images after it left.
+namespace {
+
+// The file's modification time set to now (the link itself, never what a link names); a failure leaves the
+// time the write gave it.
+void DateNow(const QString& FileName)
+{
+    const timespec times[2] = {{0, UTIME_OMIT}, {0, UTIME_NOW}};
+    utimensat(AT_FDCWD, QFile::encodeName(FileName).constData(), times, AT_SYMLINK_NOFOLLOW);
+}
+
+}  // namespace
+
 void TBatchEffectProcessor::Retire(TRun& Run, TSaveJob& Job)
 {
     const auto line = [this](const QString& FileName, const QString& Message) {
@@ -1390,6 +1404,9 @@ void TBatchEffectProcessor::Retire(TRun& Run, TSaveJob& Job)
     else {
         for (const QString& warning : Job.Work->SaveWarnings())
             line(Job.SourceName, TranslateText(QStringLiteral("Warning: ")) + warning);
+        // Saves beside the steps end in any order; a result is dated when the run takes it in, so that the
+        // dates of the files follow the collection's order, as those of a run of one image at a time do.
+        DateNow(Job.Result);
         Run.Written.insert(FileKeyOf(Job.Result), Job.SourceName);
         if (Run.Results) Run.Results->Add(Job.Result);
         SetModified(true);
