@@ -210,17 +210,19 @@ TEST_F(CollectionScriptRunTest, FilesTheScriptRenamesKeepTheirRecordsUnderTheNew
 TEST_F(CollectionScriptRunTest, RefreshFollowsARenamedFileAndDropsADeletedOne)
 {
     TImageItems* images = Gallery->Items();
-    ImageItemHooks().MediumLoaded = {};
     // The thumbnail readers are done with the records before their files change, and what they found has reached
-    // the records (through the event loop) so that it cannot land over the facts read below.
+    // the records (through the event loop) so that it cannot land over the facts read below. They read the second
+    // record while its medium was absent, so it has no dimensions; its medium is made present only once they are
+    // idle, since the readers ask the hook on their own threads.
     Viewer->ReaderPool()->WaitUntilIdle();
     ASSERT_TRUE(QTest::qWaitFor(
         [&] {
             for (int i = 0; i < images->Count(); ++i)
-                if (images->Items(i)->ImageDimensions().isEmpty()) return false;
+                if (i != 1 && images->Items(i)->ImageDimensions().isEmpty()) return false;
             return true;
         },
         60000));
+    ImageItemHooks().MediumLoaded = {};
     // The pictures are alike; the renamed one is made a picture of its own, as photos are.
     WriteBytes(images->Items(0)->FileName, JpegBytes(60, 40));
     for (int i = 0; i < images->Count(); ++i) images->Items(i)->UpdateFileInfo(true);
