@@ -392,11 +392,14 @@ void SaveMatrix::RunBatchSave(const TRoad& Road, const TKind& Kind, const QStrin
     }
     const bool written = results.Count() == 1 && QFileInfo::exists(target);
     QString error = others.join('\n');
-    if (inPlace && !written && others.size() == 1 && error.startsWith(Source + QStringLiteral(": ")) && error.endsWith(u" (0)"))
+    if (inPlace && !written && others.size() == 1 && error.startsWith(Source + QStringLiteral(": ")) && error.endsWith(u" (0)")) {
         error = error.mid(Source.size() + 2).chopped(4);
-    else
+    } else {
         EXPECT_EQ(others, QStringList());
-    if (written) EXPECT_EQ(results.List(), QStringList{target});
+    }
+    if (written) {
+        EXPECT_EQ(results.List(), QStringList{target});
+    }
     CheckPictureSave({Kind, Source, target, Before, original, shown, Road.KeepExif, written, error, warnings, Skip});
 }
 
@@ -531,7 +534,9 @@ void SaveMatrix::RunCell(const TRoad& Road, const TKind& Kind, const QString& Fo
     }
     CheckPictureSave({Kind, source, target, before, damaged, shown, Road.KeepExif, written, error, item->SaveWarnings(), skip});
     // A budget is met with the metadata in the file.
-    if (Road.MaxSize > 0 && written) EXPECT_LE(QFileInfo(target).size(), Road.MaxSize);
+    if (Road.MaxSize > 0 && written) {
+        EXPECT_LE(QFileInfo(target).size(), Road.MaxSize);
+    }
 }
 
 // One test per road (each within a test's time limit, the roads side by side), every kind of file in each.
