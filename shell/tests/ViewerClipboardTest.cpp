@@ -300,8 +300,9 @@ TEST_F(ViewerClipboardTest, APastedBitmapBecomesANewPictureFileOfTheCollection)
     const QJsonObject tags =
         QJsonDocument::fromJson(RunPeerTool(QStringLiteral("exiftool"), {"-j", "-G1", "-n", "-a", photo})).array().first().toObject();
     for (const char* key : {"IFD0:Orientation", "IFD0:Make", "ExifIFD:DateTimeOriginal", "GPS:GPSLatitude", "IPTC:Keywords",
-                            "XMP-dc:Title", "ICC-header:ProfileDescription"})
+                            "XMP-dc:Title"})
         EXPECT_FALSE(tags.contains(QLatin1String(key))) << key << " of the replaced photo went with the pasted picture";
+    for (const QString& key : tags.keys()) EXPECT_FALSE(key.startsWith(u"ICC")) << key.toStdString() << ": the replaced photo's profile";
 
     // Cancelled: nothing is written.
     editors.Choose = dir + "cancelled.jpg";
