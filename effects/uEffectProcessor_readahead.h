@@ -16,6 +16,7 @@
 // small again: such a batch holds at most one wave of the readers' whole pictures before it goes one by one.
 #pragma once
 
+#include "imaging/formats/jpeg/JpegFrame.h"
 #include "model/uWallSched_ImageItem.h"
 
 #include <condition_variable>
@@ -27,16 +28,6 @@
 
 namespace brs {
 
-// The frame header (SOFn) of a JPEG file: its size, its largest sampling factors and whether its scans are
-// progressive (their decode holds every coefficient of the picture, whatever size it is decoded at). Found
-// stays false for a file that is no JPEG or whose frame header cannot be reached.
-struct TJpegFrame {
-    bool Found = false;
-    bool Progressive = false;
-    int Width = 0, Height = 0;
-    int MaxH = 1, MaxV = 1;
-};
-TJpegFrame JpegFrameOf(const QString& FileName);
 
 class TBatchReadAhead {
 public:

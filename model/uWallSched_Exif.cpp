@@ -10,6 +10,7 @@
 #include "foundation/settings/omPublic_translate.h"
 #include "foundation/system/omPublic_File.h"
 #include "imaging/formats/jpeg/EnJpgGr.h"
+#include "imaging/formats/jpeg/JpegFrame.h"
 #include "metadata/TagDictionary.h"
 #include "metadata/uPngMetadata.h"
 #include "metadata/uXMP.h"
@@ -774,7 +775,10 @@ void TImageItem::AutoRotateOnTifExif(TTif* Tif, bool WriteBack, int SaveQuality,
     }
     const int angle = ExifOrientationTurn(Tif->TagValueByName(QStringLiteral("Orientation"), AllIFDTypes), Inverted);
     if (angle == 0) return;
-    if (WriteBack && IsJpeg()) {
+    // A JPEG whose sides are not whole blocks would lose the part blocks of one side in a lossless turn: it is
+    // turned through its pixels, as any other file, and written back.
+    const bool turnsWhole = WriteBack && IsJpeg() && LosslessTurnKeepsEveryPixel(FileName);
+    if (turnsWhole) {
         // The lossless turn of the file, then what the effect processor does after it, without its events.
         RotateJpegFileLossless(FileName, static_cast<int>(NormalizeRotateAngle(angle)));
         UpdateExifRotationOrientation(false, false, 0);  // the pixels are upright now
@@ -785,7 +789,7 @@ void TImageItem::AutoRotateOnTifExif(TTif* Tif, bool WriteBack, int SaveQuality,
         Unload();
         return;
     }
-    const bool load = FGraphic->IsEmpty() && !KeepUnloaded;
+    const bool load = FGraphic->IsEmpty() && (!KeepUnloaded || (WriteBack && IsJpeg()));
     // Loaded here without the open-time rotation: the picture is turned once, below.
     if (load) LoadImageFile(0, 0, false);
     TUnloadAtEnd unload{this, load};

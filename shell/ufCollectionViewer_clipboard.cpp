@@ -270,9 +270,11 @@ void TfraCollectionViewer::PasteBitmap()
     scratch->FileName = fileName;
     scratch->Graphic()->Assign(graphic.get());
     const bool sized = settings->JPGFileSized;
-    const bool saved = scratch->Save(Options()->JPGSaveQuality, sized ? int64_t(settings->JPGMaxFileSize) : 0,
-                                     settings->UseICM ? settings->ICMSettings()->TargetICSFile : QString(),
-                                     settings->JPGKeepExif, settings->JPGKeepIPTC, true, settings->TifCompression);
+    // The picture comes from the clipboard, not from the file it replaces: saved without a source file, it
+    // takes none of that file's metadata (its camera tags, position, orientation or profile).
+    const bool saved = scratch->SaveBase(QString(), settings->UseICM ? settings->ICMSettings()->TargetICSFile : QString(),
+                                         Options()->JPGSaveQuality, sized ? int64_t(settings->JPGMaxFileSize) : 0,
+                                         settings->JPGKeepExif, settings->JPGKeepIPTC, true, settings->TifCompression);
     scratch->Unload();
     if (!saved) return;
     TImageItem* image = CurrentCollection->FromExplorer() ? CurrentCollection->FindFile(fileName) : nullptr;

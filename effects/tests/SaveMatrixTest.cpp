@@ -70,8 +70,15 @@ struct TRoad {
     QStringList Exiv2Keys = {};
     const char* Exiv2Value = "";
     // The save is a batch run of a Negative step and Convert File into the target's format, into the folder
-    // "out" beside the file (the run reads the file itself).
+    // "out" beside the file (the run reads the file itself); without a target, of the Negative step alone with
+    // no output folder, over the file.
     bool Batch = false;
+    // The JPEG's byte budget (the "file sized" saves of the viewer's Save Changes As and of the batch; 0 none).
+    int64_t MaxSize = 0;
+    // A write of the picture in place that the command makes on the record as it is (not loaded first)
+    // instead of Save or ConvertTo; true when it wrote the file. A cell whose Skip says "cannot apply" writes
+    // nothing.
+    std::function<bool(TImageItem&)> Write = nullptr;
 };
 
 // The Exif window edits the metadata of JPEG and TIFF files in place; its rows are not editable for the others.
@@ -231,6 +238,23 @@ QString GifWritesNoMetadata(const TKind& K)
     return IsGif(K) ? QStringLiteral("the GIF writer writes no metadata") : QString();
 }
 
+// A file whose orientation tag turns its picture (6 or 8).
+QString TurnedByItsTag(const TKind& Kind)
+{
+    return Kind.Tags.contains(QStringLiteral("-IFD0:Orientation=6")) || Kind.Tags.contains(QStringLiteral("-IFD0:Orientation=8"))
+               ? QString()
+               : QStringLiteral("cannot apply: no orientation turns the picture, so nothing is written");
+}
+
+// The collection's Auto Rotate (scripts' TImageCollection.AutoRotateOnExif): each record turned upright by
+// its EXIF orientation and written back, a JPEG kept unloaded.
+bool TurnedUprightAndWrittenBack(TImageItem& Item)
+{
+    const QByteArray before = Sha256(Item.FileName);
+    Item.AutoRotateOnExif(true, 90, Item.IsJpeg(), true);
+    return Sha256(Item.FileName) != before;
+}
+
 const TRoad Roads[] = {
     {"a pixel step saved over the file", "", true, &GifWritesNoMetadata},
     {"the viewer's Save Changes after a pixel step", "", true, &GifWritesNoMetadata, true, false, nullptr, nullptr, TSoftware::Kept, "", true},
@@ -238,6 +262,14 @@ const TRoad Roads[] = {
     {"Convert to TIFF", "tif", true, [](const TKind&) { return QString(); }},
     {.Name = "the batch's Convert File to TIFF after a pixel step", .Target = "tif", .PixelStep = true,
      .Skip = [](const TKind&) { return QString(); }, .Batch = true},
+    {.Name = "the batch's Convert File to JPEG after a pixel step", .Target = "jpg", .PixelStep = true,
+     .Skip = [](const TKind&) { return QString(); }, .Batch = true},
+    {.Name = "the batch's Convert File to PNG after a pixel step", .Target = "png", .PixelStep = true,
+     .Skip = [](const TKind&) { return QString(); }, .Batch = true},
+    {.Name = "the batch's pixel step saved over the file (no output folder)", .Target = "", .PixelStep = true,
+     .Skip = &GifWritesNoMetadata, .Batch = true},
+    {.Name = "Convert to JPEG within a byte budget", .Target = "jpg", .PixelStep = true,
+     .Skip = [](const TKind&) { return QString(); }, .MaxSize = 40000},
     {"Convert to PNG", "png", true, [](const TKind&) { return QString(); }},
     {"Convert to PNG with EXIF not kept", "png", true, [](const TKind&) { return QString(); }, false},
     {"Remove EXIF in place", "", false,
@@ -247,6 +279,8 @@ const TRoad Roads[] = {
              : QStringLiteral("cannot apply: the privacy table has the removal on the other formats");
      },
      false, true},
+    {.Name = "the collection's Auto Rotate written back (turned upright by the EXIF orientation)", .Target = "",
+     .PixelStep = false, .Skip = &TurnedByItsTag, .Write = &TurnedUprightAndWrittenBack},
     {"the classify manager's quarter turn (Exif window, Orientation row)", "", false, &InPlaceMetadata, true, false,
      [](TImageItem& Item) {
          Item.UpdateExifRotationOrientation(true, false, 90);
@@ -331,31 +365,42 @@ void SaveMatrix::RunBatchSave(const TRoad& Road, const TKind& Kind, const QStrin
     const QByteArray original = Sha256(Source);
     const QSize shown = ShownSize(Source, Before);
     const QString target = TargetOf(Road, Source);
+    const bool inPlace = target == Source;
     TOwnedPtr<TBatchEffectProcessor> batch(NewObject<TBatchEffectProcessor>());
     batch->Effects()->Add()->SetEffect(efNegative);
-    TEffectObject* convert = batch->Effects()->Add();
-    convert->SetEffect(efConvertFile);
-    TSaveSettings* save = convert->SaveSettings();
-    save->OutputFormat = QStringLiteral(".") + QLatin1String(Road.Target);
-    save->JPGSaveQuality = 90;
-    save->JPGKeepExif = Road.KeepExif;
-    save->JPGKeepIPTC = true;
-    save->TifCompression = tcLZW;
-    batch->OutputFolder = QFileInfo(Source).path() + QStringLiteral("/out");
+    if (!inPlace) {
+        TEffectObject* convert = batch->Effects()->Add();
+        convert->SetEffect(efConvertFile);
+        TSaveSettings* save = convert->SaveSettings();
+        save->OutputFormat = QStringLiteral(".") + QLatin1String(Road.Target);
+        save->JPGSaveQuality = 90;
+        save->JPGKeepExif = Road.KeepExif;
+        save->JPGKeepIPTC = true;
+        save->TifCompression = tcLZW;
+        batch->OutputFolder = QFileInfo(Source).path() + QStringLiteral("/out");
+    }
     batch->Collection()->Items()->Add()->FileName = Source;
     TStringList results;
     batch->Apply(&results, true);
-    EXPECT_EQ(results.List(), QStringList{target});
-    // The run's lines: "<file>: Warning: <what the save said> (0)" for each warning, nothing else.
+    // The run's lines: "<file>: Warning: <what the save said> (0)" for each warning; over the file, a refusal
+    // is the one line "<file>: <why> (0)" and no result.
     const QString warning = Source + QStringLiteral(": Warning: ");
     QStringList warnings, others;
     for (const QString& line : batch->ErrorLog()->List()) {
         if (line.startsWith(warning) && line.endsWith(u" (0)")) warnings << line.mid(warning.size()).chopped(4);
         else others << line;
     }
-    EXPECT_EQ(others, QStringList());
-    CheckPictureSave({Kind, Source, target, Before, original, shown, Road.KeepExif,
-                      results.Count() == 1 && QFileInfo::exists(target), others.join('\n'), warnings, Skip});
+    const bool written = results.Count() == 1 && QFileInfo::exists(target);
+    QString error = others.join('\n');
+    if (inPlace && !written && others.size() == 1 && error.startsWith(Source + QStringLiteral(": ")) && error.endsWith(u" (0)")) {
+        error = error.mid(Source.size() + 2).chopped(4);
+    } else {
+        EXPECT_EQ(others, QStringList());
+    }
+    if (written) {
+        EXPECT_EQ(results.List(), QStringList{target});
+    }
+    CheckPictureSave({Kind, Source, target, Before, original, shown, Road.KeepExif, written, error, warnings, Skip});
 }
 
 // Remove EXIF on a PNG: its EXIF data and XMP packet go, through the save path's recorder; the pixels and
@@ -426,8 +471,9 @@ void SaveMatrix::RunCell(const TRoad& Road, const TKind& Kind, const QString& Fo
         RunRemoval(Kind, source, before);
         return;
     }
+    if (Kind.Damage && Road.Write) return;  // the command reads the file when it runs
     auto item = RecordFor(source);
-    item->Load(0, 0);
+    if (!Road.Write) item->Load(0, 0);
     TEffectProcessor processor(FakeModel(), false);
     if (Road.PixelStep) processor.EffectNegative(item.get());
     const QStringList pictures = Pictures(source);
@@ -439,7 +485,9 @@ void SaveMatrix::RunCell(const TRoad& Road, const TKind& Kind, const QString& Fo
     QString error;
     QStringList asked;  // the windows' question, answered No
     try {
-        if (Road.Window) {
+        if (Road.Write) {
+            written = Road.Write(*item);
+        } else if (Road.Window) {
             const TSaveLossQuestion old = SetWindowSaveLossQuestion([&](const QString& File, const QString& Lost) {
                 asked << QFileInfo(File).fileName() + ": " + Lost;
                 return false;
@@ -448,13 +496,18 @@ void SaveMatrix::RunCell(const TRoad& Road, const TKind& Kind, const QString& Fo
             SetWindowSaveLossQuestion(old);
             written = asked.isEmpty();
         } else {
-            written = inPlace ? item->Save(90, 0, QString(), Road.KeepExif, true, false, tcLZW)
-                              : item->ConvertTo(target, false, QString(), 90, 0, Road.KeepExif, true, tcLZW);
+            written = inPlace ? item->Save(90, Road.MaxSize, QString(), Road.KeepExif, true, false, tcLZW)
+                              : item->ConvertTo(target, false, QString(), 90, Road.MaxSize, Road.KeepExif, true, tcLZW);
         }
     } catch (const Exception& e) {
         error = e.Message();
     }
 
+    if (Road.Write && skip.startsWith(u"cannot apply")) {
+        EXPECT_FALSE(written) << error.toStdString();
+        EXPECT_EQ(Sha256(source), original) << "the file was written";
+        return;
+    }
     if (Kind.Damage == 'd' && !Road.Window) {
         // The file's metadata cannot go with the picture: nothing is written, and the message says why.
         EXPECT_FALSE(written);
@@ -480,6 +533,10 @@ void SaveMatrix::RunCell(const TRoad& Road, const TKind& Kind, const QString& Fo
         EXPECT_NE(Sha256(source), original) << "nothing was written";
     }
     CheckPictureSave({Kind, source, target, before, damaged, shown, Road.KeepExif, written, error, item->SaveWarnings(), skip});
+    // A budget is met with the metadata in the file.
+    if (Road.MaxSize > 0 && written) {
+        EXPECT_LE(QFileInfo(target).size(), Road.MaxSize);
+    }
 }
 
 // One test per road (each within a test's time limit, the roads side by side), every kind of file in each.
@@ -512,6 +569,26 @@ TEST_P(SaveMatrixRoad, AgainstEveryKindOfFile)
     for (const QString& written : edited)
         if (written.startsWith(prefix)) EXPECT_TRUE(FEdited.contains(written)) << written.toStdString();
     if (prefix.contains(QLatin1String("Apply"))) EXPECT_EQ(FEdited.size(), 10) << FEdited.join('\n').toStdString();
+}
+
+// A JPEG whose sides are not whole blocks of its sampling (70 x 52 in 4:2:0), stored sideways and turned
+// upright by its orientation with the result written back: every pixel is kept (a lossless turn of the file
+// would cut the part blocks off one side), the picture shows as it did, with Orientation 1 and its tags.
+TEST_F(SaveMatrix, TurnedUprightAndWrittenBackAJpegOfPartBlocksKeepsEveryPixel)
+{
+    const QString file = Path(QStringLiteral("partblocks/turned.jpg"));
+    QDir().mkpath(QFileInfo(file).path());
+    RunPeerTool(QStringLiteral("convert"), {"-size", "70x52", "xc:red", "-sampling-factor", "2x2", "-quality", "90", file});
+    Exiftool({"-q", "-overwrite_original", "-n", "-IFD0:Orientation=6", "-IFD0:Artist=Ann", file});
+    ASSERT_FALSE(HasFailure());
+    {
+        auto item = RecordFor(file);
+        item->AutoRotateOnExif(true, 90, item->IsJpeg(), true);
+    }
+    const QJsonObject after = Tags(file);
+    EXPECT_EQ(PeerToolText(QStringLiteral("identify"), {"-format", "%wx%h", file}), "52x70");
+    EXPECT_EQ(after.value("IFD0:Orientation").toInt(1), 1);
+    EXPECT_EQ(after.value("IFD0:Artist").toString(), "Ann");
 }
 
 // The road's name in words run together ("the viewer's Save Changes": TheViewersSaveChanges).

@@ -13,9 +13,13 @@
 #include "model/uWallSched_EffectProps.h"
 #include "model/uWallSched_Model.h"
 #include "model/uWallSched_Settings.h"
+#include "testing/PeerTool.h"
 
 #include <QAction>
 #include <QClipboard>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QMenu>
 #include <QProcess>
 #include <QTest>
@@ -279,6 +283,26 @@ TEST_F(ViewerClipboardTest, APastedBitmapBecomesANewPictureFileOfTheCollection)
     Dialogs->Press(mbYes);
     paste();
     EXPECT_EQ(Identify(QStringLiteral("%m"), dir + "keep.jpg"), "JPEG");
+
+    // A photo replaced by the pasted picture gives it nothing of its own: not its camera, position, date,
+    // orientation (the pasted picture would show sideways), keywords or colour profile.
+    const QString photo = dir + "photo.jpg";
+    RunPeerTool(QStringLiteral("convert"), {"-size", "64x48", "xc:blue", "-profile",
+                                            "/usr/share/color/icc/compatibleWithAdobeRGB1998.icc", photo});
+    RunPeerTool(QStringLiteral("exiftool"), {"-q", "-overwrite_original", "-n", "-IFD0:Orientation=6", "-IFD0:Make=Velkin",
+                                             "-ExifIFD:DateTimeOriginal=2021:02:03 04:05:06", "-GPS:GPSLatitude=47.5",
+                                             "-GPS:GPSLatitudeRef=N", "-IPTC:Keywords=harbour", "-XMP-dc:Title=Harbour", photo});
+    ASSERT_FALSE(HasFailure());
+    editors.Choose = photo;
+    Dialogs->Press(mbYes);
+    paste();
+    EXPECT_EQ(Identify(QStringLiteral("%m %wx%h"), photo), "JPEG 40x30");
+    const QJsonObject tags =
+        QJsonDocument::fromJson(RunPeerTool(QStringLiteral("exiftool"), {"-j", "-G1", "-n", "-a", photo})).array().first().toObject();
+    for (const char* key : {"IFD0:Orientation", "IFD0:Make", "ExifIFD:DateTimeOriginal", "GPS:GPSLatitude", "IPTC:Keywords",
+                            "XMP-dc:Title"})
+        EXPECT_FALSE(tags.contains(QLatin1String(key))) << key << " of the replaced photo went with the pasted picture";
+    for (const QString& key : tags.keys()) EXPECT_FALSE(key.startsWith(u"ICC")) << key.toStdString() << ": the replaced photo's profile";
 
     // Cancelled: nothing is written.
     editors.Choose = dir + "cancelled.jpg";

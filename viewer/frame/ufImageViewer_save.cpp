@@ -150,7 +150,11 @@ bool TfraImageViewer::SaveImageAs(bool ClosingMode)
         Ask(Format(Tr("The file %s already exists. Would you like to overwrite it?"), {target}), {mbYes, mbNo},
             mtConfirmation) != mrYes)
         return false;
-    if (SameFile(target, image->FileName) && !SourceUnchangedOrAgreed(*image)) return false;
+    // Over the image's own file the save asks when that file changed or went since it was opened; a copy
+    // elsewhere asks when it went (its Exif, IPTC and XMP data cannot go with the picture).
+    const bool sourceGone = !image->FileName.isEmpty() && !QFileInfo::exists(image->FileName);
+    if ((SameFile(target, image->FileName) || sourceGone) && !SourceUnchangedOrAgreed(*image))
+        return false;
 
     bool written = false;
     std::optional<QString> error;  // a write that raised, reported once the hourglass is gone

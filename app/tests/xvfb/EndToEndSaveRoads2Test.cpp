@@ -33,6 +33,7 @@
 #include "testing/PeerTool.h"
 
 #include <QCheckBox>
+#include <QClipboard>
 #include <QCryptographicHash>
 #include <QDateEdit>
 #include <QJsonArray>
@@ -341,6 +342,104 @@ TEST_F(EndToEndSaveRoads2, SaveChangesAsFromTheImageMenuWritesTheTurnedCopyAndLe
     QStringList names;
     for (int i = 0; i < shownCollection->Items()->Count(); ++i) names << QString(shownCollection->Items()->Items(i)->FileName);
     EXPECT_EQ(names, QStringList{photo});
+}
+
+// Save Changes As... of a photo deleted on disk while the viewer shows it: the copy could hold the picture alone,
+// without the photo's Exif, IPTC and XMP data, so the viewer says so and asks; No writes no copy.
+TEST_F(EndToEndSaveRoads2, SaveChangesAsOfAPhotoDeletedOnDiskAsksBeforeItWritesThePictureAlone)
+{
+    const QString folder = Scratch.filePath(QStringLiteral("Gone"));
+    QDir().mkpath(folder);
+    const QString photo = folder + QStringLiteral("/IMG_0002.JPG");
+    RunPeerTool(QStringLiteral("convert"), {"-size", "320x200", "gradient:red-blue", photo});
+    RunPeerTool(QStringLiteral("exiftool"), {"-q", "-overwrite_original", "-Make=Velkin", "-IFD0:Artist=Ann", photo});
+    ASSERT_FALSE(HasFailure());
+    const QString copies = Scratch.filePath(QStringLiteral("GoneCopies"));
+    QDir().mkpath(copies);
+    const QString copy = copies + QStringLiteral("/copy.jpg");
+    AddFolderAndOpenIt(Frame(), folder);
+    ASSERT_FALSE(HasFailure());
+
+    OpenTileInViewerWindow(Viewer(), 2, 1, [&](TfrmImageViewerFull* window) {
+        TfraImageViewer* frame = window->fraImageViewer1;
+        ASSERT_EQ(QString(frame->CurrentImage()->FileName), photo);
+        ASSERT_TRUE(QFile::remove(photo));
+
+        TModalAnswers answers;
+        answers.Beneath(window);
+        answers.Expect(QStringLiteral("Save Settings"), [](QWidget* W) { return qobject_cast<editors::TdlgSaveSettings*>(W) != nullptr; },
+                       [&copy](QWidget* W) {
+                           auto* dialog = static_cast<editors::TdlgSaveSettings*>(W);
+                           TypeInto(dialog->dfFileName, copy);
+                           Click(dialog->OKBtn);
+                       });
+        answers.ExpectMessage(QStringLiteral("is no longer there: it was moved or deleted after it was opened"), mbNo);
+        QMenu* menu = RightClickPicture(frame);
+        ASSERT_NE(menu, nullptr);
+        ChooseInMenu(menu, frame->Action(QStringLiteral("actConvertImageAs")));
+        ASSERT_TRUE(answers.WaitAllAnswered(30000)) << answers.Pending().join(", ").toStdString();
+        EXPECT_TRUE(answers.Unexpected().isEmpty()) << answers.Unexpected().join(" | ").toStdString();
+        QTest::qWait(500);
+        EXPECT_FALSE(QFileInfo::exists(copy)) << "the picture was written without the photo's metadata";
+
+        TModalAnswers none;
+        none.Beneath(window);
+        window->close();
+        EXPECT_TRUE(WaitFor([window] { return !window->isVisible(); }, 10000));
+        EXPECT_TRUE(none.Unexpected().isEmpty()) << none.Unexpected().join(" | ").toStdString();
+    });
+    EXPECT_FALSE(QFileInfo::exists(copy));
+}
+
+// Ctrl+V of a picture on the clipboard in a folder's collection, saved under the name of a photo there (typed in
+// the Save Settings dialog, Yes to replacing it): the file holds the pasted picture and nothing of the photo it
+// replaced (its camera, position, orientation, keywords and colour profile).
+TEST_F(EndToEndSaveRoads2, PastingAPictureOverAPhotoGivesItNoneOfThePhotosMetadata)
+{
+    const QString folder = Scratch.filePath(QStringLiteral("Pasted"));
+    QDir().mkpath(folder);
+    const QString photo = folder + QStringLiteral("/IMG_0003.JPG");
+    RunPeerTool(QStringLiteral("convert"), {"-size", "64x48", "xc:blue", "-profile",
+                                            "/usr/share/color/icc/compatibleWithAdobeRGB1998.icc", photo});
+    RunPeerTool(QStringLiteral("exiftool"), {"-q", "-overwrite_original", "-n", "-IFD0:Orientation=6", "-IFD0:Make=Velkin",
+                                             "-GPS:GPSLatitude=47.5", "-GPS:GPSLatitudeRef=N", "-IPTC:Keywords=harbour",
+                                             "-XMP-dc:Title=Harbour", photo});
+    ASSERT_FALSE(HasFailure());
+    AddFolderAndOpenIt(Frame(), folder);
+    ASSERT_FALSE(HasFailure());
+
+    QImage picture(40, 30, QImage::Format_RGB32);
+    picture.fill(QColor(200, 40, 10));
+    QApplication::clipboard()->setImage(picture);
+    {
+        TModalAnswers answers;
+        answers.Expect(QStringLiteral("Save Settings"), [](QWidget* W) { return qobject_cast<editors::TdlgSaveSettings*>(W) != nullptr; },
+                       [&photo](QWidget* W) {
+                           auto* dialog = static_cast<editors::TdlgSaveSettings*>(W);
+                           TypeInto(dialog->dfFileName, photo);
+                           Click(dialog->OKBtn);
+                       });
+        answers.ExpectMessage(QStringLiteral("already exists. Do you want to replace it?"), mbYes);
+        Program->Window->activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(Program->Window.get()));
+        // The photo's tile clicked: the commands follow the selection and the clipboard.
+        QAbstractItemView* view = Viewer()->ActiveView();
+        ASSERT_TRUE(WaitFor([&] { return view->model()->rowCount() >= 2; }, 5000));
+        const QModelIndex tile = view->model()->index(view->model()->rowCount() - 1, 0);
+        QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, view->visualRect(tile).center());
+        ASSERT_TRUE(WaitFor([] { return Viewer()->Action(QStringLiteral("actPasteSelected"))->isEnabled(); }, 5000))
+            << "Paste stays disabled";
+        view->setFocus(Qt::OtherFocusReason);
+        QTest::keyClick(view, Qt::Key_V, Qt::ControlModifier);
+        ASSERT_TRUE(answers.WaitAllAnswered(30000)) << answers.Pending().join(", ").toStdString();
+        EXPECT_TRUE(answers.Unexpected().isEmpty()) << answers.Unexpected().join(" | ").toStdString();
+    }
+    ASSERT_TRUE(WaitFor([&] { return PeerToolText(QStringLiteral("identify"), {"-format", "%wx%h", photo}) == u"40x30"; }, 10000))
+        << "the pasted picture was not written";
+    const QJsonObject tags = ExiftoolTags(photo);
+    for (const char* key : {"IFD0:Orientation", "IFD0:Make", "GPS:GPSLatitude", "IPTC:Keywords", "XMP-dc:Title"})
+        EXPECT_FALSE(tags.contains(QLatin1String(key))) << key << " of the replaced photo went with the pasted picture";
+    for (const QString& key : tags.keys()) EXPECT_FALSE(key.startsWith(u"ICC")) << key.toStdString() << ": the replaced photo's profile";
 }
 
 }  // namespace
