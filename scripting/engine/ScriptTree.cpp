@@ -287,10 +287,21 @@ TExprPtr MakeOp(TExprPtr l, TExprPtr r)
         if constexpr (!IsCompareOp(O)) return std::make_unique<TExprConstOp<O>>(std::move(l), std::move(r), value);
     }
     if constexpr (!IsCompareOp(O)) {
-        if (auto* local = dynamic_cast<const TLocal*>(l.get()))
+        auto* rightLocal = dynamic_cast<const TLocal*>(r.get());
+        auto* rightGlobal = dynamic_cast<const TGlobal*>(r.get());
+        const int rightSlot = rightLocal ? rightLocal->Slot : rightGlobal ? rightGlobal->Slot : -1;
+        if (auto* local = dynamic_cast<const TLocal*>(l.get())) {
+            if (rightLocal) return std::make_unique<TSlotSlotOp<O, false, false>>(std::move(l), std::move(r), local->Slot, rightSlot);
+            if (rightGlobal) return std::make_unique<TSlotSlotOp<O, false, true>>(std::move(l), std::move(r), local->Slot, rightSlot);
             return std::make_unique<TSlotExprOp<O, false>>(std::move(l), std::move(r), local->Slot);
-        if (auto* global = dynamic_cast<const TGlobal*>(l.get()))
+        }
+        if (auto* global = dynamic_cast<const TGlobal*>(l.get())) {
+            if (rightLocal) return std::make_unique<TSlotSlotOp<O, true, false>>(std::move(l), std::move(r), global->Slot, rightSlot);
+            if (rightGlobal) return std::make_unique<TSlotSlotOp<O, true, true>>(std::move(l), std::move(r), global->Slot, rightSlot);
             return std::make_unique<TSlotExprOp<O, true>>(std::move(l), std::move(r), global->Slot);
+        }
+        if (rightLocal) return std::make_unique<TExprSlotOp<O, false>>(std::move(l), std::move(r), rightSlot);
+        if (rightGlobal) return std::make_unique<TExprSlotOp<O, true>>(std::move(l), std::move(r), rightSlot);
     }
     return std::make_unique<TBinaryOp<O>>(std::move(l), std::move(r));
 }
@@ -330,6 +341,9 @@ bool LinkOf(const TExpr* e, bool first, TSlotUpdateStmt::TLink& link)
         if (auto* n = dynamic_cast<const TSlotConstOp<O, true>*>(e)) return take(n, true, n->K, &n->Divisor);
         if (auto* n = dynamic_cast<const TSlotExprOp<O, false>*>(e)) return take(n, false, 0, nullptr);
         if (auto* n = dynamic_cast<const TSlotExprOp<O, true>*>(e)) return take(n, false, 0, nullptr);
+        // A var parameter's value (x + d): any operator node of the Integer paths.
+        if (auto* n = dynamic_cast<const TExprConstOp<O>*>(e)) return take(n, true, n->K, &n->Divisor);
+        if (auto* n = dynamic_cast<const TBinaryOp<O>*>(e)) return take(n, false, 0, nullptr);
         return false;
     }
     if (auto* n = dynamic_cast<const TExprConstOp<O>*>(e)) return take(n, true, n->K, &n->Divisor);
@@ -361,13 +375,47 @@ inline __attribute__((always_inline)) bool LinkOp(TRunContext& c, const TSlotUpd
     }
 }
 
+// The node of v := (v op1 x) op2 k (see TSlotUpdateTwo); null for operators it has no node for.
+template <TBinOp O1, TBinOp O2>
+std::unique_ptr<TSlotUpdateStmt> UpdateTwo(TSlotKind kind)
+{
+    if (kind == TSlotKind::Global) return std::make_unique<TSlotUpdateTwo<O1, O2, TSlotKind::Global>>();
+    if (kind == TSlotKind::Ref) return std::make_unique<TSlotUpdateTwo<O1, O2, TSlotKind::Ref>>();
+    return std::make_unique<TSlotUpdateTwo<O1, O2, TSlotKind::Local>>();
+}
+
+template <TBinOp O1>
+std::unique_ptr<TSlotUpdateStmt> UpdateTwo(TBinOp second, TSlotKind kind)
+{
+    switch (second) {
+    case TBinOp::Add: return UpdateTwo<O1, TBinOp::Add>(kind);
+    case TBinOp::Sub: return UpdateTwo<O1, TBinOp::Sub>(kind);
+    case TBinOp::Mul: return UpdateTwo<O1, TBinOp::Mul>(kind);
+    case TBinOp::IDiv: return UpdateTwo<O1, TBinOp::IDiv>(kind);
+    case TBinOp::Mod: return UpdateTwo<O1, TBinOp::Mod>(kind);
+    default: return nullptr;
+    }
+}
+
+std::unique_ptr<TSlotUpdateStmt> UpdateTwo(TBinOp first, TBinOp second, TSlotKind kind)
+{
+    switch (first) {
+    case TBinOp::Add: return UpdateTwo<TBinOp::Add>(second, kind);
+    case TBinOp::Sub: return UpdateTwo<TBinOp::Sub>(second, kind);
+    case TBinOp::Mul: return UpdateTwo<TBinOp::Mul>(second, kind);
+    default: return nullptr;
+    }
+}
+
 }  // namespace
 
 TStmtPtr MakeSlotUpdate(TExprPtr& target, TExprPtr& value)
 {
     auto* local = dynamic_cast<const TLocal*>(target.get());
     auto* global = dynamic_cast<const TGlobal*>(target.get());
-    if (!local && !global) return nullptr;
+    auto* ref = dynamic_cast<const TRefParam*>(target.get());
+    if (!local && !global && !ref) return nullptr;
+    const TSlotKind kind = global ? TSlotKind::Global : ref ? TSlotKind::Ref : TSlotKind::Local;
     // Down the left operands to the one that reads the variable.
     std::vector<TSlotUpdateStmt::TLink> links;
     for (const TExpr* e = value.get();;) {
@@ -384,8 +432,9 @@ TStmtPtr MakeSlotUpdate(TExprPtr& target, TExprPtr& value)
     std::unique_ptr<TSlotUpdateStmt> st;
     if (links.size() == 1 && !links[0].Constant) {
         const auto one = [&]<TBinOp O>() -> std::unique_ptr<TSlotUpdateStmt> {
-            if (global) return std::make_unique<TSlotUpdateOne<O, true>>();
-            return std::make_unique<TSlotUpdateOne<O, false>>();
+            if (kind == TSlotKind::Global) return std::make_unique<TSlotUpdateOne<O, TSlotKind::Global>>();
+            if (kind == TSlotKind::Ref) return std::make_unique<TSlotUpdateOne<O, TSlotKind::Ref>>();
+            return std::make_unique<TSlotUpdateOne<O, TSlotKind::Local>>();
         };
         switch (links[0].Op) {
         case TBinOp::Add: st = one.operator()<TBinOp::Add>(); break;
@@ -394,9 +443,10 @@ TStmtPtr MakeSlotUpdate(TExprPtr& target, TExprPtr& value)
         default: break;
         }
     }
+    if (links.size() == 2 && !links[0].Constant && links[1].Constant) st = UpdateTwo(links[0].Op, links[1].Op, kind);
     if (!st) st = std::make_unique<TSlotUpdateStmt>();
-    st->Slot = local ? local->Slot : global->Slot;
-    st->Global = global != nullptr;
+    st->Slot = local ? local->Slot : global ? global->Slot : ref->Slot;
+    st->Kind = kind;
     st->Links = std::move(links);
     st->Target = std::move(target);
     st->Value = std::move(value);
@@ -405,6 +455,15 @@ TStmtPtr MakeSlotUpdate(TExprPtr& target, TExprPtr& value)
 
 TFlow TSlotUpdateStmt::Exec(TRunContext& c) const
 {
+    if (Kind == TSlotKind::Global) return ExecOn<TSlotKind::Global>(c);
+    if (Kind == TSlotKind::Local) return ExecOn<TSlotKind::Local>(c);
+    return ExecOn<TSlotKind::Ref>(c);
+}
+
+template <TSlotKind K>
+TFlow TSlotUpdateStmt::ExecOn(TRunContext& c) const
+{
+    const auto Var = [this](TRunContext& c) -> TScriptValue& { return PlaceOf<K>(c); };
     c.Current = this;
     int64_t i;
     TScriptValue v;
@@ -1117,12 +1176,60 @@ TCallScript::TWay TCallScript::Classify() const
     if (frame && (r.RefCount == 0 || refsGiven)) {
         ZeroSlot = r.ZeroSlots.empty() ? -1 : r.ZeroSlots[0];
         way = r.RefCount == 0 ? TWay::Lean : TWay::LeanRefs;
+        ArgWays.assign(Args.size(), TArgWay{});
+        for (size_t k = 0; k < Args.size(); ++k) {
+            const TParamDecl& p = r.Params[k];
+            // Parameters that take an Integer as it comes (BindFresh stores it without a conversion).
+            if (p.ByRef || (p.Type != TSlotType::Variant && p.Type != TSlotType::Integer && p.Type != TSlotType::Int64))
+                continue;
+            TArgWay& w = ArgWays[k];
+            int slot;
+            bool global;
+            int64_t offset;
+            if (auto* k0 = dynamic_cast<const TConst*>(Args[k].get()); k0 && k0->V.VarType() == varInteger) {
+                w.Kind = TArgWay::Constant;
+                w.K = k0->V.RawInt();
+            } else if (SlotPlusConstant(*Args[k], slot, global, offset)) {
+                w.Kind = global ? TArgWay::Global : TArgWay::Local;
+                w.Slot = slot;
+                w.K = offset;
+            }
+        }
     }
     Way = way;
     return way;
 }
 
 namespace {
+
+// An argument of a known kind (see TCallScript::TArgWay) into its parameter's fresh slot: false, with
+// nothing done, when it is to be evaluated (a variable that holds no Integer, a sum past the range).
+inline __attribute__((always_inline)) bool BindKnown(TRunContext& c, TScriptValue& slot, const TCallScript::TArgWay& w)
+{
+    int64_t i;
+    switch (w.Kind) {
+    case TCallScript::TArgWay::Constant:
+        slot.InitInt(w.K);
+        return true;
+    case TCallScript::TArgWay::Local: {
+        const TScriptValue& x = c.Locals[w.Slot];
+        if (x.VarType() != varInteger) return false;
+        i = x.RawInt() + w.K;
+        break;
+    }
+    case TCallScript::TArgWay::Global: {
+        const TScriptValue& x = c.Globals[w.Slot];
+        if (x.VarType() != varInteger) return false;
+        i = x.RawInt() + w.K;
+        break;
+    }
+    default:
+        return false;
+    }
+    if (i != static_cast<int32_t>(i)) return false;
+    slot.InitInt(i);
+    return true;
+}
 
 // The lean call (see TCallScript::TWay): the steps of CallByValue without the loops over variables.
 template <bool WithRefs, class Out>
@@ -1139,13 +1246,14 @@ inline __attribute__((always_inline)) void LeanCall(TRunContext& c, const TCallS
         const TExprPtr* args = n.Args.data();
         const TParamDecl* params = r.Params.data();
         const int* slotOf = r.ParamSlots.data();
+        const TCallScript::TArgWay* ways = n.ArgWays.data();
         size_t k = 0;
         do {
             if (WithRefs && params[k].ByRef) refs[static_cast<size_t>(slotOf[k])] = args[k]->Ref(c);
-            else BindFresh(c, frame[slotOf[k]], *args[k], params[k].Type);
+            else if (!BindKnown(c, frame[slotOf[k]], ways[k])) BindFresh(c, frame[slotOf[k]], *args[k], params[k].Type);
         } while (++k < count);
     }
-    if (n.ZeroSlot >= 0) frame[n.ZeroSlot].AssignInt(0);
+    if (n.ZeroSlot >= 0) frame[n.ZeroSlot].InitInt(0);
     c.Locals = frame;
     c.Refs = WithRefs ? refs.data() : nullptr;
     out(frame);
@@ -1778,6 +1886,22 @@ inline __attribute__((always_inline)) const TScriptMemberCache& ScriptMemberOf(T
 
 }  // namespace
 
+inline __attribute__((always_inline)) basic::TBasicObject* TMember::KnownObjectOf(TRunContext& c, const TKnownPlace& k) const
+{
+    if (!k.Handle) return nullptr;
+    const TScriptValue& target = ObjGlobal ? c.Globals[ObjSlot] : c.Locals[ObjSlot];
+    if (target.HandleBits() != k.Handle || HandleRetirements() != k.Retirements) return nullptr;
+    return k.Object;
+}
+
+void TMember::Know(TRunContext&, TKnownPlace& k, const TScriptValue& target, basic::TBasicObject* own, int fieldSlot,
+                   const TScriptRoutine* method) const
+{
+    // Only what a frame or global variable holds, by its handle (a record's bits are its address).
+    if (ObjSlot < 0 || !Obj || target.IsRecord() || !target.HandleBits()) return;
+    k = {target.HandleBits(), HandleRetirements(), own, fieldSlot, method};
+}
+
 inline __attribute__((always_inline)) bool TMember::Find(TRunContext& c, TScriptValue& tmp, const TScriptValue*& target,
                                                          TPersistent*& obj, const TatScriptClass*& classRef) const
 {
@@ -1819,13 +1943,35 @@ inline __attribute__((always_inline)) bool FindMember(TRunContext& c, const TMem
 
 TScriptValue TMember::Eval(TRunContext& c) const
 {
+    if (basic::TBasicObject* own = KnownObjectOf(c, KnownMethod)) {
+        c.Current = this;
+        return CallScriptMethod(c, *KnownMethod.Method, own, KnownMethod.Handle, Args, this);
+    }
     TFoundMember f;
     if (!FindMember(c, *this, f)) return Fallback->Eval(c);
+    // A method of a script object's class called through a variable: known for the next call.
+    if (!f.ClassRef && Cache.Method && ObjSlot >= 0)
+        if (basic::TBasicObject* own = PlainScriptObject(f.Obj))
+            if (const TScriptMemberCache& s = ScriptMemberOf(c, *this, *own); s.Method) {
+                Know(c, KnownMethod, *f.Target, own, -1, s.Method);
+                c.Current = this;
+                const uint64_t handle = f.Target->IsRecord() ? 0 : f.Target->HandleBits();
+                return CallScriptMethod(c, *s.Method, own, handle, Args, this);
+            }
     return EvalFound(c, f.Obj, f.ClassRef);
 }
 
 bool TMember::EvalI(TRunContext& c, int64_t& i, TScriptValue& v) const
 {
+    if (const basic::TBasicObject* own = KnownObjectOf(c, KnownRead)) {
+        const Variant& field = own->Field(KnownRead.FieldSlot);
+        if (field.VarType() != varInteger) {
+            v = TScriptValue::FromVariant(field);
+            return false;
+        }
+        i = field.RawInt();
+        return true;
+    }
     TFoundMember f;
     if (!FindMember(c, *this, f)) return Fallback->EvalI(c, i, v);
     // A property with a direct getter (L.Count) read straight into v.
@@ -1843,6 +1989,7 @@ bool TMember::EvalI(TRunContext& c, int64_t& i, TScriptValue& v) const
         if (p && !f.ClassRef && Args.empty())
             if (basic::TBasicObject* own = PlainScriptObject(obj))
                 if (const TScriptMemberCache& s = ScriptMemberOf(c, *this, *own); s.Read && !s.Method) {
+                    Know(c, KnownRead, *f.Target, own, s.FieldSlot, nullptr);
                     const Variant& field = own->Field(s.FieldSlot);
                     if (field.VarType() != varInteger) {
                         v = TScriptValue::FromVariant(field);
@@ -1919,6 +2066,15 @@ TScriptValue TMember::EvalFound(TRunContext& c, TPersistent* obj, const TatScrip
 
 void TMember::Assign(TRunContext& c, TScriptValue value) const
 {
+    if (basic::TBasicObject* own = KnownObjectOf(c, KnownWrite)) {
+        const int slot = KnownWrite.FieldSlot;
+        if (value.VarType() == varInteger && own->FieldHoldsNothing(slot)) {
+            own->FieldValues[static_cast<size_t>(slot)].AssignInt(static_cast<int>(value.RawInt()));
+            return;
+        }
+        RunNative(c, this, [&] { own->SetField(slot, value.ToVariant()); });
+        return;
+    }
     TScriptValue tmp;
     const TScriptValue* target;
     TPersistent* obj;
@@ -1932,6 +2088,7 @@ void TMember::Assign(TRunContext& c, TScriptValue value) const
     if ((Cache.Prop || Cache.Method) && !classRef && Args.empty() && !Indexed) {
         if (basic::TBasicObject* own = PlainScriptObject(obj)) {
             if (const TScriptMemberCache& s = ScriptMemberOf(c, *this, *own); s.Write) {
+                Know(c, KnownWrite, *target, own, s.FieldSlot, nullptr);
                 // An Integer over a variable that holds no text or array: nothing to count.
                 if (value.VarType() == varInteger && own->FieldHoldsNothing(s.FieldSlot)) {
                     own->FieldValues[static_cast<size_t>(s.FieldSlot)].AssignInt(static_cast<int>(value.RawInt()));

@@ -150,6 +150,13 @@ public:
         FType = type;
         FInt = i;
     }
+    // The same into a value that holds nothing to release (Empty, a number: a fresh frame slot).
+    __attribute__((always_inline)) void InitInt(int64_t i) noexcept
+    {
+        FKind = TValueKind::Integer;
+        FType = varInteger;
+        FInt = i;
+    }
     void Clear() noexcept { Release(); Forget(); }
 
     // The Variant conversions (Empty gives 0, "" or False; Null and texts that are no numbers raise

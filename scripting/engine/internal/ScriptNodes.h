@@ -14,6 +14,7 @@ namespace brs::script {
 
 namespace basic {
 struct TBasicClass;
+class TBasicObject;
 }
 
 using TExprPtr = std::unique_ptr<TExpr>;
@@ -283,7 +284,7 @@ struct TExprConstOp final : TBinaryOp<O> {
 
 // variable op expression (s + x): the variable read straight from its slot, before the expression runs.
 template <TBinOp O, bool Global>
-struct TSlotExprOp final : TBinaryOp<O> {
+struct TSlotExprOp : TBinaryOp<O> {
     TSlotExprOp(TExprPtr l, TExprPtr r, int slot) : TBinaryOp<O>(std::move(l), std::move(r)), Slot(slot) {}
     int Slot;
 
@@ -294,6 +295,49 @@ struct TSlotExprOp final : TBinaryOp<O> {
         const int64_t a = x.RawInt();
         int64_t b;
         if (!this->R->EvalI(c, b, v)) return this->RightOther(c, a, i, v);
+        return IntOpT<O>(c, *this, a, b, i, v);
+    }
+};
+
+// A variable of the frame or the globals as the right operand, read straight from its slot: as TSlotVar's
+// EvalI gives it (an Integer in b, any other value copied into v).
+template <bool Global>
+inline __attribute__((always_inline)) bool SlotOperand(TRunContext& c, int slot, int64_t& b, TScriptValue& v)
+{
+    const TScriptValue& y = Global ? c.Globals[slot] : c.Locals[slot];
+    if (y.VarType() == varInteger) [[likely]] { b = y.RawInt(); return true; }
+    return CopyOther(y, v);
+}
+
+// expression op variable ((a + b) - c): the variable read straight from its slot after the expression.
+template <TBinOp O, bool Global>
+struct TExprSlotOp final : TBinaryOp<O> {
+    TExprSlotOp(TExprPtr l, TExprPtr r, int slot) : TBinaryOp<O>(std::move(l), std::move(r)), Slot(slot) {}
+    int Slot;
+
+    bool EvalI(TRunContext& c, int64_t& i, TScriptValue& v) const override
+    {
+        int64_t a, b;
+        if (!this->L->EvalI(c, a, v)) return this->LeftOther(c, i, v);
+        if (!SlotOperand<Global>(c, Slot, b, v)) return this->RightOther(c, a, i, v);
+        return IntOpT<O>(c, *this, a, b, i, v);
+    }
+};
+
+// variable op variable (a + b): both read straight from their slots.
+template <TBinOp O, bool LeftGlobal, bool RightGlobal>
+struct TSlotSlotOp final : TSlotExprOp<O, LeftGlobal> {
+    TSlotSlotOp(TExprPtr l, TExprPtr r, int slot, int rightSlot)
+        : TSlotExprOp<O, LeftGlobal>(std::move(l), std::move(r), slot), RightSlot(rightSlot) {}
+    int RightSlot;
+
+    bool EvalI(TRunContext& c, int64_t& i, TScriptValue& v) const override
+    {
+        const TScriptValue& x = LeftGlobal ? c.Globals[this->Slot] : c.Locals[this->Slot];
+        if (x.VarType() != varInteger) return TBinaryOp<O>::EvalI(c, i, v);
+        const int64_t a = x.RawInt();
+        int64_t b;
+        if (!SlotOperand<RightGlobal>(c, RightSlot, b, v)) return this->RightOther(c, a, i, v);
         return IntOpT<O>(c, *this, a, b, i, v);
     }
 };
@@ -372,6 +416,17 @@ struct TCallScript final : TExpr {
     enum class TWay : uint8_t { Unknown, General, Lean, LeanRefs };
     mutable TWay Way = TWay::Unknown;
     mutable int ZeroSlot = -1;
+    // How each value argument of a lean call binds: an Integer constant, or a variable of the caller's
+    // frame or of the globals plus an Integer constant (i, n - 1), put straight into the parameter's slot
+    // while the variable holds an Integer and the sum stays in the Integer range; Expr (and every case
+    // that is none of these) evaluates the argument.
+    struct TArgWay {
+        enum TKind : uint8_t { Expr, Constant, Local, Global };
+        TKind Kind = Expr;
+        int Slot = 0;
+        int64_t K = 0;
+    };
+    mutable std::vector<TArgWay> ArgWays;
     TScriptValue Eval(TRunContext& c) const override;
     bool EvalI(TRunContext& c, int64_t& i, TScriptValue& v) const override;
     TWay Classify() const;
@@ -437,6 +492,22 @@ struct TMember final : TExpr {
     mutable TMemberCache Cache;
     mutable TMemberCache Default;  // Name[...] of a property without indexes that holds an object
     mutable TScriptMemberCache Script;
+    // What this node last reached the general way on a plain object of a class the script declares,
+    // through a frame or global variable (ObjSlot): a variable read (Read) or written (Write), or a method
+    // called (Method). While the variable holds the same handle and no object was destroyed since, it is
+    // that object, alive, with the same class, and the member is reached straight.
+    struct TKnownPlace {
+        uint64_t Handle = 0;   // 0: nothing known
+        uint64_t Retirements = 0;
+        basic::TBasicObject* Object = nullptr;
+        int FieldSlot = -1;
+        const TScriptRoutine* Method = nullptr;
+    };
+    mutable TKnownPlace KnownRead, KnownWrite, KnownMethod;
+    // The known place's object when the variable holds it still; null otherwise.
+    basic::TBasicObject* KnownObjectOf(TRunContext& c, const TKnownPlace& k) const;
+    void Know(TRunContext& c, TKnownPlace& k, const TScriptValue& target, basic::TBasicObject* own, int fieldSlot,
+              const TScriptRoutine* method) const;
     // What Name means on the object (target: its value, read in place or held in tmp).
     bool Find(TRunContext& c, TScriptValue& tmp, const TScriptValue*& target, TPersistent*& obj, const TatScriptClass*& classRef) const;
     TScriptValue Eval(TRunContext& c) const override;
@@ -584,18 +655,29 @@ struct TSlotUpdateStmt : TStmt {
     };
     TExprPtr Target, Value;
     int Slot = 0;
-    bool Global = false;
+    TSlotKind Kind = TSlotKind::Local;   // Local, Global or Ref (a var parameter: Slot is its reference)
     std::vector<TLink> Links;      // innermost first: Links[0]'s left operand is the variable
 
-    TScriptValue& Var(TRunContext& c) const { return Global ? c.Globals[Slot] : c.Locals[Slot]; }
+    TScriptValue& Var(TRunContext& c) const
+    {
+        return Kind == TSlotKind::Global ? c.Globals[Slot] : Kind == TSlotKind::Ref ? *c.Refs[Slot] : c.Locals[Slot];
+    }
+    template <TSlotKind K>
+    TScriptValue& PlaceOf(TRunContext& c) const
+    {
+        if constexpr (K == TSlotKind::Global) return c.Globals[Slot];
+        else if constexpr (K == TSlotKind::Ref) return *c.Refs[Slot];
+        else return c.Locals[Slot];
+    }
     TFlow Exec(TRunContext& c) const override;
+    template <TSlotKind K>
+    TFlow ExecOn(TRunContext& c) const;
 };
 
 // v := v op x with an operand that is no constant (s := s + F(i)): the one link without the loop.
-// (IsGlobal: the base's member Global would hide a parameter of that name.)
-template <TBinOp O, bool IsGlobal>
+template <TBinOp O, TSlotKind K>
 struct TSlotUpdateOne final : TSlotUpdateStmt {
-    TScriptValue& Place(TRunContext& c) const { return IsGlobal ? c.Globals[Slot] : c.Locals[Slot]; }
+    TScriptValue& Place(TRunContext& c) const { return PlaceOf<K>(c); }
     TFlow Exec(TRunContext& c) const override
     {
         c.Current = this;
@@ -606,6 +688,35 @@ struct TSlotUpdateOne final : TSlotUpdateStmt {
         int64_t b, i;
         TScriptValue v;
         const bool isInt = node.R->EvalI(c, b, v) ? IntOpT<O>(c, node, a, b, i, v) : node.RightOther(c, a, i, v);
+        if (isInt) Place(c).AssignInt(static_cast<int>(i));
+        else Target->Assign(c, std::move(v));
+        return TFlow::Normal;
+    }
+};
+
+// v := (v op1 x) op2 k with an operand x that is no constant and an Integer constant k (s := (s + F(i))
+// mod 1000003): the two links without the loop, each as the loop runs it.
+template <TBinOp O1, TBinOp O2, TSlotKind K>
+struct TSlotUpdateTwo final : TSlotUpdateStmt {
+    TScriptValue& Place(TRunContext& c) const { return PlaceOf<K>(c); }
+    TFlow Exec(TRunContext& c) const override
+    {
+        c.Current = this;
+        const TScriptValue& x = Place(c);
+        if (x.VarType() != varInteger) [[unlikely]] return TSlotUpdateStmt::Exec(c);
+        const int64_t a = x.RawInt();
+        const TBinary& first = *Links[0].Node;
+        const TLink& second = Links[1];
+        int64_t b, i;
+        TScriptValue v;
+        bool isInt = first.R->EvalI(c, b, v) ? IntOpT<O1>(c, first, a, b, i, v) : first.RightOther(c, a, i, v);
+        if (!isInt) {
+            isInt = second.Node->LeftOther(c, i, v);
+        } else if constexpr (IsDivisionOp(O2)) {
+            if (!second.Divisor || !second.Divisor->Apply<O2>(i, i)) isInt = IntOpT<O2>(c, *second.Node, i, second.K, i, v);
+        } else {
+            isInt = IntOpT<O2>(c, *second.Node, i, second.K, i, v);
+        }
         if (isInt) Place(c).AssignInt(static_cast<int>(i));
         else Target->Assign(c, std::move(v));
         return TFlow::Normal;

@@ -65,6 +65,11 @@ TEST(ScriptCallPaths, VarParametersWriteTheCallersVariableWhateverItIs)
          "function Next(var x: Integer): Integer;\nbegin\n  x := x + 1;\n  Result := x * 100;\nend;\n"
          "var v: Integer;\nbegin\n  v := 1;\n  Result := Next(v) + Next(v) + v;\nend.",
          "503"},
+        {"a Variant behind a var parameter updated by two operators, holding a float and then an Integer",
+         "procedure Step(var x: Variant; d: Integer);\nbegin\n  x := (x + d) * 2;\nend;\n"
+         "var v: Variant; s: String;\nbegin\n  v := 1.5;\n  Step(v, 1);\n  s := VarToStr(v);\n  v := 3;\n  Step(v, 1);\n"
+         "  Result := s + ' ' + VarToStr(v);\nend.",
+         "5 8"},
         {"a text through a var parameter",
          "procedure Append(var s: String; const t: String);\nbegin\n  s := s + t;\nend;\n"
          "var s: String;\nbegin\n  s := 'a';\n  Append(s, 'b');\n  Append(s, 'c');\n  Result := s;\nend.",
@@ -99,6 +104,60 @@ TEST(ScriptCallPaths, FunctionResultsStartAsTheirTypeSays)
          "function Fib(n: Integer): Integer;\nbegin\n  if n < 2 then Result := n\n  else Result := Fib(n - 1) + Fib(n - 2);\nend;\n"
          "begin\n  Result := Fib(20);\nend.",
          "6765"},
+    };
+    ExpectResults(std::begin(cases), std::end(cases));
+}
+
+TEST(ScriptCallPaths, ArgumentsReadStraightFromVariablesKeepTheirValues)
+{
+    const TRunCase cases[] = {
+        {"a Variant parameter given a local plus a constant past the Integer range, a float, a text",
+         "function Show(v: Variant): Variant;\nbegin\n  Result := v;\nend;\n"
+         "function Run: String;\nvar v: Variant;\nbegin\n  v := 2147483647;\n"
+         "  Result := VarToStr(Show(v + 1)) + '/' + IntToStr(VarType(Show(v + 1)));\n"
+         "  v := -2147483647;\n  Result := Result + ' ' + VarToStr(Show(v - 2));\n"
+         "  v := 1.5;\n  Result := Result + ' ' + VarToStr(Show(v - 1));\n"
+         "  v := 't';\n  Result := Result + ' ' + Show(v);\nend;\n"
+         "begin\n  Result := Run;\nend.",
+         "2147483648/20 -2147483649 0.5 t"},
+        {"Integer parameters given a global that holds an Integer, a float and a text in turns",
+         "function Twice(a, b: Integer): Integer;\nbegin\n  Result := a * 2 + b;\nend;\n"
+         "var i, s: Integer; g: Variant;\nbegin\n  s := 0;\n  g := 10;\n"
+         "  for i := 1 to 3 do\n  begin\n    s := s + Twice(i, 3) + Twice(i - 1, g);\n"
+         "    if i = 1 then g := 3.0 else g := '7';\n  end;\n  Result := s;\nend.",
+         "47"},   // 5 + 10, 7 + 5, 9 + 11
+    };
+    ExpectResults(std::begin(cases), std::end(cases));
+}
+
+// Operators whose operands are variables read them straight, and updates of a variable by two operators
+// run both without the general loop: every value that is no Integer, and every result past the Integer
+// range, still goes the general way.
+TEST(ScriptCallPaths, VariablesAsOperandsAndUpdatesByTwoOperators)
+{
+    const char* updates =
+        "  s := 1;\n  x := 1.5;\n  s := (s + x) * 2;\n  t := IntToStr(s);\n"
+        "  s := 2147483647;\n  s := (s + 1) mod 10;\n  t := t + ' ' + IntToStr(s);\n"
+        "  s := -5;\n  s := (s * 3) mod 1000003;\n  t := t + ' ' + IntToStr(s);\n"
+        "  s := 0;\n  s := (s - 7) div 2;\n  t := t + ' ' + IntToStr(s);\n"
+        "  x := 4;\n  s := 10;\n  s := (s - x) mod 4;\n  t := t + ' ' + IntToStr(s);\n";
+    const QByteArray inGlobals = QByteArray("var s: Integer; t: String; x: Variant;\nbegin\n") + updates + "  Result := t;\nend.";
+    const QByteArray inFrame = QByteArray("function Run: String;\nvar s: Integer; t: String; x: Variant;\nbegin\n") + updates
+                               + "  Result := t;\nend;\nbegin\n  Result := Run;\nend.";
+    const TRunCase cases[] = {
+        {"updates by two operators on globals", inGlobals.constData(), "5 8 -15 -3 2"},
+        {"updates by two operators on a frame's variables", inFrame.constData(), "5 8 -15 -3 2"},
+        {"two variables of the frame: texts, a float, a product past the Integer range",
+         "function Run: String;\nvar a, b: Variant; n, m: Integer;\nbegin\n  a := 'ab';\n  b := 'cd';\n  Result := a + b;\n"
+         "  a := 1.5;\n  b := 2;\n  Result := Result + ' ' + VarToStr(a + b) + ' ' + VarToStr(b - a);\n"
+         "  n := 100000;\n  m := 100000;\n  Result := Result + ' ' + VarToStr(n * m);\nend;\n"
+         "begin\n  Result := Run;\nend.",
+         "abcd 3.5 0.5 10000000000"},
+        {"an expression and a variable, a global and a local",
+         "var g: Variant;\nfunction Run(k: Integer): String;\nbegin\n  g := 0.5;\n  Result := VarToStr(k * 2 - g);\n"
+         "  g := 2147483647;\n  Result := Result + ' ' + VarToStr(k * 1 + g) + ' ' + VarToStr(g - k * 2);\nend;\n"
+         "begin\n  Result := Run(3);\nend.",
+         "5.5 2147483650 2147483641"},
     };
     ExpectResults(std::begin(cases), std::end(cases));
 }

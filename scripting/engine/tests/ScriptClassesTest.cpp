@@ -575,6 +575,25 @@ TEST(ScriptClasses, VariablesByTheirPlaceAtOneCallingPlaceOfSeveralClasses)
          "var a, b: TA;\nbegin\n  a := TA.Create;\n  b := TA.Create;\n  a.S := 'x';\n  a.I := 2;\n"
          "  Result := '[' + b.S + ']' + IntToStr(b.I) + FloatToStr(b.F) + BoolToStr(b.B, True) + ' ' + a.S + IntToStr(a.I);\nend.",
          "[]00False x2"},
+        {"the object in the variable freed and one of another class made in its place, at every pass",
+         "type\n  TA = class\n    N: Integer;\n    procedure Add(d: Integer);\n  end;\n"
+         "  TB = class\n    S: String;\n    N: Integer;\n    procedure Add(d: Integer);\n  end;\n"
+         "procedure TA.Add(d: Integer);\nbegin\n  N := N + d;\nend;\n"
+         "procedure TB.Add(d: Integer);\nbegin\n  N := N + d * 100;\nend;\n"
+         "var o: Variant; i: Integer; s: String;\n"
+         "begin\n  s := '';\n  o := TA.Create;\n"
+         "  for i := 1 to 4 do begin\n    o.Add(i);\n    o.N := o.N + 1;\n    s := s + IntToStr(o.N) + ' ';\n    o.Free;\n"
+         "    if i mod 2 = 1 then o := TB.Create else o := TA.Create;\n  end;\n"
+         "  Result := s;\nend.",
+         "2 201 4 401 "},
+        {"a variable written a text and an Integer in turns at one place",
+         "type\n  TC = class\n    V: Variant;\n  end;\n"
+         "var c: TC; i: Integer; s: String;\n"
+         "begin\n  c := TC.Create;\n  s := '';\n"
+         "  for i := 1 to 4 do begin\n    if i mod 2 = 0 then c.V := i else c.V := 'x' + IntToStr(i);\n"
+         "    s := s + VarToStr(c.V) + ' ';\n  end;\n"
+         "  Result := s;\nend.",
+         "x1 2 x3 4 "},
     };
     for (const TCase& c : cases) EXPECT_EQ(QString::fromUtf8(c.Expected), RunIn(slPascal, c.Source)) << c.What;
     // Basic: the same name at other places in two classes, through one variable of either.
