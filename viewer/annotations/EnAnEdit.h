@@ -291,7 +291,8 @@ public:
     // loop, the marks drawn so far shown meanwhile; one within a slice's time is done in this paint. A layer
     // with letters (notes and text marks with a text) or lines is drawn straight onto each paint.
     void PaintLayer(QPainter& Canvas, const QRect& Exposed, const QRect& Visible);
-    // Whether the kept picture of the layer has every mark drawn (none is being drawn in slices).
+    // Whether the layer shows every mark: its kept picture is whole (none is being drawn in slices), or it is
+    // drawn straight, or there is nothing to draw.
     bool LayerPainted() const;
     // Repaints the part of the display surface under the display rectangle (all of it for an empty one).
     void LayerChanged(const QRect& Where = {}) const;
@@ -364,7 +365,7 @@ private:
     TMarkRect FTextLimit;
     mutable std::unique_ptr<TGenericMark> FStandIns[5];
     mutable std::unique_ptr<TLayerPicture> FPicture;
-    // The last paint drew the layer straight, too large a part of it in view to keep.
+    // The last paint drew the layer straight: too large a part of it in view to keep, or lines or letters.
     bool FLayerStraight = false;
     int FLayerBeyond = -1;
     bool FDrawnAsLayer = false;

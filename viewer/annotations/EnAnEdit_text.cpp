@@ -655,7 +655,7 @@ void TAnnotationsEditor::LoadFromText(const QString& Text)
     // fails where it would have failed making them.
     FText = in.Text();
     FTextLimit = FImageRect;
-    FMarks.reserve(size_t(std::min(count, CMaxMarks)));
+    FMarks.reserve(size_t(std::clamp(count, 0, CMaxMarks)));
     for (int i = 0; i < std::min(count, CMaxMarks); ++i) {
         const int type = in.Integer();
         if (type < 1 || type > 5)
