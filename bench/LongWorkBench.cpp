@@ -144,16 +144,19 @@ TEST_F(LongWorkBench, AddFolderThenF6ThenAnnotations)
                            return !frame->timRefresh->isActive() && frame->CurrentImage() &&
                                   frame->isbFull->DisplayAnnotationsEditor()->MarkCount() > 0;
                        }, 120000)) << "no picture with marks shown";
+                       TImageScrollBox* box = frame->isbFull;
+                       // Painted: the layer of marks drawn whole (it is drawn in slices of the event loop).
+                       const auto painted = [&] { return box->DisplayAnnotationsEditor()->LayerPainted(); };
+                       EXPECT_TRUE(WaitFor(painted, 600000)) << "the marks were never drawn whole";
                        QTest::qWait(50);
                        const qint64 openMs = clock.elapsed(), openGap = probe.LongestMs();
-                       TImageScrollBox* box = frame->isbFull;
                        const double was = box->ZoomPercent();
                        QElapsedTimer zoom;
                        zoom.start();
                        EXPECT_TRUE(WaitFor([&] { return box->hasFocus(); }, 5000)) << "the picture has not the focus";
                        Peer(QStringLiteral("xdotool"), {QStringLiteral("key"), QStringLiteral("plus")});
                        EXPECT_TRUE(WaitFor([&] { return box->ZoomPercent() > was; }, 600000));
-                       box->ImageControl()->repaint();
+                       EXPECT_TRUE(WaitFor(painted, 600000)) << "the marks were never drawn whole";
                        const qint64 zoomMs = zoom.elapsed();
                        QElapsedTimer closing;
                        closing.start();

@@ -128,7 +128,7 @@ void TGenericMark::PlaceAt(double Zoom)
     const QRect before = geometry();
     setGeometry(l, t, std::max(0, r - l), std::max(0, b - t));
     FollowWithResizer();
-    if (FEditor.DrawnAsLayer() && Shown() && before != geometry()) {
+    if (!FStandIn && FEditor.DrawnAsLayer() && Shown() && before != geometry()) {
         FEditor.LayerChanged(before);
         FEditor.LayerChanged(geometry());
     }
@@ -166,11 +166,14 @@ bool TGenericMark::Shown() const { return FMarkVisible && FEditor.Visible(); }
 
 void TGenericMark::ApplyVisibility()
 {
+    if (FStandIn)
+        return;
     setVisible(Shown() && parentWidget() && !FEditor.DrawnAsLayer());
     if (FEditor.DrawnAsLayer())
         FEditor.LayerChanged(geometry());
+    // A layer's mark is no control that shows: its resizer shows while the mark does.
     if (FResizer)
-        FResizer->setVisible(FEditMode && !isHidden());
+        FResizer->setVisible(FEditMode && (FEditor.DrawnAsLayer() ? Shown() : !isHidden()));
 }
 
 void TGenericMark::SetMarkEnabled(bool Value)
@@ -184,6 +187,15 @@ void TGenericMark::SetEditMode(bool On)
     if (On == FEditMode)
         return;
     FEditMode = On;
+    // A layer's mark is edited on the display surface itself (hidden there), where its resizer shows.
+    if (On && FEditor.DrawnAsLayer() && FEditor.DisplaySurface() && parentWidget() != FEditor.DisplaySurface()) {
+        setParent(FEditor.DisplaySurface());
+        hide();
+        if (FResizer) {
+            FResizer->SetTargetControl(nullptr);
+            FResizer->SetTargetControl(this);
+        }
+    }
     if (On && !FResizer && parentWidget()) {
         FResizer = new TControlResizer(parentWidget());
         const auto changed = [this](TPersistent* s, QRect& o, QRect& n) { ResizerChanged(s, o, n); };
@@ -223,6 +235,8 @@ void TGenericMark::ResizerChanged(TPersistent*, QRect&, QRect& NewBounds)
 
 void TGenericMark::Changed()
 {
+    if (FStandIn)
+        return;
     if (FEditor.DrawnAsLayer())
         FEditor.LayerChanged(geometry());
     else

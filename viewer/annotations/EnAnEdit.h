@@ -28,6 +28,8 @@ class TControlResizer;
 
 // The most marks a text may bring: a picture's annotation tag asking for more shows the first ones.
 constexpr int CMaxMarks = 20000;
+// The most marks the annotation tool edits as controls of their own; beyond, they are drawn as a layer.
+constexpr int CMarksAsControls = 200;
 
 
 // A rectangle in image pixels as the marks keep it: right and bottom are the first pixels outside it for
@@ -110,6 +112,7 @@ protected:
     void contextMenuEvent(QContextMenuEvent* Event) override;
 
 private:
+    friend class TAnnotationsEditor;
     void PlaceAt(double Zoom);
     void ResizerChanged(TPersistent* Sender, QRect& OldBounds, QRect& NewBounds);
     void FollowWithResizer();
@@ -123,6 +126,9 @@ private:
     TColor FColor = clBlack;
     bool FMarkVisible = true;
     bool FPressed = false;
+    // A stand-in of the editor's, outside its list and on no surface: the marks read but not made are read
+    // into it to be drawn or written; it never shows and never repaints anything.
+    bool FStandIn = false;
 };
 
 // A note: a coloured sheet with a shadow and the text on it.
@@ -228,13 +234,15 @@ private:
 // The marks of one image on a display surface (the control that parents them, not owned).
 class TAnnotationsEditor : public TPersistent {
 public:
-    TAnnotationsEditor() = default;
+    TAnnotationsEditor();
     TAnnotationsEditor(const TAnnotationsEditor&) = delete;
     TAnnotationsEditor& operator=(const TAnnotationsEditor&) = delete;
     ~TAnnotationsEditor() override;
 
     int MarkCount() const { return int(FMarks.size()); }
-    TGenericMark* Marks(int i) const { return FMarks.at(size_t(i)); }
+    // The mark, made when it is first asked for (a layer's marks are kept as their place in the text read
+    // until then).
+    TGenericMark* Marks(int i) const;
     int IndexOfMark(const TGenericMark* M) const;
     void DeleteMark(int i);
     // Frees every mark, last first.
@@ -277,8 +285,23 @@ public:
     void SetDrawnAsLayer(bool On);
     // The shown marks that meet Exposed (display pixels), in their order, onto Canvas.
     void DrawLayer(QPainter& Canvas, const QRect& Exposed) const;
+    // The layer onto the display surface's own paint (Exposed, of which Visible is in view), over the picture
+    // painted there already: from a picture of the layer kept between paints and drawn again only when a
+    // mark, the zoom or the part in view changes. A redraw of many marks goes on in slices of the event
+    // loop, the marks drawn so far shown meanwhile; one within a slice's time is done in this paint. A layer
+    // with letters (notes and text marks with a text) or lines is drawn straight onto each paint.
+    void PaintLayer(QPainter& Canvas, const QRect& Exposed, const QRect& Visible);
+    // Whether the layer shows every mark: its kept picture is whole (none is being drawn in slices), or it is
+    // drawn straight, or there is nothing to draw.
+    bool LayerPainted() const;
     // Repaints the part of the display surface under the display rectangle (all of it for an empty one).
     void LayerChanged(const QRect& Where = {}) const;
+    // Each text read with more than Count marks draws them as a layer, one with fewer makes them controls
+    // of their own (negative, the default: the text read leaves it as it is). A layer mark in edit mode
+    // sits hidden on the display surface, its resizer shown there.
+    void SetLayerBeyond(int Count) { FLayerBeyond = Count; }
+    // The topmost shown mark whose display rectangle holds P (made if it was not); nil for none.
+    TGenericMark* MarkAt(const QPoint& P) const;
 
     // Replaces the marks by those of the text. A damaged text raises Exception "Invalid position in
     // ReadInteger" or "( expected in ReadInteger", EConvertError for a number that is none, or the picture
@@ -299,7 +322,28 @@ private:
     friend class TGenericMark;
     template <class M>
     M* Add();
+    // A new mark of the type (1 to 5), not in the list; NewOfType gives it the editor's settings.
+    TGenericMark* Construct(int TypeNumber);
+    TGenericMark* NewOfType(int TypeNumber);
     class TLayerHold;
+    struct TLayerPicture;
+    // A mark of the list: made, or its place in the text read (just after its type number).
+    struct TEntry {
+        TGenericMark* Mark = nullptr;
+        int Type = 0;
+        int64_t At = 0;
+        bool Letters = false;  // read with a text to draw, or a line
+    };
+    // Whether any mark draws letters or a line, whose edges may be blended with what is below.
+    bool AnyLetters() const;
+    // The entry's mark as the text gives it: the mark when it is made, else the stand-in of its kind read.
+    const TGenericMark& Read(const TEntry& E) const;
+    // The stand-in of the kind, its fields as a new mark has them where the text may leave them unread.
+    TGenericMark& StandIn(int Type) const;
+    // Every entry made into a mark.
+    void MakeAll();
+    // Draws marks from the next one on into the layer's picture until the slice's time is up.
+    void DrawLayerSlice(qint64 Budget);
     // A mark that is being freed leaves the list.
     void Forget(TGenericMark* M);
     // The parent of the marks: the display surface, or drawn as a layer the hidden holder on it (made on
@@ -315,7 +359,15 @@ private:
     TMarkRect FImageRect;
     bool FVisible = true;
     bool FEnabled = true;
-    std::vector<TGenericMark*> FMarks;
+    std::vector<TEntry> FMarks;
+    // The text the entries not made are read from, and the image's bounds they are limited to (as when read).
+    QByteArray FText;
+    TMarkRect FTextLimit;
+    mutable std::unique_ptr<TGenericMark> FStandIns[5];
+    mutable std::unique_ptr<TLayerPicture> FPicture;
+    // The last paint drew the layer straight: too large a part of it in view to keep, or lines or letters.
+    bool FLayerStraight = false;
+    int FLayerBeyond = -1;
     bool FDrawnAsLayer = false;
     // Set while an operation on every mark runs: it repaints the layer once at its end, not per mark.
     bool FLayerHeld = false;

@@ -14,6 +14,8 @@ TAnnotationMouseHandler::TAnnotationMouseHandler(TImageScrollBox* ScrollBox)
 {
     ScrollBox->ImageControl()->setCursor(CursorOf(crDefault));
     FEditor->SetDisplaySurface(ScrollBox->ImageControl());
+    // A text of many marks is edited as a layer the view draws, with a control only for the selected mark.
+    FEditor->SetLayerBeyond(CMarksAsControls);
     FPopupMenu->addAction(TranslateText(QStringLiteral("Properties...")), [this] { ShowMarkProperties(); });
     FPopupMenu->addAction(TranslateText(QStringLiteral("Delete")), [this] { DeleteSelectedMark(); });
     FEditor->SetPopupMenu(FPopupMenu.get());

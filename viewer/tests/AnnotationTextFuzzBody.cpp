@@ -32,6 +32,37 @@ int ExerciseAnnotationText(QByteArrayView Input)
         std::fprintf(stderr, "written again differently:\n%s\n%s\n", qPrintable(first), qPrintable(second));
         std::abort();
     }
+    // The same text read for a layer (its marks kept as their place in the text) gives the same marks, and
+    // its kept picture shows what drawing each mark shows.
+    TAnnotationsEditor layer;
+    layer.SetDisplaySurface(&surface);
+    layer.SetImageRect({0, 0, 64, 48});
+    layer.SetDrawnAsLayer(true);
+    try {
+        layer.LoadFromText(Win1252ToString(Input));
+    } catch (const Exception&) {
+    }
+    if (layer.SaveToText() != first) {
+        std::fprintf(stderr, "read for a layer differently:\n%s\n%s\n", qPrintable(first), qPrintable(layer.SaveToText()));
+        std::abort();
+    }
+    QImage drawn(64, 48, QImage::Format_RGB32), kept(64, 48, QImage::Format_RGB32);
+    for (int y = 0; y < 48; ++y)
+        for (int x = 0; x < 64; ++x)
+            drawn.setPixel(x, y, 0xFF000000u | uint32_t(x * 0x0401 + y * 0x050000));
+    kept = drawn.copy();
+    {
+        QPainter painter(&drawn);
+        layer.DrawLayer(painter, drawn.rect());
+    }
+    {
+        QPainter painter(&kept);
+        layer.PaintLayer(painter, kept.rect(), kept.rect());
+    }
+    if (layer.LayerPainted() && drawn != kept) {
+        std::fprintf(stderr, "the kept layer differs from the marks drawn\n");
+        std::abort();
+    }
     QImage canvas(64, 48, QImage::Format_RGB32);
     canvas.fill(Qt::white);
     QPainter painter(&canvas);

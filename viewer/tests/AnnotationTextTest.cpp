@@ -8,8 +8,11 @@
 
 #include <QPainter>
 #include <QPointer>
+#include <QTest>
+#include <array>
 #include <functional>
 #include <gtest/gtest.h>
+#include <random>
 
 namespace brs {
 namespace {
@@ -474,6 +477,155 @@ TEST_F(AnnotationText, LayerMarksAreNoControlsOfTheSurfaceUntilTheyStopBeingALay
     EXPECT_TRUE(other.findChildren<TGenericMark*>().isEmpty());
     editor.LoadFromText(CExample);
     EXPECT_TRUE(other.isAncestorOf(editor.Marks(0)));
+}
+
+// A layer's marks are no controls until one is asked for; the text written back is the text read, each
+// mark limited to the image (the rectangle reaching past the 200 x 100 picture is cut there).
+TEST_F(AnnotationText, ALayerKeepsItsMarksAsTheirTextUntilOneIsAskedFor)
+{
+    const QString note = QStringLiteral("(1)(5)(5)(60)(40)(1)(65535)(5)a(b)c(0)(5)Arial(12)(0)(0)(0)(1)");
+    const QString line = QStringLiteral("(3)(0)(0)(100)(100)(0)(8388608)(4)(1)");
+    const QString text = QStringLiteral("(4)(20)(20)(120)(60)(1)(16777215)(4)Text(255)(5)Arial(12)(1)(0)(0)(0)");
+    const QString read = QStringLiteral("(4)") + note + QStringLiteral("(2)(150)(50)(260)(130)(1)(255)(0)(0)(3)") + line + text;
+    const QString written = QStringLiteral("(4)") + note + QStringLiteral("(2)(150)(50)(200)(100)(1)(255)(0)(0)(3)") + line + text;
+    const auto controls = [&] {
+        int n = 0;
+        for (const QWidget* w : surface.findChildren<QWidget*>())
+            n += dynamic_cast<const TGenericMark*>(w) != nullptr;
+        return n;
+    };
+    editor.SetDrawnAsLayer(true);
+    editor.LoadFromText(read);
+    ASSERT_EQ(editor.MarkCount(), 4);
+    EXPECT_EQ(controls(), 0) << "marks made as controls while read";
+    EXPECT_EQ(editor.SaveToText(), written);
+
+    auto* rect = dynamic_cast<TRectangleMark*>(editor.Marks(1));
+    ASSERT_NE(rect, nullptr);
+    EXPECT_EQ(controls(), 1);
+    EXPECT_EQ(editor.IndexOfMark(rect), 1);
+    EXPECT_EQ(rect->ImageBounds(), (TMarkRect{150, 50, 200, 100}));
+    EXPECT_EQ(rect->Color(), TColor(255));
+    EXPECT_FALSE(rect->Highlight());
+    EXPECT_FALSE(rect->Filled());
+    EXPECT_EQ(rect->PenWidth(), 3);
+    EXPECT_EQ(editor.Marks(1), rect) << "made twice";
+    auto* first = dynamic_cast<TStickNoteMark*>(editor.Marks(0));
+    ASSERT_NE(first, nullptr);
+    EXPECT_EQ(first->Text(), QStringLiteral("a(b)c"));
+    EXPECT_FALSE(editor.Marks(2)->MarkVisible());
+
+    // A mark made and changed is written as it is now, the others as read.
+    rect->SetPenWidth(7);
+    EXPECT_EQ(editor.SaveToText(), QStringLiteral("(4)") + note + QStringLiteral("(2)(150)(50)(200)(100)(1)(255)(0)(0)(7)") + line + text);
+    editor.DeleteMark(3);
+    editor.DeleteMark(1);
+    EXPECT_EQ(editor.SaveToText(), QStringLiteral("(2)") + note + line);
+    editor.ClearMarks();
+    EXPECT_EQ(editor.MarkCount(), 0);
+    EXPECT_EQ(controls(), 0);
+}
+
+// The layer kept between paints shows, over any picture, exactly what drawing each mark onto it shows: for
+// every kind, highlights over copies and copies over highlights, at several zooms, after a mark changes, and
+// for a layer too large for one paint, once its slices are done. The highlight of lime over (200, 100, 50)
+// leaves (0, 100, 0).
+TEST_F(AnnotationText, TheKeptLayerShowsWhatDrawingEachMarkShows)
+{
+    surface.resize(400, 300);
+    editor.SetImageRect({0, 0, 400, 300});
+    editor.SetDrawnAsLayer(true);
+    std::mt19937 random(163);
+    const auto n = [&](int Below) { return QString::number(int(random() % unsigned(Below))); };
+    const auto header = [&](int Type) {
+        const int l = int(random() % 380), t = int(random() % 280);
+        return QStringLiteral("(%1)(%2)(%3)(%4)(%5)(1)(%6)")
+            .arg(Type)
+            .arg(l)
+            .arg(t)
+            .arg(l + 5 + int(random() % 200))
+            .arg(t + 5 + int(random() % 150))
+            .arg(int(random() % 0x1000000));
+    };
+    const auto marks = [&](int Count, bool Varied) {
+        QString text = QStringLiteral("(%1)(2)(10)(10)(60)(60)(1)(65280)(1)(1)(4)").arg(Count + 1);
+        for (int i = 0; i < Count; ++i) {
+            const int type = Varied ? std::array{1, 2, 4}[random() % 3] : 2;
+            QString mark = header(type);
+            switch (type) {
+            case 1: mark += QStringLiteral("(0)(%1)(5)Arial(%2)(0)(0)(0)(1)").arg(n(0x1000000), n(30)); break;
+            case 2: mark += QStringLiteral("(%1)(%2)(%3)").arg(n(2), Varied ? n(2) : QStringLiteral("0"), n(9)); break;
+            case 3: mark += QStringLiteral("(%1)(%2)").arg(n(9), n(4)); break;
+            default: mark += QStringLiteral("(0)(%1)(5)Arial(%2)(0)(1)(0)(0)").arg(n(0x1000000), n(30)); break;
+            }
+            text += mark;
+        }
+        return text;
+    };
+    QImage ground(400, 300, QImage::Format_RGB32);
+    for (int y = 0; y < ground.height(); ++y)
+        for (int x = 0; x < ground.width(); ++x)
+            ground.setPixel(x, y, 0xFF000000u | uint32_t(random() & 0xFFFFFF));
+    // A paint of the kept layer once it is whole (a busy machine may need more than one paint for it).
+    const auto paintKept = [&](QImage& Canvas, const QRect& Exposed) {
+        {
+            QImage first = Canvas.copy();
+            QPainter painter(&first);
+            editor.PaintLayer(painter, Exposed, surface.rect());
+        }
+        EXPECT_TRUE(QTest::qWaitFor([&] { return editor.LayerPainted(); }, 60000)) << "the slices never ended";
+        QPainter painter(&Canvas);
+        painter.setClipRect(Exposed);
+        editor.PaintLayer(painter, Exposed, surface.rect());
+    };
+    const auto differing = [&](const QRect& Exposed) {
+        QImage drawn = ground.copy(), kept = ground.copy();
+        {
+            QPainter painter(&drawn);
+            painter.setClipRect(Exposed);
+            editor.DrawLayer(painter, Exposed);
+        }
+        paintKept(kept, Exposed);
+        int n = 0;
+        for (int y = 0; y < drawn.height(); ++y)
+            for (int x = 0; x < drawn.width(); ++x)
+                n += drawn.pixel(x, y) != kept.pixel(x, y);
+        return n;
+    };
+
+    editor.LoadFromText(marks(300, true));
+    ASSERT_EQ(editor.MarkCount(), 301);
+    for (const double zoom : {100.0, 150.0, 50.0, 100.0}) {
+        SCOPED_TRACE(zoom);
+        editor.SetZoom(zoom);
+        EXPECT_EQ(differing(surface.rect()), 0);
+    }
+    // Only the picture's part in view is painted.
+    EXPECT_EQ(differing(QRect(30, 40, 100, 50)), 0);
+    editor.Marks(0)->SetColor(clRed);
+    EXPECT_EQ(differing(surface.rect()), 0) << "a changed mark";
+    // Letters and lines are drawn straight onto each paint (their edges may be blended with what is below).
+    for (int i = 1; i < editor.MarkCount(); ++i)
+        if (auto* note = dynamic_cast<TStickNoteMark*>(editor.Marks(i))) {
+            note->SetText(QStringLiteral("Some letters"));
+            break;
+        }
+    EXPECT_EQ(differing(surface.rect()), 0) << "letters";
+    editor.AddLine()->SetImageBounds({20, 30, 200, 150});
+    EXPECT_EQ(differing(surface.rect()), 0) << "a line";
+
+    ground.fill(qRgb(200, 100, 50));
+    editor.LoadFromText(QStringLiteral("(2)(2)(10)(10)(60)(60)(1)(65280)(1)(1)(4)(2)(40)(40)(90)(90)(1)(255)(0)(1)(4)"));
+    QImage kept = ground.copy();
+    paintKept(kept, kept.rect());
+    EXPECT_EQ(QColor(kept.pixel(20, 20)), QColor(0, 100, 0));
+    EXPECT_EQ(QColor(kept.pixel(50, 50)), QColor(255, 0, 0));
+    EXPECT_EQ(QColor(kept.pixel(5, 5)), QColor(200, 100, 50));
+
+    // Highlighting outlines over all of the picture, more than a paint draws.
+    editor.LoadFromText(marks(CMaxMarks - 1, false));
+    ASSERT_EQ(editor.MarkCount(), CMaxMarks);
+    EXPECT_EQ(differing(surface.rect()), 0);
 }
 
 TEST_F(AnnotationText, MarksFollowTheZoomAndAHugeMarkIsDrawnSmaller)

@@ -14,6 +14,7 @@
 #include "viewer/annotations/EnAnnota.h"
 
 #include <QButtonGroup>
+#include <QContextMenuEvent>
 #include <QCheckBox>
 #include <QLineEdit>
 #include <QMenu>
@@ -22,6 +23,7 @@
 #include <QPushButton>
 #include <QTabWidget>
 #include <QTemporaryDir>
+#include <QTest>
 #include <functional>
 
 using namespace brs;
@@ -266,6 +268,78 @@ TEST_F(AnnotationView, ThePopupCommandsActOnTheSelectedMarkOnly)
     properties->trigger();
     EXPECT_TRUE(answer.Done());
     EXPECT_EQ(dynamic_cast<TLineMark*>(second)->PenWidth(), 7);
+}
+
+// A text of more marks than the tool makes controls for is edited as a layer the view draws: no mark is a
+// control that shows, a click selects the topmost mark under it and shows its resizer, a drag of the
+// resizer moves the mark, the popup deletes it, and leaving the mode keeps the edits.
+TEST_F(AnnotationView, ManyMarksAreEditedAsALayerWithTheSelectedOnesResizerOnly)
+{
+    Show(*WhitePicture(400, 300));
+    // 1,000 lime squares of 8 x 8 in rows of 40, then a red 40 x 40 square over some of them.
+    QString text = QStringLiteral("(1001)");
+    for (int i = 0; i < 1000; ++i) {
+        const int x = i % 40 * 10, y = i / 40 * 12;
+        text += QStringLiteral("(2)(%1)(%2)(%3)(%4)(1)(65280)(0)(1)(4)").arg(x).arg(y).arg(x + 8).arg(y + 8);
+    }
+    text += QStringLiteral("(2)(100)(100)(140)(140)(1)(255)(0)(1)(4)");
+    box->SetAnnotationsText(text);
+    box->SetMouseHandlerMode(mhAnnotation);
+    TAnnotationsEditor* edited = Tool()->Editor();
+    ASSERT_EQ(edited->MarkCount(), 1001);
+    ASSERT_GT(edited->MarkCount(), CMarksAsControls);
+    const auto shownControls = [&] {
+        int n = 0;
+        for (const QWidget* w : box->ImageControl()->findChildren<QWidget*>())
+            n += dynamic_cast<const TGenericMark*>(w) && w->isVisible();
+        return n;
+    };
+    const auto settled = [&](QPoint P) {
+        EXPECT_TRUE(QTest::qWaitFor([&] {
+            box->ImageControl()->grab();
+            return edited->LayerPainted();
+        }, 60000));
+        return Shown(P);
+    };
+    EXPECT_EQ(shownControls(), 0);
+    EXPECT_EQ(settled({120, 120}), QColor(255, 0, 0));
+    EXPECT_EQ(Shown({3, 3}), QColor(0, 255, 0));
+    EXPECT_EQ(Shown({9, 9}), QColor(Qt::white));
+
+    Click(box->ImageControl(), {120, 120});
+    TGenericMark* red = Tool()->SelectedMark();
+    ASSERT_NE(red, nullptr);
+    EXPECT_EQ(edited->IndexOfMark(red), 1000);
+    ASSERT_NE(red->Resizer(), nullptr);
+    EXPECT_TRUE(red->Resizer()->isVisible());
+    EXPECT_EQ(shownControls(), 0);
+    Drag(red->Resizer(), {30, 30}, {{40, 35}, {50, 40}});
+    EXPECT_TRUE(red->ChangedByResizer());
+    EXPECT_EQ(red->ImageBounds(), (TMarkRect{120, 110, 160, 150}));
+    EXPECT_EQ(settled({155, 145}), QColor(255, 0, 0));
+
+    // Another mark clicked: it alone is selected; a click on the picture between the marks ends editing.
+    Click(box->ImageControl(), {3, 3});
+    EXPECT_EQ(edited->IndexOfMark(Tool()->SelectedMark()), 0);
+    EXPECT_FALSE(red->Resizer()->isVisible());
+    Click(box->ImageControl(), {9, 9});
+    EXPECT_EQ(Tool()->SelectedMark(), nullptr);
+    Click(box->ImageControl(), {3, 3});
+    QAction* remove = Tool()->PopupMenu()->actions().value(1);
+    ASSERT_EQ(remove->text(), QStringLiteral("Delete"));
+    remove->trigger();
+    EXPECT_EQ(edited->MarkCount(), 1000);
+    // The marks' menu opens over a mark, not over the picture between them.
+    for (const auto& [at, opens] : {std::pair{QPoint(9, 9), false}, std::pair{QPoint(3, 15), true}}) {
+        QContextMenuEvent menu(QContextMenuEvent::Mouse, at, box->ImageControl()->mapToGlobal(at));
+        QApplication::sendEvent(box->ImageControl(), &menu);
+        EXPECT_EQ(Tool()->PopupMenu()->isVisible(), opens) << at.x() << "," << at.y();
+        Tool()->PopupMenu()->hide();
+    }
+
+    box->SetMouseHandlerMode(mhDrag);
+    EXPECT_TRUE(box->AnnotationsText().startsWith(QStringLiteral("(1000)(2)(10)(0)(18)(8)(1)(65280)(0)(1)(4)(2)(20)(0)")));
+    EXPECT_TRUE(box->AnnotationsText().endsWith(QStringLiteral("(2)(120)(110)(160)(150)(1)(255)(0)(1)(4)")));
 }
 
 // ---- The properties dialog ---------------------------------------------------------------------------

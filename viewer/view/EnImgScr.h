@@ -10,6 +10,7 @@
 #include <QAbstractScrollArea>
 #include <QCursor>
 #include <QMouseEvent>
+#include <QPointer>
 #include <QRect>
 #include <QString>
 #include <QThread>
@@ -253,6 +254,8 @@ public:
     void SetShowAnnotations(bool Value);
     // The editor of the read-only marks, whose surface is the inner image.
     TAnnotationsEditor* DisplayAnnotationsEditor() const { return FAnnotations.get(); }
+    // The annotation tool's editor in the annotation mode; nil otherwise.
+    TAnnotationsEditor* EditedAnnotationsEditor() const;
     // Loads AnnotationsText into the read-only marks (none without a picture or text, or in the annotation
     // mode). A damaged text is logged and shows the marks read before the damage.
     void DisplayAnnotations();
@@ -331,6 +334,11 @@ private:
     void TakeAnnotationsText(const QString& Text);
     // The routing of one Qt event from the client area or the inner image (X, Y in that control).
     void RouteMouse(QMouseEvent* Event, QWidget* Source);
+    // A press on the inner image over a mark the annotation tool draws as a layer goes to that mark, as do
+    // the moves and the release that follow it; true when the event went to a mark.
+    bool RouteToMark(QMouseEvent* Event, QWidget* Source);
+    // The context menu over such a mark is the mark's; true when it went to one.
+    bool RouteContextMenuToMark(QContextMenuEvent* Event);
 
     std::unique_ptr<TDibGraphic> FGraphic;
     std::unique_ptr<TDibGraphic> FDisplayedGraphic;
@@ -364,6 +372,7 @@ private:
     TMouseHandler* FMouseHandler = nullptr;
     TMouseHandlerMode FMouseHandlerMode = mhNone;
     QWidget* FPressedOn = nullptr;  // the control a press started on, for the click
+    QPointer<QWidget> FMarkPressed;  // the layer's mark a press went to, until its release
     std::shared_ptr<std::mutex> FReadAheadLock = std::make_shared<std::mutex>();
     std::shared_ptr<TReadAheadRequest> FReadAhead;
     std::unique_ptr<TAnnotationsEditor> FAnnotations;

@@ -8,6 +8,8 @@
 #include "viewer/uViewerLog.h"
 #include "viewer/view/EnImgScr_control.h"
 
+#include <QContextMenuEvent>
+#include <QCoreApplication>
 #include <QPainter>
 
 namespace brs {
@@ -84,6 +86,49 @@ void TImageScrollBox::AddImageMark()
 {
     if (auto* tool = dynamic_cast<TAnnotationMouseHandler*>(FMouseHandler); tool && !FGraphic->IsEmpty())
         tool->AddImage();
+}
+
+TAnnotationsEditor* TImageScrollBox::EditedAnnotationsEditor() const
+{
+    const auto* tool = dynamic_cast<const TAnnotationMouseHandler*>(FMouseHandler);
+    return tool ? tool->Editor() : nullptr;
+}
+
+bool TImageScrollBox::RouteToMark(QMouseEvent* Event, QWidget* Source)
+{
+    TAnnotationsEditor* edited = EditedAnnotationsEditor();
+    if (!edited || !edited->DrawnAsLayer() || Source != FImage) {
+        FMarkPressed = nullptr;
+        return false;
+    }
+    const QPoint p = Event->position().toPoint();
+    const QEvent::Type type = Event->type();
+    if ((type == QEvent::MouseButtonPress || type == QEvent::MouseButtonDblClick) && !FMarkPressed)
+        FMarkPressed = edited->MarkAt(p);
+    QPointer<QWidget> mark = FMarkPressed;
+    if (!mark)
+        return false;
+    if (type == QEvent::MouseButtonRelease && Event->buttons() == Qt::NoButton)
+        FMarkPressed = nullptr;
+    // The mark's own coordinates: its parent (the layer's holder or the surface) lies at the surface's origin.
+    QMouseEvent forwarded(type, QPointF(p - mark->geometry().topLeft()), Event->globalPosition(), Event->button(),
+                          Event->buttons(), Event->modifiers());
+    QCoreApplication::sendEvent(mark, &forwarded);
+    return true;
+}
+
+bool TImageScrollBox::RouteContextMenuToMark(QContextMenuEvent* Event)
+{
+    TAnnotationsEditor* edited = EditedAnnotationsEditor();
+    if (!edited || !edited->DrawnAsLayer())
+        return false;
+    TGenericMark* mark = edited->MarkAt(Event->pos());
+    if (!mark)
+        return false;
+    QContextMenuEvent forwarded(Event->reason(), Event->pos() - mark->geometry().topLeft(), Event->globalPos(),
+                                Event->modifiers());
+    QCoreApplication::sendEvent(mark, &forwarded);
+    return true;
 }
 
 void TImageScrollBox::DrawAnnotationsOnDisplay()

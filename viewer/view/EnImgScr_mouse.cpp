@@ -108,14 +108,24 @@ void TImageControl::paintEvent(QPaintEvent* Event)
     QPainter painter(this);
     FBox->PaintImage(painter, Event->rect());
     // The picture's read-only marks, one layer over it.
+    const QRect visible = visibleRegion().boundingRect();
     if (TAnnotationsEditor* marks = FBox->DisplayAnnotationsEditor())
-        marks->DrawLayer(painter, Event->rect());
+        marks->PaintLayer(painter, Event->rect(), visible);
+    // The annotation tool's marks, when it has too many for a control each.
+    if (TAnnotationsEditor* edited = FBox->EditedAnnotationsEditor(); edited && edited->DrawnAsLayer())
+        edited->PaintLayer(painter, Event->rect(), visible);
 }
 
 void TImageControl::mousePressEvent(QMouseEvent* Event) { FBox->RouteMouse(Event, this); }
 void TImageControl::mouseReleaseEvent(QMouseEvent* Event) { FBox->RouteMouse(Event, this); }
 void TImageControl::mouseMoveEvent(QMouseEvent* Event) { FBox->RouteMouse(Event, this); }
 void TImageControl::mouseDoubleClickEvent(QMouseEvent* Event) { FBox->RouteMouse(Event, this); }
+
+void TImageControl::contextMenuEvent(QContextMenuEvent* Event)
+{
+    if (!FBox->RouteContextMenuToMark(Event))
+        QWidget::contextMenuEvent(Event);
+}
 
 TOverlayControl::TOverlayControl(TImageScrollBox* Box) : QWidget(Box->viewport()), FBox(Box)
 {
@@ -142,6 +152,8 @@ void TImageScrollBox::mouseDoubleClickEvent(QMouseEvent* Event) { RouteMouse(Eve
 void TImageScrollBox::RouteMouse(QMouseEvent* Event, QWidget* Source)
 {
     Event->accept();
+    if (RouteToMark(Event, Source))
+        return;
     const QPoint p = Event->position().toPoint();
     const TShiftState shift = ShiftStateOf(*Event);
     const TMouseButton button = MouseButtonOf(Event->button());
