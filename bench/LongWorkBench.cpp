@@ -4,7 +4,8 @@
 //   Add Folder of N small camera JPEGs with "Store meta information to catalog" on, next to one
 //     `exiftool -fast` run reading the same files' metadata;
 //   F6 with those N photos marked (the catalogue knows them: the import stored them);
-//   a TIFF whose annotation tag holds M marks opened in the viewer window, zoomed in once and closed.
+//   a TIFF whose annotation tag holds M marks opened in the viewer window, zoomed in once and closed;
+//   Add Folder of N photos as above with "Create thumbnails" ticked, to the last thumbnail made.
 //
 //   xvfb-run -a -s "-screen 0 1366x768x24" bash app/tests/xvfb/with-window-manager.sh \
 //       env QT_QPA_PLATFORM=xcb build/bench/brs_bench_long_work [--photos N] [--marks M] [--folder DIR] [--gaps MS]
@@ -19,6 +20,7 @@
 #include "setup/uPublic.h"
 #include "shell/labels/dialogCatalogTree.h"
 #include "shell/labels/ufCatalogTree.h"
+#include "shell/uReader.h"
 #include "viewer/annotations/EnAnEdit.h"
 #include "viewer/frame/ufImageViewer.h"
 #include "viewer/tests/AnnotatedTiff.h"
@@ -255,6 +257,73 @@ TEST_F(LongWorkBench, AddFolderThenF6ThenAnnotations)
                     Window()->CatalogTree()->fraCatalogTree1->SelectedItems()->Count());
     }
 
+}
+
+// Add Folder of N small camera JPEGs with the catalogue on and "Create thumbnails" ticked: the command's time
+// and longest gap, then the time until the readers have made every thumbnail and the longest gap while they
+// deliver. The photos lie in a folder of their own (DIR-thumbs with --folder DIR), so that the catalogue of an
+// earlier case in the same run does not know them yet.
+TEST_F(LongWorkBench, AddFolderWithThumbnails)
+{
+    const int photos = Option("--photos", 10000);
+    QString folder = TextOption("--folder");
+    folder = folder.isEmpty() ? Scratch->filePath(QStringLiteral("PhotosThumbs")) : folder + QStringLiteral("-thumbs");
+    if (!QFileInfo::exists(folder + QStringLiteral("/PHOTO_00001.JPG"))) MakePhotos(folder, photos);
+    ASSERT_FALSE(HasFailure());
+    ASSERT_EQ(QDir(folder).entryList({QStringLiteral("*.JPG")}, QDir::Files).size(), photos)
+        << "the folder holds another number of photos";
+    {
+        TModalAnswers answers;
+        answers.ExpectMessage(QStringLiteral("There are still unsaved changes in the current batch"), mbNo);
+        Click(Frame()->ToolBar1->widgetForAction(Frame()->actNewBatch));
+        QTest::qWait(500);
+    }
+    ASSERT_EQ(Frame()->Batch()->Collection()->SubFolders()->Count(), 0);
+    if (!Window()->actUseCatalog->isChecked()) {
+        CatalogDir = Scratch->filePath(QStringLiteral("catalog"));
+        QDir().mkpath(CatalogDir);
+        Click(Frame()->ToolBar1->widgetForAction(Window()->actUseCatalog));
+    }
+    ASSERT_NE(Window()->Catalog(), nullptr);
+    TReaderList* pool = Viewer()->ReaderPool();
+    ASSERT_NE(pool, nullptr);
+    ASSERT_TRUE(WaitFor([&] { return pool->QueuedCount() == 0 && !pool->DeliveriesPending(); }, 60000));
+
+    TWhileWorking watch(Frame()->dfOutputFolder, 0);
+    watch.CancelIt = false;
+    std::optional<TLoopGapProbe> probe;
+    std::optional<TGapLog> gaps;
+    QElapsedTimer clock;
+    {
+        TModalAnswers answers;
+        ExpectImportFolder(answers, folder, {.StoreMeta = true, .Thumbs = true, .Started = [&] {
+                                                 probe.emplace();
+                                                 gaps.emplace(Option("--gaps", 0));
+                                                 watch.Start();
+                                                 clock.start();
+                                             }});
+        Click(Frame()->ToolBar1->widgetForAction(Frame()->actAddFolder));
+        ASSERT_TRUE(answers.WaitAllAnswered(10000)) << answers.Pending().join(", ").toStdString();
+    }
+    ASSERT_TRUE(probe.has_value());
+    const qint64 importMs = clock.elapsed(), importGap = probe->LongestMs();
+    const int queued = pool->QueuedCount();
+    // The readers' deliveries on their own.
+    probe.emplace();
+    const bool made = WaitFor([&] { return pool->QueuedCount() == 0 && !pool->DeliveriesPending(); }, 1800000);
+    const qint64 thumbsMs = clock.elapsed(), thumbsGap = probe->LongestMs();
+    EXPECT_TRUE(made) << pool->QueuedCount() << " still queued";
+    EXPECT_GE(watch.ProgressAfterMs, 0);
+    TImageCollection* top = Frame()->Batch()->Collection();
+    ASSERT_EQ(top->SubFolders()->Count(), 1);
+    TImageCollection* sub = top->SubFolders()->Items(0);
+    ASSERT_EQ(sub->Items()->Count(), photos);
+    std::printf("Add Folder of %d photos (catalogue, metadata stored, thumbnails created): the command %lld ms, "
+                "longest gap %lld ms, progress after %lld ms, %d reads queued at its end; every thumbnail made "
+                "after %lld ms, longest gap while the readers delivered %lld ms (%d readers)\n",
+                photos, qint64(importMs), qint64(importGap), qint64(watch.ProgressAfterMs), queued, qint64(thumbsMs),
+                qint64(thumbsGap), pool->Count());
+    if (gaps) gaps->Print();
 }
 
 }  // namespace
