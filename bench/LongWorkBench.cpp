@@ -17,6 +17,7 @@
 
 #include "bench/BenchSummary.h"
 #include "catalog/uCatalog.h"
+#include "foundation/gui/dialogAskOnce.h"
 #include "setup/uPublic.h"
 #include "shell/labels/dialogCatalogTree.h"
 #include "shell/labels/ufCatalogTree.h"
@@ -27,6 +28,7 @@
 #include "viewer/window/formImageViewerFull.h"
 
 #include <QCoreApplication>
+#include <QLabel>
 #include <QTemporaryDir>
 
 #include <cstdio>
@@ -265,6 +267,7 @@ TEST_F(LongWorkBench, AddFolderThenF6ThenAnnotations)
 // earlier case in the same run does not know them yet.
 TEST_F(LongWorkBench, AddFolderWithThumbnails)
 {
+    std::setvbuf(stdout, nullptr, _IOLBF, 0);
     const int photos = Option("--photos", 10000);
     QString folder = TextOption("--folder");
     folder = folder.isEmpty() ? Scratch->filePath(QStringLiteral("PhotosThumbs")) : folder + QStringLiteral("-thumbs");
@@ -324,6 +327,67 @@ TEST_F(LongWorkBench, AddFolderWithThumbnails)
                 photos, qint64(importMs), qint64(importGap), qint64(watch.ProgressAfterMs), queued, qint64(thumbsMs),
                 qint64(thumbsGap), pool->Count());
     if (gaps) gaps->Print();
+    gaps.reset();
+
+    // The collection viewer's own thumbnail commands over the new collection, opened: "Update Thumbs" (Ctrl+T)
+    // to its last thumbnail, then "Update Selected Thumbs" (F8) with one image marked, and with all marked,
+    // cancelled after two seconds.
+    QAbstractItemView* view = Viewer()->ActiveView();
+    const QPoint tile = view->visualRect(view->model()->index(0, 0)).center();
+    QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, tile);
+    QTest::qWait(300);
+    QTest::mouseDClick(view->viewport(), Qt::LeftButton, {}, tile);
+    ASSERT_TRUE(WaitFor([&] { return Viewer()->CurrentCollection == sub; }, 10000));
+    ASSERT_TRUE(WaitFor([&] { return view->model()->rowCount() >= photos; }, 60000));
+    ASSERT_TRUE(WaitFor([&] { return pool->QueuedCount() == 0 && !pool->DeliveriesPending(); }, 1800000));
+    {
+        view->setFocus(Qt::OtherFocusReason);
+        TLoopGapProbe all;
+        clock.start();
+        QTest::keyClick(view, Qt::Key_T, Qt::ControlModifier);
+        const qint64 commandMs = clock.elapsed(), commandGap = all.LongestMs();
+        TLoopGapProbe reading;
+        const bool done = WaitFor([&] { return pool->QueuedCount() == 0 && !pool->DeliveriesPending(); }, 1800000);
+        EXPECT_TRUE(done);
+        std::printf("Update Thumbs (Ctrl+T) over %d shown images: the command %lld ms, longest gap %lld ms; every "
+                    "thumbnail made after %lld ms, longest gap while the readers delivered %lld ms\n",
+                    photos, qint64(commandMs), qint64(commandGap), qint64(clock.elapsed()), qint64(reading.LongestMs()));
+    }
+    for (const bool everyImage : {false, true}) {
+        view->setFocus(Qt::OtherFocusReason);
+        if (everyImage) {
+            QTest::keyClick(view, Qt::Key_A, Qt::ControlModifier);
+        } else {
+            QTest::keyClick(view, Qt::Key_End);
+        }
+        const int marked = everyImage ? photos : 1;
+        ASSERT_TRUE(WaitFor([&] { return Viewer()->MarkedCount() == marked; }, 30000)) << Viewer()->MarkedCount();
+        TWhileWorking work(Frame()->dfOutputFolder, 2000);
+        work.CancelIt = everyImage;
+        TModalAnswers answers;
+        if (everyImage) {
+            work.AnswerCancelQuestion(answers);
+            answers.ExpectMessage(QStringLiteral("Canceled"), mbOK);
+        }
+        answers.Expect(QStringLiteral("Selected thumbs are updated."),
+                       [](QWidget* W) {
+                           auto* say = qobject_cast<TdlgAskOnce*>(W);
+                           return say && say->lblSay->text().contains(QStringLiteral("Selected thumbs are updated."));
+                       },
+                       [](QWidget* W) { Click(static_cast<TdlgAskOnce*>(W)->pbOk); });
+        TLoopGapProbe probe;
+        work.Start();
+        clock.start();
+        ActivateWindow(Window(), view);
+        QTest::keyClick(view, Qt::Key_F8);  // returns with the command, its questions and messages answered
+        work.CommandReturned();
+        if (!answers.Pending().isEmpty()) std::printf("  not shown: %s\n", qPrintable(answers.Pending().join(", ")));
+        std::printf("Update Selected Thumbs with %d of %d marked: %lld ms, longest gap %lld ms, progress after %lld ms%s\n",
+                    marked, photos, qint64(clock.elapsed()), qint64(probe.LongestMs()), qint64(work.ProgressAfterMs),
+                    everyImage ? qPrintable(QStringLiteral(", cancelled after 2 s: from Yes to the end %1 ms")
+                                                .arg(work.CancelTookMs()))
+                               : "");
+    }
 }
 
 }  // namespace
