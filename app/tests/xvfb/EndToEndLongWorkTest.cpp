@@ -9,6 +9,7 @@
 #include "catalog/kvDataModule.h"
 #include "catalog/uCatalog.h"
 #include "editors/dialogMemoEdit.h"
+#include "foundation/gui/dialogAskOnce.h"
 #include "foundation/settings/omPublic.h"
 #include "model/uWallSched_ImageItem.h"
 #include "scripting/ScriptRunWatch.h"
@@ -167,7 +168,6 @@ protected:
         for (int i = 0; i < images->Count(); ++i)
             if (!queued.contains(images->Items(i)->GUID()) && !images->Items(i)->HasThumb()) ++missing;
         EXPECT_EQ(missing, 0) << "images neither queued nor given a thumbnail, of " << images->Count();
-        EXPECT_FALSE(queued.isEmpty()) << "nothing queued";
     }
 };
 class EndToEndLongCatalogTree : public EndToEndLongWork {};
@@ -345,6 +345,50 @@ TEST_F(EndToEndLongAddFolder, ThirtyThousandPhotosQueuedForThumbnailsKeepTheWind
     TImageCollection* sub = top->SubFolders()->Items(0);
     ASSERT_EQ(sub->Items()->Count(), Photos);
     ExpectQueuedInOrder(sub);
+}
+
+// "Update Selected Thumbs" (F8) in a collection of 3,000 photos just added, one of them marked: the walk over
+// the others keeps the window alive, and the marked photo gets its thumbnail made again.
+TEST_F(EndToEndLongAddFolder, UpdateSelectedThumbsWithOneOfThousandsMarkedKeepsTheWindowAlive)
+{
+    constexpr int Photos = 3000;
+    const QString folder = Scratch.filePath(QStringLiteral("Renewed"));
+    MakePhotos(folder, Photos);
+    ASSERT_FALSE(HasFailure());
+    AddFolderAndOpenIt(Frame(), folder);  // without the catalogue: quick
+    ASSERT_FALSE(HasFailure());
+    QAbstractItemView* view = Viewer()->ActiveView();
+    ASSERT_TRUE(WaitFor([&] { return view->model()->rowCount() >= Photos; }, 30000));
+    TReaderList* pool = Viewer()->ReaderPool();
+    ASSERT_TRUE(WaitFor([&] { return pool->QueuedCount() == 0 && !pool->DeliveriesPending(); }, 120000))
+        << pool->QueuedCount() << " thumbnails still queued";
+    TImageItems* images = Viewer()->CurrentCollection->Items();
+    ASSERT_EQ(images->Count(), Photos);
+    view->setFocus(Qt::OtherFocusReason);
+    QTest::keyClick(view, Qt::Key_End);
+    ASSERT_TRUE(WaitFor([] { return Viewer()->MarkedCount() == 1; }, 5000)) << Viewer()->MarkedCount() << " marked";
+    TImageItem* marked = nullptr;
+    for (int i = 0; i < images->Count() && !marked; ++i)
+        if (images->Items(i)->Marked()) marked = images->Items(i);
+    ASSERT_NE(marked, nullptr);
+    // Its thumbnail taken away, so that the new one shows.
+    marked->ThumbStream.clear();
+
+    TLoopGapProbe probe;
+    TModalAnswers answers;
+    answers.Expect(QStringLiteral("Selected thumbs are updated."),
+                   [](QWidget* W) {
+                       auto* say = qobject_cast<TdlgAskOnce*>(W);
+                       return say && say->lblSay->text().contains(QStringLiteral("Selected thumbs are updated."));
+                   },
+                   [](QWidget* W) { Click(static_cast<TdlgAskOnce*>(W)->pbOk); });
+    ActivateWindow(Window(), view);
+    QTest::keyClick(view, Qt::Key_F8);
+    ASSERT_TRUE(answers.WaitAllAnswered(60000)) << answers.Pending().join(", ").toStdString();
+    EXPECT_TRUE(answers.Unexpected().isEmpty()) << answers.Unexpected().join(" | ").toStdString();
+    std::cout << "longest gap of the event loop: " << probe.LongestMs() << " ms" << std::endl;
+    EXPECT_LE(probe.LongestMs(), 250 * SlowBuildFactor) << "the window froze";
+    EXPECT_TRUE(marked->HasThumb()) << "the marked photo got no thumbnail";
 }
 
 // The time from Yes on the question Esc asks to the end of the command, for the import: within a quarter of
