@@ -4,7 +4,8 @@
 //   Add Folder of N small camera JPEGs with "Store meta information to catalog" on, next to one
 //     `exiftool -fast` run reading the same files' metadata;
 //   F6 with those N photos marked (the catalogue knows them: the import stored them);
-//   a TIFF whose annotation tag holds M marks opened in the viewer window, zoomed in once and closed.
+//   a TIFF whose annotation tag holds M marks opened in the viewer window, zoomed in once and closed;
+//   Add Folder of N photos as above with "Create thumbnails" ticked, to the last thumbnail made.
 //
 //   xvfb-run -a -s "-screen 0 1366x768x24" bash app/tests/xvfb/with-window-manager.sh \
 //       env QT_QPA_PLATFORM=xcb build/bench/brs_bench_long_work [--photos N] [--marks M] [--folder DIR] [--gaps MS]
@@ -16,15 +17,18 @@
 
 #include "bench/BenchSummary.h"
 #include "catalog/uCatalog.h"
+#include "foundation/gui/dialogAskOnce.h"
 #include "setup/uPublic.h"
 #include "shell/labels/dialogCatalogTree.h"
 #include "shell/labels/ufCatalogTree.h"
+#include "shell/uReader.h"
 #include "viewer/annotations/EnAnEdit.h"
 #include "viewer/frame/ufImageViewer.h"
 #include "viewer/tests/AnnotatedTiff.h"
 #include "viewer/window/formImageViewerFull.h"
 
 #include <QCoreApplication>
+#include <QLabel>
 #include <QTemporaryDir>
 
 #include <cstdio>
@@ -258,6 +262,135 @@ TEST_F(LongWorkBench, AddFolderThenF6ThenAnnotations)
                     Window()->CatalogTree()->fraCatalogTree1->SelectedItems()->Count());
     }
 
+}
+
+// Add Folder of N small camera JPEGs with the catalogue on and "Create thumbnails" ticked: the command's time
+// and longest gap, then the time until the readers have made every thumbnail and the longest gap while they
+// deliver. The photos lie in a folder of their own (DIR-thumbs with --folder DIR), so that the catalogue of an
+// earlier case in the same run does not know them yet.
+TEST_F(LongWorkBench, AddFolderWithThumbnails)
+{
+    std::setvbuf(stdout, nullptr, _IOLBF, 0);
+    const int photos = Option("--photos", 10000);
+    QString folder = TextOption("--folder");
+    folder = folder.isEmpty() ? Scratch->filePath(QStringLiteral("PhotosThumbs")) : folder + QStringLiteral("-thumbs");
+    if (!QFileInfo::exists(folder + QStringLiteral("/PHOTO_00001.JPG"))) MakePhotos(folder, photos);
+    ASSERT_FALSE(HasFailure());
+    ASSERT_EQ(QDir(folder).entryList({QStringLiteral("*.JPG")}, QDir::Files).size(), photos)
+        << "the folder holds another number of photos";
+    {
+        TModalAnswers answers;
+        answers.ExpectMessage(QStringLiteral("There are still unsaved changes in the current batch"), mbNo);
+        Click(Frame()->ToolBar1->widgetForAction(Frame()->actNewBatch));
+        QTest::qWait(500);
+    }
+    ASSERT_EQ(Frame()->Batch()->Collection()->SubFolders()->Count(), 0);
+    if (!Window()->actUseCatalog->isChecked()) {
+        CatalogDir = Scratch->filePath(QStringLiteral("catalog"));
+        QDir().mkpath(CatalogDir);
+        Click(Frame()->ToolBar1->widgetForAction(Window()->actUseCatalog));
+    }
+    ASSERT_NE(Window()->Catalog(), nullptr);
+    TReaderList* pool = Viewer()->ReaderPool();
+    ASSERT_NE(pool, nullptr);
+    ASSERT_TRUE(WaitFor([&] { return pool->QueuedCount() == 0 && !pool->DeliveriesPending(); }, 60000));
+
+    TWhileWorking watch(Frame()->dfOutputFolder, 0);
+    watch.CancelIt = false;
+    std::optional<TLoopGapProbe> probe;
+    std::optional<TGapLog> gaps;
+    QElapsedTimer clock;
+    {
+        TModalAnswers answers;
+        ExpectImportFolder(answers, folder, {.StoreMeta = true, .Thumbs = true, .Started = [&] {
+                                                 probe.emplace();
+                                                 gaps.emplace(Option("--gaps", 0));
+                                                 watch.Start();
+                                                 clock.start();
+                                             }});
+        Click(Frame()->ToolBar1->widgetForAction(Frame()->actAddFolder));
+        ASSERT_TRUE(answers.WaitAllAnswered(10000)) << answers.Pending().join(", ").toStdString();
+    }
+    ASSERT_TRUE(probe.has_value());
+    const qint64 importMs = clock.elapsed(), importGap = probe->LongestMs();
+    const int queued = pool->QueuedCount();
+    // The readers' deliveries on their own.
+    probe.emplace();
+    const bool made = WaitFor([&] { return pool->QueuedCount() == 0 && !pool->DeliveriesPending(); }, 1800000);
+    const qint64 thumbsMs = clock.elapsed(), thumbsGap = probe->LongestMs();
+    EXPECT_TRUE(made) << pool->QueuedCount() << " still queued";
+    EXPECT_GE(watch.ProgressAfterMs, 0);
+    TImageCollection* top = Frame()->Batch()->Collection();
+    ASSERT_EQ(top->SubFolders()->Count(), 1);
+    TImageCollection* sub = top->SubFolders()->Items(0);
+    ASSERT_EQ(sub->Items()->Count(), photos);
+    std::printf("Add Folder of %d photos (catalogue, metadata stored, thumbnails created): the command %lld ms, "
+                "longest gap %lld ms, progress after %lld ms, %d reads queued at its end; every thumbnail made "
+                "after %lld ms, longest gap while the readers delivered %lld ms (%d readers)\n",
+                photos, qint64(importMs), qint64(importGap), qint64(watch.ProgressAfterMs), queued, qint64(thumbsMs),
+                qint64(thumbsGap), pool->Count());
+    if (gaps) gaps->Print();
+    gaps.reset();
+
+    // The collection viewer's own thumbnail commands over the new collection, opened: "Update Thumbs" (Ctrl+T)
+    // to its last thumbnail, then "Update Selected Thumbs" (F8) with one image marked, and with all marked,
+    // cancelled after two seconds.
+    QAbstractItemView* view = Viewer()->ActiveView();
+    const QPoint tile = view->visualRect(view->model()->index(0, 0)).center();
+    QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, tile);
+    QTest::qWait(300);
+    QTest::mouseDClick(view->viewport(), Qt::LeftButton, {}, tile);
+    ASSERT_TRUE(WaitFor([&] { return Viewer()->CurrentCollection == sub; }, 10000));
+    ASSERT_TRUE(WaitFor([&] { return view->model()->rowCount() >= photos; }, 60000));
+    ASSERT_TRUE(WaitFor([&] { return pool->QueuedCount() == 0 && !pool->DeliveriesPending(); }, 1800000));
+    {
+        view->setFocus(Qt::OtherFocusReason);
+        TLoopGapProbe all;
+        clock.start();
+        QTest::keyClick(view, Qt::Key_T, Qt::ControlModifier);
+        const qint64 commandMs = clock.elapsed(), commandGap = all.LongestMs();
+        TLoopGapProbe reading;
+        const bool done = WaitFor([&] { return pool->QueuedCount() == 0 && !pool->DeliveriesPending(); }, 1800000);
+        EXPECT_TRUE(done);
+        std::printf("Update Thumbs (Ctrl+T) over %d shown images: the command %lld ms, longest gap %lld ms; every "
+                    "thumbnail made after %lld ms, longest gap while the readers delivered %lld ms\n",
+                    photos, qint64(commandMs), qint64(commandGap), qint64(clock.elapsed()), qint64(reading.LongestMs()));
+    }
+    for (const bool everyImage : {false, true}) {
+        view->setFocus(Qt::OtherFocusReason);
+        if (everyImage) {
+            QTest::keyClick(view, Qt::Key_A, Qt::ControlModifier);
+        } else {
+            QTest::keyClick(view, Qt::Key_End);
+        }
+        const int marked = everyImage ? photos : 1;
+        ASSERT_TRUE(WaitFor([&] { return Viewer()->MarkedCount() == marked; }, 30000)) << Viewer()->MarkedCount();
+        TWhileWorking work(Frame()->dfOutputFolder, 2000);
+        work.CancelIt = everyImage;
+        TModalAnswers answers;
+        if (everyImage) {
+            work.AnswerCancelQuestion(answers);
+            answers.ExpectMessage(QStringLiteral("Canceled"), mbOK);
+        }
+        answers.Expect(QStringLiteral("Selected thumbs are updated."),
+                       [](QWidget* W) {
+                           auto* say = qobject_cast<TdlgAskOnce*>(W);
+                           return say && say->lblSay->text().contains(QStringLiteral("Selected thumbs are updated."));
+                       },
+                       [](QWidget* W) { Click(static_cast<TdlgAskOnce*>(W)->pbOk); });
+        TLoopGapProbe probe;
+        work.Start();
+        clock.start();
+        ActivateWindow(Window(), view);
+        QTest::keyClick(view, Qt::Key_F8);  // returns with the command, its questions and messages answered
+        work.CommandReturned();
+        if (!answers.Pending().isEmpty()) std::printf("  not shown: %s\n", qPrintable(answers.Pending().join(", ")));
+        std::printf("Update Selected Thumbs with %d of %d marked: %lld ms, longest gap %lld ms, progress after %lld ms%s\n",
+                    marked, photos, qint64(clock.elapsed()), qint64(probe.LongestMs()), qint64(work.ProgressAfterMs),
+                    everyImage ? qPrintable(QStringLiteral(", cancelled after 2 s: from Yes to the end %1 ms")
+                                                .arg(work.CancelTookMs()))
+                               : "");
+    }
 }
 
 }  // namespace

@@ -30,6 +30,8 @@
 #include "model/uWallSched_EffectProps.h"
 #include "model/uWallSched_Model.h"
 
+#include <QCoreApplication>
+#include <QElapsedTimer>
 #include <QFileInfo>
 #include <cmath>
 #include <utility>
@@ -533,10 +535,21 @@ void TfraCollectionViewer::UpdateMarkedThumbs(TImageCollection* Collection)
         TReadersStopped stopped(this);
         TImageItems* images = Collection->Items();
         {
+            // The frame's bar is set and the events go through a few times a second, not for each image: a
+            // bar repaints itself whenever its position moves, and over thousands of unmarked images that took
+            // seconds with no event let through. The dialog's input gate holds the user's input meanwhile.
+            constexpr int BarInterval = 25;
             TProgressRun bar(pbProgress, images->Count());
+            QElapsedTimer slice;
+            slice.start();
             for (int i = 0; i < images->Count() && !cancelled; ++i) {
                 if (images->Items(i)->Marked()) RebuildThumb(images->Items(i), progress.get());
-                bar.Step();
+                if (slice.elapsed() >= BarInterval) {
+                    pbProgress->setValue(i + 1);
+                    pbProgress->repaint();
+                    QCoreApplication::processEvents();
+                    slice.start();
+                }
                 cancelled = progress->Cancel();
             }
         }

@@ -925,15 +925,23 @@ void TfraCollectionViewer::QueueCollectionForUpdate(TImageCollection* Collection
     TImageItems* images = Collection->Items();
     pbProgress->setMaximum(std::max(images->Count() + subs->Count(), 1));
     pbProgress->setValue(0);
-    // The bar is painted a few times a second, not for each of thousands of images.
-    QElapsedTimer painted;
+    // The bar's position is set (and so painted) a few times a second, not for each of thousands of images: a
+    // bar repaints itself whenever its position moves a pixel, which costs far more than queueing an image.
+    // The events go through every few milliseconds as well; meanwhile the windows take no input (it is
+    // dropped, not kept for later).
+    std::optional<TInputGate> gate;
+    QElapsedTimer slice;
+    slice.start();
+    int done = 0;
     auto step = [&](TImageItem* Image) {
         QueueImageForUpdate(Image, KeepThumbs, ReadDetails);
-        pbProgress->setValue(pbProgress->value() + 1);
-        if (!painted.isValid() || painted.elapsed() >= ProgressInterval) {
-            painted.start();
-            pbProgress->repaint();
-        }
+        ++done;
+        if (slice.elapsed() < ProgressInterval) return;
+        pbProgress->setValue(done);
+        pbProgress->repaint();
+        if (!gate) gate.emplace();
+        QCoreApplication::processEvents();
+        slice.start();
     };
     if (!Collection->FromExplorer())
         for (int i = 0; i < subs->Count(); ++i)

@@ -9,12 +9,14 @@
 #include "catalog/kvDataModule.h"
 #include "catalog/uCatalog.h"
 #include "editors/dialogMemoEdit.h"
+#include "foundation/gui/dialogAskOnce.h"
 #include "foundation/settings/omPublic.h"
 #include "model/uWallSched_ImageItem.h"
 #include "scripting/ScriptRunWatch.h"
 #include "setup/uPublic.h"
 #include "shell/labels/dialogCatalogTree.h"
 #include "shell/labels/ufCatalogTree.h"
+#include "shell/uReader.h"
 #include "viewer/annotations/EnAnEdit.h"
 #include "viewer/frame/ufImageViewer.h"
 #include "viewer/tests/AnnotatedTiff.h"
@@ -22,18 +24,21 @@
 
 #include <QDir>
 #include <QFile>
+#include <QHash>
 #include <QImage>
 #include <QLabel>
 #include <QPlainTextEdit>
 #include <QProcess>
 #include <QProgressBar>
 #include <QScopeGuard>
+#include <QSet>
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTimer>
 #include <QWindow>
 
 #include <functional>
+#include <string>
 #include <iostream>
 #include <sys/stat.h>
 
@@ -77,12 +82,14 @@ protected:
         return Peer(QStringLiteral("sqlite3"), {QStringLiteral("-readonly"), DefaultCatalogFileName(), Sql});
     }
 
-    // Add Folder on Folder (sub-folders left out, "Store meta information to catalog" ticked); Watch starts
-    // as the dialog's OK is clicked. Returns once the command has ended.
-    static void AddFolder(const QString& Folder, TWhileWorking* Watch)
+    // Add Folder on Folder (sub-folders left out, "Store meta information to catalog" ticked, "Create
+    // thumbnails" as Thumbs says); Watch starts as the dialog's OK is clicked. Returns once the command has
+    // ended.
+    static void AddFolder(const QString& Folder, TWhileWorking* Watch, bool Thumbs = false)
     {
         TModalAnswers answers;
-        ExpectImportFolder(answers, Folder, {.StoreMeta = true, .Started = [Watch] {
+        ExpectImportFolder(answers, Folder, {.StoreMeta = true, .NoThumbs = !Thumbs, .Thumbs = Thumbs,
+                                             .Started = [Watch] {
                                                  if (Watch) Watch->Start();
                                              }});
         if (Watch && Watch->CancelIt) Watch->AnswerCancelQuestion(answers);
@@ -123,7 +130,46 @@ protected:
 };
 
 
-class EndToEndLongAddFolder : public EndToEndLongWork {};
+class EndToEndLongAddFolder : public EndToEndLongWork {
+protected:
+    void TearDown() override
+    {
+        // A case that ticks "Create thumbnails" leaves it cleared for the next (the dialog keeps the choice).
+        WriteToRegistry(QStringLiteral("ImportFolder"), QStringLiteral("CreateThumbs"), false);
+        EndToEndLongWork::TearDown();
+    }
+
+    // The readers paused between two requests: their queues hold reads of Collection's images only, each
+    // reader's in the collection's order (its first passes from where it is, then the full passes it queued
+    // again for those it has read), and every image of the collection is queued or has its thumbnail.
+    static void ExpectQueuedInOrder(TImageCollection* Collection)
+    {
+        TReaderList* pool = Viewer()->ReaderPool();
+        ASSERT_NE(pool, nullptr);
+        pool->SuspendReaders();
+        const auto resume = qScopeGuard([pool] { pool->ResumeReaders(); });
+        QTest::qWait(300);  // a reader pauses once its request in work is done; its deliveries arrive
+        QHash<QString, int> order;
+        TImageItems* images = Collection->Items();
+        for (int i = 0; i < images->Count(); ++i) order.insert(images->Items(i)->GUID(), i);
+        QSet<QString> queued;
+        for (int r = 0; r < pool->Count(); ++r) {
+            SCOPED_TRACE("reader " + std::to_string(r));
+            const QStringList guids = pool->Reader(r)->QueuedGUIDs();
+            int wraps = 0;
+            for (int q = 0; q < guids.size(); ++q) {
+                ASSERT_TRUE(order.contains(guids[q])) << "a read queued for no image of the collection, at " << q;
+                queued.insert(guids[q]);
+                if (q > 0 && order.value(guids[q]) <= order.value(guids[q - 1])) ++wraps;
+            }
+            EXPECT_LE(wraps, 1) << "the reads are not queued in the collection's order";
+        }
+        int missing = 0;
+        for (int i = 0; i < images->Count(); ++i)
+            if (!queued.contains(images->Items(i)->GUID()) && !images->Items(i)->HasThumb()) ++missing;
+        EXPECT_EQ(missing, 0) << "images neither queued nor given a thumbnail, of " << images->Count();
+    }
+};
 class EndToEndLongCatalogTree : public EndToEndLongWork {};
 class EndToEndLongAnnotations : public EndToEndLongWork {};
 
@@ -233,7 +279,7 @@ TEST_F(EndToEndLongAddFolder, ThousandsOfPhotosKeepTheWindowAliveAndCancelKeepsW
     const QString before = Frame()->dfOutputFolder->text();
     TWhileWorking watch(Frame()->dfOutputFolder, 600);
     TLoopGapProbe probe;
-    AddFolder(folder, &watch);
+    AddFolder(folder, &watch, true);
     ASSERT_FALSE(HasFailure());
     ASSERT_TRUE(watch.Cancelled()) << "the work ended before Cancel";
     ExpectCancelHonoured(watch);
@@ -246,6 +292,103 @@ TEST_F(EndToEndLongAddFolder, ThousandsOfPhotosKeepTheWindowAliveAndCancelKeepsW
     EXPECT_LT(kept, Photos) << "Cancel was not honoured";
     EXPECT_EQ(CatalogueSql(QStringLiteral("SELECT count(*) FROM kvCatalogItem")), QString::number(kept));
     EXPECT_EQ(CatalogueSql(QStringLiteral("SELECT count(*) FROM kvImageCollectionItem")), QString::number(kept));
+    // "Create thumbnails": the photos kept, and only those, are queued for their thumbnails.
+    ExpectQueuedInOrder(top->SubFolders()->Items(0));
+}
+
+// Add Folder of 30,000 photos (no catalogue: the folder is read in a moment) with "Create thumbnails" ticked:
+// every new image is queued for its thumbnail with the window alive meanwhile, and keys and a click meant for
+// the main window while they are queued never reach it.
+TEST_F(EndToEndLongAddFolder, ThirtyThousandPhotosQueuedForThumbnailsKeepTheWindowAlive)
+{
+    constexpr int Photos = 30000;
+    const QString folder = Scratch.filePath(QStringLiteral("ManyThumbs"));
+    MakePhotos(folder, Photos);
+    ASSERT_FALSE(HasFailure());
+    ASSERT_FALSE(Window()->actUseCatalog->isChecked());
+    const QString before = Frame()->dfOutputFolder->text();
+    QLineEdit* field = Frame()->dfOutputFolder;
+    QProgressBar* bar = Viewer()->pbProgress;
+    // While the frame's bar counts the images queued: a click on the field and keys typed into it.
+    bool strayed = false;
+    QTimer stray;
+    QObject::connect(&stray, &QTimer::timeout, [&] {
+        if (strayed || bar->maximum() < Photos || bar->value() <= 0) return;
+        strayed = true;
+        QTest::mouseClick(field, Qt::LeftButton, {}, field->rect().center());
+        QTest::keyClicks(field, QStringLiteral("stray"));
+    });
+    TWhileWorking watch(field, 0);
+    watch.CancelIt = false;
+    TLoopGapProbe probe;
+    {
+        TModalAnswers answers;
+        ExpectImportFolder(answers, folder, {.Thumbs = true, .Started = [&] {
+                                                 watch.Start();
+                                                 stray.start(5);
+                                             }});
+        Click(Frame()->ToolBar1->widgetForAction(Frame()->actAddFolder));
+        ASSERT_TRUE(answers.WaitAllAnswered()) << answers.Pending().join(", ").toStdString();
+    }
+    watch.CommandReturned();
+    stray.stop();
+    EXPECT_GE(watch.ProgressAfterMs, 0) << "no progress window showed";
+    EXPECT_LE(watch.ProgressAfterMs, 500 * SlowBuildFactor) << "the progress showed late";
+    std::cout << "longest gap of the event loop: " << probe.LongestMs() << " ms" << std::endl;
+    EXPECT_LE(probe.LongestMs(), 250 * SlowBuildFactor) << "the window froze";
+    EXPECT_TRUE(strayed) << "the queueing was never seen under way";
+    QTest::qWait(300);
+    EXPECT_EQ(field->text(), before) << "input meant for the main window reached it";
+
+    TImageCollection* top = Frame()->Batch()->Collection();
+    ASSERT_EQ(top->SubFolders()->Count(), 1);
+    TImageCollection* sub = top->SubFolders()->Items(0);
+    ASSERT_EQ(sub->Items()->Count(), Photos);
+    ExpectQueuedInOrder(sub);
+}
+
+// "Update Selected Thumbs" (F8) in a collection of 3,000 photos just added, one of them marked: the walk over
+// the others keeps the window alive, and the marked photo gets its thumbnail made again.
+TEST_F(EndToEndLongAddFolder, UpdateSelectedThumbsWithOneOfThousandsMarkedKeepsTheWindowAlive)
+{
+    constexpr int Photos = 3000;
+    const QString folder = Scratch.filePath(QStringLiteral("Renewed"));
+    MakePhotos(folder, Photos);
+    ASSERT_FALSE(HasFailure());
+    AddFolderAndOpenIt(Frame(), folder);  // without the catalogue: quick
+    ASSERT_FALSE(HasFailure());
+    QAbstractItemView* view = Viewer()->ActiveView();
+    ASSERT_TRUE(WaitFor([&] { return view->model()->rowCount() >= Photos; }, 30000));
+    TReaderList* pool = Viewer()->ReaderPool();
+    ASSERT_TRUE(WaitFor([&] { return pool->QueuedCount() == 0 && !pool->DeliveriesPending(); }, 120000))
+        << pool->QueuedCount() << " thumbnails still queued";
+    TImageItems* images = Viewer()->CurrentCollection->Items();
+    ASSERT_EQ(images->Count(), Photos);
+    view->setFocus(Qt::OtherFocusReason);
+    QTest::keyClick(view, Qt::Key_End);
+    ASSERT_TRUE(WaitFor([] { return Viewer()->MarkedCount() == 1; }, 5000)) << Viewer()->MarkedCount() << " marked";
+    TImageItem* marked = nullptr;
+    for (int i = 0; i < images->Count() && !marked; ++i)
+        if (images->Items(i)->Marked()) marked = images->Items(i);
+    ASSERT_NE(marked, nullptr);
+    // Its thumbnail taken away, so that the new one shows.
+    marked->ThumbStream.clear();
+
+    TLoopGapProbe probe;
+    TModalAnswers answers;
+    answers.Expect(QStringLiteral("Selected thumbs are updated."),
+                   [](QWidget* W) {
+                       auto* say = qobject_cast<TdlgAskOnce*>(W);
+                       return say && say->lblSay->text().contains(QStringLiteral("Selected thumbs are updated."));
+                   },
+                   [](QWidget* W) { Click(static_cast<TdlgAskOnce*>(W)->pbOk); });
+    ActivateWindow(Window(), view);
+    QTest::keyClick(view, Qt::Key_F8);
+    ASSERT_TRUE(answers.WaitAllAnswered(60000)) << answers.Pending().join(", ").toStdString();
+    EXPECT_TRUE(answers.Unexpected().isEmpty()) << answers.Unexpected().join(" | ").toStdString();
+    std::cout << "longest gap of the event loop: " << probe.LongestMs() << " ms" << std::endl;
+    EXPECT_LE(probe.LongestMs(), 250 * SlowBuildFactor) << "the window froze";
+    EXPECT_TRUE(marked->HasThumb()) << "the marked photo got no thumbnail";
 }
 
 // The time from Yes on the question Esc asks to the end of the command, for the import: within a quarter of
@@ -261,7 +404,7 @@ TEST_F(EndToEndLongAddFolder, EscEndsTheImportWithinAQuarterOfASecond)
     watch.CancelWithEsc = true;
     QElapsedTimer clock;
     TModalAnswers answers;
-    ExpectImportFolder(answers, folder, {.Started = [&] {
+    ExpectImportFolder(answers, folder, {.NoThumbs = true, .Started = [&] {
                                              watch.Start();
                                              clock.start();
                                          }});

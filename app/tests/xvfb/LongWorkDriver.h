@@ -42,6 +42,7 @@ inline void MakePhotos(const QString& Folder, int Count)
 struct TImportChoice {
     bool StoreMeta = false;          // "Store meta information to catalog" ticked (where it shows)
     bool NoThumbs = false;           // "Create thumbnails" cleared
+    bool Thumbs = false;             // "Create thumbnails" ticked
     std::function<void()> Started;   // called just before OK is clicked
 };
 
@@ -56,6 +57,7 @@ inline void ExpectImportFolder(TModalAnswers& Answers, const QString& Folder, co
                        if (Choice.StoreMeta && dialog->cbStoreMeta->isVisible() && !dialog->cbStoreMeta->isChecked())
                            ClickBox(dialog->cbStoreMeta);
                        if (Choice.NoThumbs && dialog->cbCreateThumbs->isChecked()) ClickBox(dialog->cbCreateThumbs);
+                       if (Choice.Thumbs && !dialog->cbCreateThumbs->isChecked()) ClickBox(dialog->cbCreateThumbs);
                        if (Choice.Started) Choice.Started();
                        Click(dialog->Button1);
                    });
