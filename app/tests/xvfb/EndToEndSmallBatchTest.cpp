@@ -223,7 +223,6 @@ protected:
         ASSERT_TRUE(WaitFor([] { return Frame()->actApply->isEnabled(); }, 5000)) << "Run Batch stays disabled";
     }
 
-
     // A new batch for the next case, the output folder field emptied (a changed batch's question answered No).
     void TearDown() override
     {
