@@ -333,10 +333,170 @@ bool MayStepAsideNow(const TEffectObject& Step)
     if (Step.Effect() == efConvertFile) return !Step.SaveSettings()->UseICM;
     return true;
 }
+
+// Jobs handed over by one thread (the run's) to up to Threads worker threads, made when first needed, and
+// taken back by it in the order it handed them over. Each worker thread works with a TWorker of its own,
+// made with the thread and freed after it, both on the handing thread; TWorker::Do(TJob&) does one job and
+// keeps what came of it in the job (it raises nothing). A job's Pixels count towards the pictures in hand.
+// The jobs left when the queue goes are freed with it, once its threads have ended.
+template <class TJob, class TWorker>
+class TOrderedWork {
+public:
+    // What the end does with jobs no thread has started yet: does them all first, or leaves them undone.
+    enum class TEnd { FinishAll, DropWaiting };
+    TOrderedWork(int Threads, TEnd End) : FThreadCount(std::max(1, Threads)), FEnd(End)
+    {
+        // Making a thread then grows neither list (see Hand).
+        FWorkers.reserve(FThreadCount);
+        FThreads.reserve(FThreadCount);
+    }
+    ~TOrderedWork()
+    {
+        {
+            const std::lock_guard<std::mutex> lock(FLock);
+            FQuit = true;
+        }
+        FWork.notify_all();
+        for (std::thread& t : FThreads) t.join();
+    }
+    TOrderedWork(const TOrderedWork&) = delete;
+    TOrderedWork& operator=(const TOrderedWork&) = delete;
+
+    int Held() const
+    {
+        const std::lock_guard<std::mutex> lock(FLock);
+        return int(FJobs.size());
+    }
+    bool Busy() const { return Held() > 0; }
+    // Whether a job of Pixels must wait for room: every thread has one, or the pictures in hand and it would
+    // hold too much.
+    bool Full(int64_t Pixels) const
+    {
+        const std::lock_guard<std::mutex> lock(FLock);
+        if (FJobs.empty()) return false;
+        int64_t held = Pixels;
+        for (const TEntry& e : FJobs) held += e.Job->Pixels;
+        return int(FJobs.size()) >= FThreadCount || held > CMaxPixelsAside;
+    }
+    // Takes Job (leaving it empty), on a thread made for it while there are fewer threads than jobs; with no
+    // thread to be had and none running, the job is done here. When this raises (out of memory), nothing was
+    // taken: Job stays with the caller.
+    void Hand(std::unique_ptr<TJob>& Job)
+    {
+        TJob* job = Job.get();
+        TEntry* entry = nullptr;
+        std::unique_ptr<TWorker> here;  // the worker of a thread that could not be had
+        {
+            const std::lock_guard<std::mutex> lock(FLock);
+            // What may raise comes before the job is taken.
+            std::unique_ptr<TWorker> worker;
+            if (int(FThreads.size()) < FThreadCount && int(FThreads.size()) <= int(FJobs.size()))
+                worker = std::make_unique<TWorker>();
+            FJobs.emplace_back();
+            entry = &FJobs.back();
+            entry->Job = std::move(Job);
+            if (TWorker* w = worker.get()) {
+                FWorkers.push_back(std::move(worker));  // within the room reserved: raises nothing
+                try {
+                    FThreads.emplace_back([this, w] { Serve(*w); });
+                } catch (const std::system_error&) {
+                    // No thread to be had: with none running the job is done here, by the worker made for it;
+                    // else the threads running take it.
+                    here = std::move(FWorkers.back());
+                    FWorkers.pop_back();
+                    if (FThreads.empty())
+                        entry->Started = true;
+                    else
+                        here.reset();
+                }
+            }
+        }
+        if (here) {
+            here->Do(*job);
+            const std::lock_guard<std::mutex> lock(FLock);
+            entry->Done = true;
+            return;
+        }
+        FWork.notify_one();
+    }
+    // The first job once it is done (Wait: waited for, Poll called with it every 25 ms meanwhile, without
+    // the lock), taken out; null when there is none or, not waiting, it is not done.
+    std::unique_ptr<TJob> TakeFront(bool Wait, const std::function<void(const TJob&)>& Poll = nullptr)
+    {
+        std::unique_lock<std::mutex> lock(FLock);
+        if (FJobs.empty()) return nullptr;
+        TEntry& front = FJobs.front();
+        if (!front.Done && !Wait) return nullptr;
+        const auto done = [&front] { return front.Done; };
+        if (!Poll) FDone.wait(lock, done);
+        while (!done()) {
+            if (FDone.wait_for(lock, std::chrono::milliseconds(25), done)) break;
+            lock.unlock();
+            Poll(*front.Job);
+            lock.lock();
+        }
+        std::unique_ptr<TJob> taken = std::move(front.Job);
+        FJobs.pop_front();
+        return taken;
+    }
+    // The last job handed over (null: none); what no thread changes is read without the lock.
+    TJob* Last()
+    {
+        const std::lock_guard<std::mutex> lock(FLock);
+        return FJobs.empty() ? nullptr : FJobs.back().Job.get();
+    }
+    // Whether Test holds for a job in hand (called under the lock).
+    bool Any(const std::function<bool(const TJob&)>& Test) const
+    {
+        const std::lock_guard<std::mutex> lock(FLock);
+        return std::any_of(FJobs.begin(), FJobs.end(), [&](const TEntry& e) { return Test(*e.Job); });
+    }
+
+private:
+    // A job in hand. Entries are added at the back and taken from the front only: a thread keeps its
+    // entry's address while it works without the lock.
+    struct TEntry {
+        std::unique_ptr<TJob> Job;
+        bool Started = false, Done = false;
+    };
+    void Serve(TWorker& Worker)
+    {
+        std::unique_lock<std::mutex> lock(FLock);
+        for (;;) {
+            TEntry* next = nullptr;
+            FWork.wait(lock, [this, &next] {
+                if (FQuit && FEnd == TEnd::DropWaiting) return true;
+                for (TEntry& e : FJobs)
+                    if (!e.Started) {
+                        next = &e;
+                        return true;
+                    }
+                return FQuit;
+            });
+            if (!next) return;
+            next->Started = true;
+            lock.unlock();
+            Worker.Do(*next->Job);
+            lock.lock();
+            next->Done = true;
+            FDone.notify_all();
+        }
+    }
+    const int FThreadCount;
+    const TEnd FEnd;
+    std::vector<std::unique_ptr<TWorker>> FWorkers;  // one for each thread, gone after them
+    std::vector<std::thread> FThreads;
+    mutable std::mutex FLock;
+    std::condition_variable FWork, FDone;
+    std::deque<TEntry> FJobs;
+    bool FQuit = false;
+};
+
 }  // namespace
 
 // One final save handed to a save thread: what it writes with, and once done what came of it.
 struct TBatchEffectProcessor::TSaveJob {
+    ~TSaveJob() { Free(Work); }
     TImageItem* Work = nullptr;  // the work copy, out of the collection: freed on the run's thread
     QString SourceName;          // the metadata source, and the file its warnings name
     QString LineName;            // the file its error line names (the source record's)
@@ -349,151 +509,45 @@ struct TBatchEffectProcessor::TSaveJob {
     TTiffCompression Compression = tcLZW;
     TFileKey Folder;             // the result's folder, by what it is on disk
     int64_t Pixels = 0;          // of the picture written
-    // Set by the save thread; read once Done.
-    bool Started = false, Done = false, Written = false, Failed = false, OutOfMemory = false;
+    // Set by the save thread; read once it is done.
+    bool Written = false, Failed = false, OutOfMemory = false;
     QString Failure;             // the message of the exception that failed it
     std::exception_ptr Other;    // raised by neither the save nor the allocator: raised again by the run
     // What the images after this one left for the run while it was in hand, in their order.
     std::vector<std::function<void()>> After;
-};
 
-// The save threads of one run (made when first needed) and the saves handed to them, in the order they
-// were handed over. Only the run's thread adds and removes saves.
-class TBatchEffectProcessor::TSaver {
-public:
-    explicit TSaver(int Threads) : FThreadCount(std::max(1, Threads)) {}
-    // Finishes every save in hand (a run an error ends leaves none half written), ends the threads and
-    // frees the work copies left.
-    ~TSaver()
-    {
+    // What a save thread saves with: nothing of its own.
+    struct TWorker {
+        void Do(TSaveJob& Job)
         {
-            const std::lock_guard<std::mutex> lock(FLock);
-            FQuit = true;
-        }
-        FWork.notify_all();
-        for (std::thread& t : FThreads) t.join();
-        for (const std::unique_ptr<TSaveJob>& job : FJobs) Free(job->Work);
-    }
-    TSaver(const TSaver&) = delete;
-    TSaver& operator=(const TSaver&) = delete;
-
-    bool Busy() const
-    {
-        const std::lock_guard<std::mutex> lock(FLock);
-        return !FJobs.empty();
-    }
-    int Held() const
-    {
-        const std::lock_guard<std::mutex> lock(FLock);
-        return int(FJobs.size());
-    }
-    // Whether a save of Pixels must wait for room: every thread has one, or the pictures in hand and it
-    // would hold too much.
-    bool Full(int64_t Pixels) const
-    {
-        const std::lock_guard<std::mutex> lock(FLock);
-        if (FJobs.empty()) return false;
-        int64_t held = Pixels;
-        for (const std::unique_ptr<TSaveJob>& j : FJobs) held += j->Pixels;
-        return int(FJobs.size()) >= FThreadCount || held > CMaxPixelsAside;
-    }
-    void Hand(std::unique_ptr<TSaveJob> Job)
-    {
-        TSaveJob* job = Job.get();
-        bool served = true;
-        {
-            const std::lock_guard<std::mutex> lock(FLock);
-            FJobs.push_back(std::move(Job));
-            if (int(FThreads.size()) < FThreadCount && int(FThreads.size()) < int(FJobs.size())) {
-                try {
-                    FThreads.emplace_back([this] { Serve(); });
-                } catch (const std::system_error&) {
-                    // No thread to be had: with none running the save is made here.
-                    served = !FThreads.empty();
-                    if (!served) job->Started = true;
-                }
+            try {
+                Job.Written = Job.Work->SaveBase(Job.SourceName, Job.Profile, Job.Quality, Job.MaxSize, Job.KeepExif,
+                                                 Job.KeepIPTC, true, Job.Compression);
+            } catch (const Exception& x) {
+                Job.Failed = true;
+                Job.Failure = x.Message();
+            } catch (const std::bad_alloc&) {
+                Job.OutOfMemory = true;
+            } catch (...) {
+                // Not swallowed: the run's thread raises it again at the image's turn.
+                Job.Other = std::current_exception();
             }
         }
-        if (!served) {
-            Save(*job);
-            const std::lock_guard<std::mutex> lock(FLock);
-            job->Done = true;
-            return;
-        }
-        FWork.notify_one();
-    }
-    // The first save once it is done (Wait: waited for), taken out; null when there is none or, not
-    // waiting, it is not done.
-    std::unique_ptr<TSaveJob> TakeFront(bool Wait)
-    {
-        std::unique_lock<std::mutex> lock(FLock);
-        if (FJobs.empty()) return nullptr;
-        TSaveJob* front = FJobs.front().get();
-        if (!front->Done && !Wait) return nullptr;
-        FDone.wait(lock, [front] { return front->Done; });
-        std::unique_ptr<TSaveJob> taken = std::move(FJobs.front());
-        FJobs.pop_front();
-        return taken;
-    }
-    // The last save handed over (null: none); its fixed fields are read without the lock.
-    TSaveJob* Last()
-    {
-        const std::lock_guard<std::mutex> lock(FLock);
-        return FJobs.empty() ? nullptr : FJobs.back().get();
-    }
+    };
+};
+
+// The save threads of one run and the saves handed to them. Its end finishes every save in hand (a run an
+// error ends leaves none half written) and frees the work copies left.
+class TBatchEffectProcessor::TSaver : public TOrderedWork<TSaveJob, TSaveJob::TWorker> {
+public:
+    explicit TSaver(int Threads) : TOrderedWork(Threads, TEnd::FinishAll) {}
     // Whether a save in hand writes into Folder a file named Base (any extension, any case: side files too).
     bool Writes(const TFileKey& Folder, const QString& Base) const
     {
-        const std::lock_guard<std::mutex> lock(FLock);
-        return std::any_of(FJobs.begin(), FJobs.end(), [&](const std::unique_ptr<TSaveJob>& j) {
-            return j->Folder == Folder && QFileInfo(j->Result).completeBaseName().compare(Base, Qt::CaseInsensitive) == 0;
+        return Any([&](const TSaveJob& j) {
+            return j.Folder == Folder && QFileInfo(j.Result).completeBaseName().compare(Base, Qt::CaseInsensitive) == 0;
         });
     }
-
-private:
-    void Serve()
-    {
-        std::unique_lock<std::mutex> lock(FLock);
-        for (;;) {
-            TSaveJob* job = nullptr;
-            FWork.wait(lock, [this, &job] {
-                for (const std::unique_ptr<TSaveJob>& j : FJobs)
-                    if (!j->Started) {
-                        job = j.get();
-                        return true;
-                    }
-                return FQuit;
-            });
-            if (!job) return;
-            job->Started = true;
-            lock.unlock();
-            Save(*job);
-            lock.lock();
-            job->Done = true;
-            FDone.notify_all();
-        }
-    }
-    static void Save(TSaveJob& Job)
-    {
-        try {
-            Job.Written = Job.Work->SaveBase(Job.SourceName, Job.Profile, Job.Quality, Job.MaxSize, Job.KeepExif,
-                                             Job.KeepIPTC, true, Job.Compression);
-        } catch (const Exception& x) {
-            Job.Failed = true;
-            Job.Failure = x.Message();
-        } catch (const std::bad_alloc&) {
-            Job.OutOfMemory = true;
-        } catch (...) {
-            // Not swallowed: the run's thread raises it again at the image's turn.
-            Job.Other = std::current_exception();
-        }
-    }
-    const int FThreadCount;
-    std::vector<std::thread> FThreads;
-    mutable std::mutex FLock;
-    std::condition_variable FWork, FDone;
-    std::deque<std::unique_ptr<TSaveJob>> FJobs;
-    bool FQuit = false;
 };
 
 // One image whose steps run on a step thread: the list's steps as they were when each started (the host
@@ -509,158 +563,58 @@ struct TBatchEffectProcessor::TStepJob {
     bool FirstResize = false;        // the first step is a resize on a picture the run loaded
     std::vector<TOwnedPtr<TEffectObject>> Steps;
     int64_t Pixels = 0;              // of the picture when its steps start
-    // Set by the step thread; read once Done.
-    bool Started = false, Done = false, ResizedOnLoad = false;
+    // Set by the step thread; read once it is done.
+    bool ResizedOnLoad = false;
     std::exception_ptr Failure;
     // The percentage the running transform last reported (-1: none yet).
     std::atomic<int> Percent{-1};
     // What the images after this one left for the run while its steps ran, in their order.
     std::vector<std::function<void()>> After;
+
+    // What a step thread runs the steps with: an effect processor of its own, without undo, model, catalogue
+    // or events (its transforms' progress goes to the job, see TStepper::TakeFront).
+    struct TWorker {
+        TEffectProcessor Processor{nullptr, false};
+        void Do(TStepJob& Job)
+        {
+            Processor.OnProgress = TVavuvuroProgressEvent::FromFunction(
+                [&Job](TPersistent*, uint8_t Percent) { Job.Percent.store(Percent, std::memory_order_relaxed); }, &Job);
+            try {
+                for (size_t e = 0; e < Job.Steps.size(); ++e) {
+                    TEffectObject* step = Job.Steps[e].get();
+                    if (e == 0 && Job.FirstResize)
+                        Job.ResizedOnLoad = FirstResizeOn(Processor, step, Job.Work, Job.SourceName);
+                    else
+                        step->Apply(Job.Work, &Processor);
+                }
+            } catch (...) {
+                // Raised again on the run's thread at the image's turn.
+                Job.Failure = std::current_exception();
+            }
+            Processor.OnProgress = nullptr;
+        }
+    };
 };
 
-// The step threads of one run (made when first needed) and the images handed to them, in the order they
-// were handed over. Each thread has an effect processor of its own, without undo, model, catalogue or
-// events: its transforms' progress is passed to the run's processor on the run's thread (see TakeFront).
-// Only the run's thread adds and removes images.
-class TBatchEffectProcessor::TStepper {
+// The step threads of one run and the images handed to them. Its end waits for the steps running; the
+// images not started are dropped with their work copies.
+class TBatchEffectProcessor::TStepper : public TOrderedWork<TStepJob, TStepJob::TWorker> {
 public:
-    explicit TStepper(int Threads) : FThreadCount(std::max(1, Threads)) {}
-    // Waits for the steps running (those not started are dropped with their work copies) and ends the
-    // threads.
-    ~TStepper()
-    {
-        {
-            const std::lock_guard<std::mutex> lock(FLock);
-            FQuit = true;
-        }
-        FWork.notify_all();
-        for (std::thread& t : FThreads) t.join();
-    }
-    TStepper(const TStepper&) = delete;
-    TStepper& operator=(const TStepper&) = delete;
-
-    int Threads() const { return FThreadCount; }
-    int Held() const
-    {
-        const std::lock_guard<std::mutex> lock(FLock);
-        return int(FJobs.size());
-    }
-    bool Busy() const { return Held() > 0; }
-    // Whether an image of Pixels must wait for room: every thread has one, or it would hold too much.
-    bool Full(int64_t Pixels) const
-    {
-        const std::lock_guard<std::mutex> lock(FLock);
-        if (FJobs.empty()) return false;
-        int64_t held = Pixels;
-        for (const std::unique_ptr<TStepJob>& j : FJobs) held += j->Pixels;
-        return int(FJobs.size()) >= FThreadCount || held > CMaxPixelsAside;
-    }
-    void Hand(std::unique_ptr<TStepJob> Job)
-    {
-        TStepJob* job = Job.get();
-        bool served = true;
-        {
-            const std::lock_guard<std::mutex> lock(FLock);
-            FJobs.push_back(std::move(Job));
-            if (int(FThreads.size()) < FThreadCount && int(FThreads.size()) < int(FJobs.size())) {
-                // Its processor is made and freed here, on the run's thread.
-                FProcessors.push_back(std::make_unique<TEffectProcessor>(nullptr, false));
-                TEffectProcessor* processor = FProcessors.back().get();
-                try {
-                    FThreads.emplace_back([this, processor] { Serve(*processor); });
-                } catch (const std::system_error&) {
-                    // No thread to be had: with none running the steps run here.
-                    served = !FThreads.empty();
-                    if (!served) job->Started = true;
-                }
-            }
-        }
-        if (!served) {
-            RunSteps(*job, *FProcessors.back());
-            const std::lock_guard<std::mutex> lock(FLock);
-            job->Done = true;
-            return;
-        }
-        FWork.notify_one();
-    }
+    explicit TStepper(int Threads) : TOrderedWork(Threads, TEnd::DropWaiting) {}
     // The first image once its steps are done (Wait: waited for, its transforms' progress passed to
-    // Progress meanwhile), taken out; null when there is none or, not waiting, it is not done.
+    // Progress meanwhile, on this thread), taken out; null when there is none or, not waiting, it is not
+    // done.
     std::unique_ptr<TStepJob> TakeFront(bool Wait, const std::function<void(int)>& Progress)
     {
-        std::unique_lock<std::mutex> lock(FLock);
-        if (FJobs.empty()) return nullptr;
-        TStepJob* front = FJobs.front().get();
-        if (!front->Done && !Wait) return nullptr;
+        if (!Progress) return TOrderedWork::TakeFront(Wait);
         int shown = -1;
-        while (!front->Done) {
-            FDone.wait_for(lock, std::chrono::milliseconds(25), [front] { return front->Done; });
-            const int percent = front->Percent.load(std::memory_order_relaxed);
-            if (front->Done || !Progress || percent == shown || percent < 0) continue;
+        return TOrderedWork::TakeFront(Wait, [&](const TStepJob& Job) {
+            const int percent = Job.Percent.load(std::memory_order_relaxed);
+            if (percent < 0 || percent == shown) return;
             shown = percent;
-            lock.unlock();
             Progress(percent);
-            lock.lock();
-        }
-        std::unique_ptr<TStepJob> taken = std::move(FJobs.front());
-        FJobs.pop_front();
-        return taken;
+        });
     }
-    // The last image handed over (null: none).
-    TStepJob* Last()
-    {
-        const std::lock_guard<std::mutex> lock(FLock);
-        return FJobs.empty() ? nullptr : FJobs.back().get();
-    }
-
-private:
-    void Serve(TEffectProcessor& Processor)
-    {
-        std::unique_lock<std::mutex> lock(FLock);
-        for (;;) {
-            TStepJob* job = nullptr;
-            FWork.wait(lock, [this, &job] {
-                if (FQuit) return true;
-                for (const std::unique_ptr<TStepJob>& j : FJobs)
-                    if (!j->Started) {
-                        job = j.get();
-                        return true;
-                    }
-                return false;
-            });
-            if (!job) return;
-            job->Started = true;
-            lock.unlock();
-            RunSteps(*job, Processor);
-            lock.lock();
-            job->Done = true;
-            FDone.notify_all();
-        }
-    }
-    static void RunSteps(TStepJob& Job, TEffectProcessor& Processor)
-    {
-        Processor.OnProgress = TVavuvuroProgressEvent::FromFunction(
-            [&Job](TPersistent*, uint8_t Percent) { Job.Percent.store(Percent, std::memory_order_relaxed); }, &Job);
-        try {
-            for (size_t e = 0; e < Job.Steps.size(); ++e) {
-                TEffectObject* step = Job.Steps[e].get();
-                if (e == 0 && Job.FirstResize)
-                    Job.ResizedOnLoad = FirstResizeOn(Processor, step, Job.Work, Job.SourceName);
-                else
-                    step->Apply(Job.Work, &Processor);
-            }
-        } catch (...) {
-            // Raised again on the run's thread at the image's turn.
-            Job.Failure = std::current_exception();
-        }
-        Processor.OnProgress = nullptr;
-    }
-    const int FThreadCount;
-    std::vector<std::unique_ptr<TEffectProcessor>> FProcessors;  // one for each thread, gone after them
-    std::vector<std::thread> FThreads;
-    mutable std::mutex FLock;
-    std::condition_variable FWork, FDone;
-    std::deque<std::unique_ptr<TStepJob>> FJobs;
-    bool FQuit = false;
 };
 
 // What one run keeps: its plan, its save settings, the result list, the files of its images and what it
@@ -1148,7 +1102,8 @@ void TBatchEffectProcessor::ApplyToImage(TRun& Run, TImageCollection* Collection
             work->SetCollection(nullptr);
             job->Work = work;
             savedAside = true;
-            Run.Stepper->Hand(std::move(job));
+            // Should it raise, the job keeps the work copy and frees it.
+            Run.Stepper->Hand(job);
             ++FSteppedAside;
             FMostStepsAside = std::max(FMostStepsAside, Run.Stepper->Held());
             return;
@@ -1363,7 +1318,13 @@ void TBatchEffectProcessor::SaveAside(TRun& Run, TBatchImagePass& Pass, const QS
     TImageItem* work = Pass.Work;
     work->SetCollection(nullptr);
     job->Work = work;
-    Run.Saver->Hand(std::move(job));
+    try {
+        Run.Saver->Hand(job);
+    } catch (...) {
+        // Not taken (out of memory): the work copy stays the caller's, which frees it.
+        job->Work = nullptr;
+        throw;
+    }
     ++FSavedAside;
     FMostSavesAside = std::max(FMostSavesAside, Run.Saver->Held());
 }
