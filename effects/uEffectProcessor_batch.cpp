@@ -123,15 +123,6 @@ bool StoredTurned(TImageItem& Item)
 // (the save then writes Orientation 1). A picture turned already is left as it is.
 void TurnUpright(TImageItem& Item) { Item.AutoRotateOnExif(false, -1, true, true); }
 
-// Whether a JPEG file's sides are whole blocks of its largest sampling (a lossless turn then keeps every
-// pixel); false when its frame header is not found.
-bool HasWholeBlocks(const QString& FileName)
-{
-    const TJpegFrame frame = JpegFrameOf(FileName);
-    return frame.Found && frame.Width > 0 && frame.Height > 0 && frame.Width % (8 * frame.MaxH) == 0 &&
-           frame.Height % (8 * frame.MaxV) == 0;
-}
-
 // Turns a written result upright by its EXIF orientation before that tag goes: a JPEG whose sides are whole
 // blocks losslessly, any other file through its pixels (nothing trimmed), the metadata kept.
 void TurnResultUpright(TImageItem& Result, const TSaveSettings& Save)
@@ -139,7 +130,7 @@ void TurnResultUpright(TImageItem& Result, const TSaveSettings& Save)
     TOwnedPtr<TTif> tif;
     Result.InitExif(tif, 5120);
     if (!tif || UprightTurnOf(*tif) == 0) return;
-    if (Result.IsJpeg() && HasWholeBlocks(Result.FileName)) {
+    if (Result.IsJpeg() && LosslessTurnKeepsEveryPixel(Result.FileName)) {
         Result.AutoRotateOnExif(true, Save.JPGSaveQuality, false, true);
         return;
     }

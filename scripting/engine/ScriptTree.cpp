@@ -1961,17 +1961,20 @@ TScriptValue TMember::Eval(TRunContext& c) const
     return EvalFound(c, f.Obj, f.ClassRef);
 }
 
+// A script object's variable read as Integer into i (true), or as any other value into v (false).
+static bool ReadFieldI(const Variant& Field, int64_t& i, TScriptValue& v)
+{
+    if (Field.VarType() != varInteger) {
+        v = TScriptValue::FromVariant(Field);
+        return false;
+    }
+    i = Field.RawInt();
+    return true;
+}
+
 bool TMember::EvalI(TRunContext& c, int64_t& i, TScriptValue& v) const
 {
-    if (const basic::TBasicObject* own = KnownObjectOf(c, KnownRead)) {
-        const Variant& field = own->Field(KnownRead.FieldSlot);
-        if (field.VarType() != varInteger) {
-            v = TScriptValue::FromVariant(field);
-            return false;
-        }
-        i = field.RawInt();
-        return true;
-    }
+    if (const basic::TBasicObject* own = KnownObjectOf(c, KnownRead)) return ReadFieldI(own->Field(KnownRead.FieldSlot), i, v);
     TFoundMember f;
     if (!FindMember(c, *this, f)) return Fallback->EvalI(c, i, v);
     // A property with a direct getter (L.Count) read straight into v.
@@ -1990,13 +1993,7 @@ bool TMember::EvalI(TRunContext& c, int64_t& i, TScriptValue& v) const
             if (basic::TBasicObject* own = PlainScriptObject(obj))
                 if (const TScriptMemberCache& s = ScriptMemberOf(c, *this, *own); s.Read && !s.Method) {
                     Know(c, KnownRead, *f.Target, own, s.FieldSlot, nullptr);
-                    const Variant& field = own->Field(s.FieldSlot);
-                    if (field.VarType() != varInteger) {
-                        v = TScriptValue::FromVariant(field);
-                        return false;
-                    }
-                    i = field.RawInt();
-                    return true;
+                    return ReadFieldI(own->Field(s.FieldSlot), i, v);
                 }
         v = EvalFound(c, obj, f.ClassRef);
     }

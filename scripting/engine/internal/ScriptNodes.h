@@ -317,7 +317,7 @@ struct TExprSlotOp final : TBinaryOp<O> {
 
     bool EvalI(TRunContext& c, int64_t& i, TScriptValue& v) const override
     {
-        int64_t a, b;
+        int64_t a, b = 0;  // b: set whenever SlotOperand is true (the compiler cannot see it through CopyOther)
         if (!this->L->EvalI(c, a, v)) return this->LeftOther(c, i, v);
         if (!SlotOperand<Global>(c, Slot, b, v)) return this->RightOther(c, a, i, v);
         return IntOpT<O>(c, *this, a, b, i, v);
@@ -336,7 +336,7 @@ struct TSlotSlotOp final : TSlotExprOp<O, LeftGlobal> {
         const TScriptValue& x = LeftGlobal ? c.Globals[this->Slot] : c.Locals[this->Slot];
         if (x.VarType() != varInteger) return TBinaryOp<O>::EvalI(c, i, v);
         const int64_t a = x.RawInt();
-        int64_t b;
+        int64_t b = 0;  // as above
         if (!SlotOperand<RightGlobal>(c, RightSlot, b, v)) return this->RightOther(c, a, i, v);
         return IntOpT<O>(c, *this, a, b, i, v);
     }
