@@ -379,10 +379,12 @@ TEST_F(LongWorkBench, AddFolderWithThumbnails)
                        },
                        [](QWidget* W) { Click(static_cast<TdlgAskOnce*>(W)->pbOk); });
         TLoopGapProbe probe;
+        gaps.emplace(Option("--gaps", 0));
         work.Start();
         clock.start();
         ActivateWindow(Window(), view);
         QTest::keyClick(view, Qt::Key_F8);  // returns with the command, its questions and messages answered
+        const qint64 returnedMs = clock.elapsed();
         work.CommandReturned();
         if (!answers.Pending().isEmpty()) std::printf("  not shown: %s\n", qPrintable(answers.Pending().join(", ")));
         std::printf("Update Selected Thumbs with %d of %d marked: %lld ms, longest gap %lld ms, progress after %lld ms%s\n",
@@ -390,6 +392,14 @@ TEST_F(LongWorkBench, AddFolderWithThumbnails)
                     everyImage ? qPrintable(QStringLiteral(", cancelled after 2 s: from Yes to the end %1 ms")
                                                 .arg(work.CancelTookMs()))
                                : "");
+        if (Option("--gaps", 0) > 0) {
+            std::printf("  progress shown at %lld ms, Yes at %lld ms, the progress gone at %lld ms, the command "
+                        "returned at %lld ms\n",
+                        qint64(work.ProgressAfterMs), qint64(work.ConfirmedAtMs), qint64(work.GoneAtMs),
+                        qint64(returnedMs));
+            gaps->Print();
+        }
+        gaps.reset();
     }
 }
 
