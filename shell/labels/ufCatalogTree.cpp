@@ -22,10 +22,13 @@
 #include <QApplication>
 #include <QClipboard>
 #include <QDragMoveEvent>
+#include <QElapsedTimer>
 #include <QLabel>
 #include <QMenu>
 #include <QMimeData>
+#include <QScopeGuard>
 #include <QScrollBar>
+#include <QSet>
 #include <QTimer>
 #include <QToolBar>
 #include <QVBoxLayout>
@@ -100,6 +103,25 @@ TfraCatalogTree::TfraCatalogTree(QWidget* Parent) : QWidget(Parent)
     BuildComponents();
     TranslateForm(this);
 }
+
+// What the scheduled refresh has done over the selection so far.
+struct TfraCatalogTree::TSlicedRefresh {
+    bool Rebuild = false;
+    quint64 Print = 0;  // the selection it works over
+    int Stored = -1;    // selected items in the catalogue's list; -1: the list not cleared yet
+    int Read = 0;       // selected items whose labels were read
+    TOwnedPtr<TCatalogItemProps> Labels{NewObject<TCatalogItemProps>()};
+    QSet<QString> Seen;  // the GUIDs in Labels
+
+    void Restart(quint64 Value)
+    {
+        Print = Value;
+        Stored = -1;
+        Read = 0;
+        Labels->Clear();
+        Seen.clear();
+    }
+};
 
 TfraCatalogTree::~TfraCatalogTree()
 {
@@ -236,7 +258,13 @@ void TfraCatalogTree::BuildComponents()
     timRefresh = new QTimer(this);
     timRefresh->setInterval(300);
     timRefresh->setSingleShot(true);
-    connect(timRefresh, &QTimer::timeout, this, [this] { RefreshTree(RebuildPending); });
+    connect(timRefresh, &QTimer::timeout, this, [this] { StartRefresh(RebuildPending); });
+    timRefreshSlice = new QTimer(this);
+    timRefreshSlice->setInterval(0);
+    timRefreshSlice->setSingleShot(true);
+    connect(timRefreshSlice, &QTimer::timeout, this, [this] {
+        if (RefreshSlice()) timRefreshSlice->start();
+    });
     DragOverTimer = new QTimer(this);
     DragOverTimer->setInterval(1500);
     connect(DragOverTimer, &QTimer::timeout, this, [this] { DragOverTimerFired(); });
@@ -417,6 +445,10 @@ void TfraCatalogTree::ClearImages()
 
 void TfraCatalogTree::ScheduleRefresh(bool Rebuild)
 {
+    // A refresh under way is dropped: the one scheduled does all of it.
+    if (FSliced) Rebuild = Rebuild || FSliced->Rebuild;
+    FSliced.reset();
+    timRefreshSlice->stop();
     timRefresh->stop();
     RebuildPending = Rebuild;
     timRefresh->start();
@@ -438,6 +470,110 @@ void TfraCatalogTree::PostEndTreeDrag()
 
 // ---- Refresh ---------------------------------------------------------------------------------------------
 
+quint64 TfraCatalogTree::SelectionPrint() const
+{
+    const int count = FSelectedItems->Count();
+    if (count == 0) return 0;
+    size_t seed = qHash(FSelectedItems->GUID());
+    for (int i = 0; i < count; ++i) seed = qHashMulti(seed, FSelectedItems->Items(i)->GUID());
+    // 0 stands for "not known"
+    return (quint64(seed) ^ (quint64(count) << 40)) | 1;
+}
+
+void TfraCatalogTree::StoreTempList()
+{
+    FStoredPrint = 0;
+    FModel->RemoveItemsFromTempList(FSelectedItems.get());
+    FModel->StoreItemsToTempList(FSelectedItems.get());
+    FStoredPrint = SelectionPrint();
+}
+
+void TfraCatalogTree::EnsureTempListStored()
+{
+    // RefreshTree stores the list before it shows the nodes.
+    if (FInRefresh || !HasCatalog() || !AssignmentMode()) return;
+    const quint64 print = SelectionPrint();
+    if (FStoredPrint == print) return;
+    StoreTempList();
+    if (FSliced && FSliced->Print == print) FSliced->Stored = FSelectedItems->Count();
+}
+
+void TfraCatalogTree::StartRefresh(bool Rebuild)
+{
+    timRefreshSlice->stop();
+    FSliced.reset();
+    if (!HasCatalog() || !AssignmentMode()) {
+        RefreshTree(Rebuild);
+        return;
+    }
+    FSliced = std::make_unique<TSlicedRefresh>();
+    FSliced->Rebuild = Rebuild;
+    FSliced->Restart(SelectionPrint());
+    if (RefreshSlice()) timRefreshSlice->start();
+}
+
+bool TfraCatalogTree::RefreshSlice()
+{
+    if (!FSliced) return false;
+    if (!HasCatalog() || !AssignmentMode()) {
+        const bool rebuild = FSliced->Rebuild;
+        FSliced.reset();
+        RefreshTree(rebuild);
+        return false;
+    }
+    TSlicedRefresh& run = *FSliced;
+    // The selection changed since the last slice: its work starts over.
+    if (const quint64 print = SelectionPrint(); print != run.Print) run.Restart(print);
+    const int count = FSelectedItems->Count();
+    QElapsedTimer slice;
+    slice.start();
+    try {
+        do {
+            if (run.Stored < 0) {
+                FStoredPrint = 0;
+                FModel->RemoveItemsFromTempList(FSelectedItems.get());
+                run.Stored = 0;
+            } else if (run.Stored < count) {
+                // The list takes the next items by their GUIDs under the selection's own list GUID.
+                TOwnedPtr<TCatalogItems> chunk(NewObject<TCatalogItems>());
+                chunk->SetGUID(FSelectedItems->GUID());
+                const int end = std::min(count, run.Stored + std::max(1, TempListChunk));
+                for (int i = run.Stored; i < end; ++i) chunk->Add()->SetGUID(FSelectedItems->Items(i)->GUID());
+                FModel->StoreItemsToTempList(chunk.get());
+                run.Stored = end;
+                if (run.Stored == count) FStoredPrint = run.Print;
+            } else if (run.Read < count) {
+                TOwnedPtr<TCatalogItemProps> labels(NewObject<TCatalogItemProps>());
+                FModel->EnumPropsForItem(FSelectedItems->Items(run.Read), labels.get(), false, false);
+                for (int j = 0; j < labels->Count(); ++j) {
+                    TCatalogItemProp* label = labels->Items(j);
+                    if (run.Seen.contains(label->GUID())) continue;
+                    run.Seen.insert(label->GUID());
+                    label->CopyTo(run.Labels.get());
+                }
+                ++run.Read;
+            } else {
+                break;
+            }
+        } while (slice.elapsed() < RefreshSliceMs);
+    } catch (const Exception& e) {
+        // The refresh itself does it all again and says what failed.
+        qCWarning(lcShell) << "the catalogue tree's refresh in slices failed:" << e.Message();
+        FStoredPrint = 0;
+        const bool rebuild = run.Rebuild;
+        FSliced.reset();
+        RefreshTree(rebuild);
+        return false;
+    }
+    if (run.Read < count) return true;
+    // The last step: the tree itself, over the list stored and the labels read.
+    std::unique_ptr<TSlicedRefresh> done = std::move(FSliced);
+    FPrepared = done.get();
+    const auto clear = qScopeGuard([this] { FPrepared = nullptr; });
+    RefreshTree(done->Rebuild);
+    return false;
+}
+
 void TfraCatalogTree::RefreshTree(bool Rebuild)
 {
     if (!HasCatalog()) return;
@@ -449,10 +585,10 @@ void TfraCatalogTree::RefreshTree(bool Rebuild)
     {
         const THourglassScope hourglass;
         const TTreeUpdateScope updates(tvCatalog);
-        if (assignment) {
-            FModel->RemoveItemsFromTempList(FSelectedItems.get());
-            FModel->StoreItemsToTempList(FSelectedItems.get());
-        }
+        FInRefresh = true;
+        const auto over = qScopeGuard([this] { FInRefresh = false; });
+        if (assignment && !(FPrepared && FPrepared->Print == SelectionPrint() && FStoredPrint == FPrepared->Print))
+            StoreTempList();
         if (rebuild) {
             tvCatalog->HandlersDetached = true;
             tvCatalog->clear();
@@ -531,7 +667,11 @@ void TfraCatalogTree::FillQuickItems(QTreeWidgetItem* Node)
 void TfraCatalogTree::FillSelectedItemLabels(QTreeWidgetItem* Node)
 {
     FSelectedProps->Clear();
-    for (int i = 0; i < FSelectedItems->Count(); ++i) {
+    // Read already by the refresh in slices, for this selection.
+    const bool read = FPrepared && FPrepared->Print == SelectionPrint() && FPrepared->Read == FSelectedItems->Count();
+    if (read)
+        for (int i = 0; i < FPrepared->Labels->Count(); ++i) FPrepared->Labels->Items(i)->CopyTo(FSelectedProps.get());
+    for (int i = 0; !read && i < FSelectedItems->Count(); ++i) {
         TOwnedPtr<TCatalogItemProps> labels(NewObject<TCatalogItemProps>());
         FModel->EnumPropsForItem(FSelectedItems->Items(i), labels.get(), false, false);
         for (int j = 0; j < labels->Count(); ++j) {
@@ -596,6 +736,7 @@ void TfraCatalogTree::RenderLabelNode(QTreeWidgetItem* Node, TCatalogItemProp* L
     const bool assignment = AssignmentMode();
     QString text;
     if (assignment) {
+        EnsureTempListStored();
         const int carried = FModel->CountPhotosForItems(FSelectedItems.get(), Label);
         if (carried <= 0) text = Box("u", 2);
         else if (Label->SubProps()->Count() > 0 || carried >= FSelectedItems->Count()) text = Box("c", 3);

@@ -158,6 +158,17 @@ public:
     void ScheduleRefresh(bool Rebuild);
     // Message 1825: Rebuild is its LParam 1.
     void RefreshTree(bool Rebuild);
+    // The scheduled refresh: with images selected, the work over each of them (the catalogue's list of the
+    // selection stored, their labels read) goes a slice of about RefreshSliceMs at a time, the events let
+    // through between slices, and RefreshTree ends it without doing that work again. A change of the
+    // selection meanwhile starts the work over; ScheduleRefresh drops it.
+    void StartRefresh(bool Rebuild);
+    // One slice of the refresh started; false once none is under way.
+    bool RefreshSlice();
+    bool Refreshing() const { return FSliced != nullptr; }
+    int RefreshSliceMs = 25;
+    // The selected items stored in the catalogue's list by one statement.
+    int TempListChunk = 250;
     // Message 1824: a drag of the tree in progress ends without a drop. PostEndTreeDrag queues it.
     void EndTreeDrag();
     void PostEndTreeDrag();
@@ -305,6 +316,19 @@ private:
     std::unique_ptr<TRatingObjects> FRatingObjects;
     std::unique_ptr<TSelectedSentinel> FSelectedSentinel;
     std::unique_ptr<TCounterPool> FCounters;
+    // The sliced refresh under way, and the one whose last step RefreshTree is.
+    struct TSlicedRefresh;
+    std::unique_ptr<TSlicedRefresh> FSliced;
+    TSlicedRefresh* FPrepared = nullptr;
+    QTimer* timRefreshSlice = nullptr;
+    // What the catalogue's list of the selection was last stored from (SelectionPrint; 0: not known).
+    quint64 FStoredPrint = 0;
+    bool FInRefresh = false;
+    quint64 SelectionPrint() const;
+    // The catalogue's list holds the selection as it is now (stored again when it may not): before anything
+    // reads the list.
+    void EnsureTempListStored();
+    void StoreTempList();
     // The throttle's records.
     struct TPending {
         bool Set = false;

@@ -119,6 +119,8 @@ void TfraCatalogTree::CheckBoxClick(QTreeWidgetItem* Node, const QString& Param,
     std::unique_ptr<TdlgProgress> progress = NewProgress(StoreAsXMP);
     progress->pbCancel->hide();
     if (label) {
+        // The links go through the catalogue's list of the selection: it holds the selection as it is now.
+        EnsureTempListStored();
         if (state == -1 || (state == 0 && (Modifiers & Qt::ControlModifier))) {
             if (StoreAsXMP) progress->SetProgressText(Tr("Assigning label(s) to selected image(s)..."));
             FModel->AddPropToItems(FSelectedItems.get(), label);

@@ -225,6 +225,117 @@ INSTANTIATE_TEST_SUITE_P(Cases, CatalogTreeBoxes,
                                            TBoxCase{"All", 3, false, "c"}, TBoxCase{"SomeWithSubsLoaded", 1, true, "c"}),
                          [](const auto& Info) { return std::string(Info.param.Name); });
 
+// ---- The refresh in slices --------------------------------------------------------------------------------------
+
+// Five selected images, two carrying "Trip" and one "Beach" (both under Events), the tree refreshed at once.
+class CatalogTreeSlices : public CatalogTreeTest {
+protected:
+    void SetUp() override
+    {
+        CatalogTreeTest::SetUp();
+        Trip = UserLabel(QStringLiteral("Trip"), Events());
+        TCatalogItemProp* beach = UserLabel(QStringLiteral("Beach"), Events());
+        for (int i = 0; i < 5; ++i) Images.push_back(Added(Jpeg(QStringLiteral("s%1.jpg").arg(i))));
+        Catalog->AddPropToItem(Images[0], Trip, false, false);
+        Catalog->AddPropToItem(Images[2], Trip, false, false);
+        Catalog->AddPropToItem(Images[4], beach, false, false);
+        NewFrame();
+    }
+    void SelectFirst(int Count)
+    {
+        for (int i = Frame->SelectedItems()->Count(); i < Count; ++i) Frame->SelectedItems()->Add()->Assign(Images[i]);
+    }
+    // Every slice of a refresh started at once, each a single step; the number of slices.
+    int Sliced(bool Rebuild)
+    {
+        Frame->RefreshSliceMs = 0;
+        Frame->TempListChunk = 2;
+        Frame->StartRefresh(Rebuild);
+        int slices = 1;
+        while (Frame->Refreshing()) {
+            Frame->RefreshSlice();
+            ++slices;
+        }
+        Settle();
+        return slices;
+    }
+    // The labels of the selection with their boxes, then the Events branch with its boxes.
+    QStringList Shown()
+    {
+        QStringList texts;
+        for (QTreeWidgetItem* branch : {Node(QStringLiteral("Initial Selected Items")), Expand(QStringLiteral("Events"))})
+            for (int i = 0; branch && i < branch->childCount(); ++i)
+                texts << branch->child(i)->text(0).simplified() + QLatin1Char(':') + Anchors(branch->child(i)).value(0);
+        return texts;
+    }
+    QTreeWidgetItem* TripNode() { return Expand(QStringLiteral("Events"))->child(1); }
+    int Listed()
+    {
+        return Count(QStringLiteral("SELECT count(*) FROM kvTempList WHERE ClassGUID = '%1'")
+                         .arg(Frame->SelectedItems()->GUID()));
+    }
+
+    TCatalogItemProp* Trip = nullptr;
+    std::vector<TCatalogItem*> Images;
+};
+
+TEST_F(CatalogTreeSlices, ARefreshInSlicesGivesTheTreeOfARefreshAtOnce)
+{
+    SelectFirst(5);
+    Refresh(true);
+    const QStringList atOnce = Shown();
+    EXPECT_EQ(atOnce, (QStringList{"Beach:h", "Trip:h", "Beach:h", "Trip:h"}));
+    for (const bool rebuild : {true, false}) {
+        SCOPED_TRACE(rebuild ? "rebuilt" : "plain");
+        EXPECT_GT(Sliced(rebuild), 2) << "the refresh went in one slice";
+        EXPECT_EQ(Shown(), atOnce);
+        EXPECT_EQ(Listed(), 5);
+    }
+    // A change of the selection between two slices: the refresh ends over the new selection.
+    Frame->RefreshSliceMs = 0;
+    Frame->StartRefresh(false);
+    Frame->RefreshSlice();
+    Free(Frame->SelectedItems()->Items(4));
+    while (Frame->Refreshing()) Frame->RefreshSlice();
+    Settle();
+    EXPECT_EQ(Listed(), 4);
+    EXPECT_EQ(ChildTexts(Node(QStringLiteral("Initial Selected Items"))), QStringList{"Trip"});
+}
+
+// A box clicked after the selection grew, before the refresh has stored the new selection or while its
+// slices store it, links every image selected now.
+struct TBoxBeforeStoredCase {
+    const char* Name;
+    bool RefreshUnderWay;
+};
+
+class CatalogTreeBoxBeforeStored : public CatalogTreeSlices, public ::testing::WithParamInterface<TBoxBeforeStoredCase> {};
+
+TEST_P(CatalogTreeBoxBeforeStored, LinksEverySelectedImage)
+{
+    SelectFirst(2);
+    Refresh(true);
+    SelectFirst(5);
+    if (GetParam().RefreshUnderWay) {
+        Frame->RefreshSliceMs = 0;
+        Frame->TempListChunk = 2;
+        Frame->StartRefresh(false);
+        Frame->RefreshSlice();  // the list emptied and two of the five stored
+        ASSERT_TRUE(Frame->Refreshing());
+    }
+    Frame->ParamClick(TripNode(), QStringLiteral("u"), Qt::NoModifier);
+    for (TCatalogItem* image : Images) EXPECT_TRUE(UserLinks(image).contains(Trip->GUID())) << image->FileName.toStdString();
+    while (Frame->Refreshing()) Frame->RefreshSlice();
+    Settle();
+    EXPECT_EQ(Anchors(TripNode()).value(0), QStringLiteral("c"));
+    EXPECT_EQ(Listed(), 5);
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, CatalogTreeBoxBeforeStored,
+                         ::testing::Values(TBoxBeforeStoredCase{"RefreshNotYetRun", false},
+                                           TBoxBeforeStoredCase{"RefreshUnderWay", true}),
+                         [](const auto& Info) { return std::string(Info.param.Name); });
+
 // ---- Selection throttle ------------------------------------------------------------------------------------------
 
 TEST_F(CatalogTreeTest, TenQuickSelectionsAreReportedOnceForTheLastAfterTheRest)
