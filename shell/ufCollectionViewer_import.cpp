@@ -840,7 +840,9 @@ void TfraCollectionViewer::actAddFolderAsSubCollectionExecute()
         int total = 0;
         for (const auto& [collection, parent] : tree) total += collection->Items()->Count();
         progress->SetMax(std::max(1, total));
-        constexpr int SliceMs = 40;
+        // A slice ends by time whatever its rows cost (a file's XMP read, an item looked up): the first image
+        // after SliceMs ends it, and its commit follows.
+        constexpr int SliceMs = 25;
         int done = 0;
         QElapsedTimer written;
         // How many images of each collection the catalogue holds; -1: its row is not stored.
