@@ -391,6 +391,58 @@ TEST_F(EndToEndLongAddFolder, UpdateSelectedThumbsWithOneOfThousandsMarkedKeepsT
     EXPECT_TRUE(marked->HasThumb()) << "the marked photo got no thumbnail";
 }
 
+// "Update Selected Thumbs" (F8) with every one of 1,500 photos marked, their thumbnails taken away first: the
+// progress shows naming the photo in work, input meant for the main window is dropped, Cancel ends the command
+// within a quarter of a second, and the photos done by then keep their new thumbnails, in the list's order,
+// while the rest are left as they were.
+TEST_F(EndToEndLongAddFolder, UpdateSelectedThumbsWithAllMarkedKeepsTheWindowAliveAndCancelKeepsThoseDone)
+{
+    constexpr int Photos = 1500;
+    const QString folder = Scratch.filePath(QStringLiteral("AllRenewed"));
+    MakePhotos(folder, Photos);
+    ASSERT_FALSE(HasFailure());
+    AddFolderAndOpenIt(Frame(), folder);  // without the catalogue: quick
+    ASSERT_FALSE(HasFailure());
+    QAbstractItemView* view = Viewer()->ActiveView();
+    ASSERT_TRUE(WaitFor([&] { return view->model()->rowCount() >= Photos; }, 30000));
+    TReaderList* pool = Viewer()->ReaderPool();
+    ASSERT_TRUE(WaitFor([&] { return pool->QueuedCount() == 0 && !pool->DeliveriesPending(); }, 120000))
+        << pool->QueuedCount() << " thumbnails still queued";
+    TImageItems* images = Viewer()->CurrentCollection->Items();
+    ASSERT_EQ(images->Count(), Photos);
+    view->setFocus(Qt::OtherFocusReason);
+    QTest::keyClick(view, Qt::Key_A, Qt::ControlModifier);
+    ASSERT_TRUE(WaitFor([] { return Viewer()->MarkedCount() == Photos; }, 10000)) << Viewer()->MarkedCount() << " marked";
+    for (int i = 0; i < images->Count(); ++i) images->Items(i)->ThumbStream.clear();
+
+    const QString before = Frame()->dfOutputFolder->text();
+    TWhileWorking watch(Frame()->dfOutputFolder, 600);
+    TLoopGapProbe probe;
+    TModalAnswers answers;
+    watch.AnswerCancelQuestion(answers);
+    answers.ExpectMessage(QStringLiteral("Canceled"), mbOK);
+    answers.Expect(QStringLiteral("Selected thumbs are updated."),
+                   [](QWidget* W) {
+                       auto* say = qobject_cast<TdlgAskOnce*>(W);
+                       return say && say->lblSay->text().contains(QStringLiteral("Selected thumbs are updated."));
+                   },
+                   [](QWidget* W) { Click(static_cast<TdlgAskOnce*>(W)->pbOk); });
+    ActivateWindow(Window(), view);
+    watch.Start();
+    QTest::keyClick(view, Qt::Key_F8);
+    ExpectCancelHonoured(watch);
+    EXPECT_TRUE(answers.Pending().isEmpty()) << answers.Pending().join(", ").toStdString();
+    EXPECT_TRUE(answers.Unexpected().isEmpty()) << answers.Unexpected().join(" | ").toStdString();
+    int done = 0;
+    while (done < images->Count() && images->Items(done)->HasThumb()) ++done;
+    int laterDone = 0;
+    for (int i = done; i < images->Count(); ++i) laterDone += images->Items(i)->HasThumb() ? 1 : 0;
+    EXPECT_GT(done, 0) << "no thumbnail was made before Cancel";
+    EXPECT_LT(done, Photos) << "Cancel was not honoured";
+    EXPECT_EQ(laterDone, 0) << "thumbnails made past the first photo not done";
+    ExpectKeptAlive(watch, probe, QStringLiteral("PHOTO_"), before);
+}
+
 // The time from Yes on the question Esc asks to the end of the command, for the import: within a quarter of
 // a second (the command's own end is seen by the click that started it returning).
 TEST_F(EndToEndLongAddFolder, EscEndsTheImportWithinAQuarterOfASecond)
