@@ -117,11 +117,20 @@ struct TfraCatalogTree::TSlicedRefresh {
     {
         Print = Value;
         Stored = -1;
+        ForgetLabels();
+    }
+    void ForgetLabels()
+    {
         Read = 0;
         Labels->Clear();
         Seen.clear();
     }
 };
+
+void TfraCatalogTree::LabelsOfSelectionChanged()
+{
+    if (FSliced) FSliced->ForgetLabels();
+}
 
 TfraCatalogTree::~TfraCatalogTree()
 {

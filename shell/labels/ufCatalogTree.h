@@ -328,6 +328,8 @@ private:
     // The catalogue's list holds the selection as it is now (stored again when it may not): before anything
     // reads the list.
     void EnsureTempListStored();
+    // The selected images' labels changed: a refresh under way reads them again.
+    void LabelsOfSelectionChanged();
     void StoreTempList();
     // The throttle's records.
     struct TPending {

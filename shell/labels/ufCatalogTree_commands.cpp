@@ -128,6 +128,7 @@ void TfraCatalogTree::CheckBoxClick(QTreeWidgetItem* Node, const QString& Param,
             if (StoreAsXMP) progress->SetProgressText(Tr("Removing label(s) from selected image(s)..."));
             FModel->DeletePropFromItems(FSelectedItems.get(), label);
         }
+        LabelsOfSelectionChanged();
         if (StoreAsXMP) WriteSelectedToXMP(progress.get(), true);
         const QString guid = label->GUID();
         for (QTreeWidgetItem* node = tvCatalog->LastNode(); node; node = TParamTreeView::PrevNode(node))

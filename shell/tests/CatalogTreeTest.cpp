@@ -302,6 +302,24 @@ TEST_F(CatalogTreeSlices, ARefreshInSlicesGivesTheTreeOfARefreshAtOnce)
     EXPECT_EQ(ChildTexts(Node(QStringLiteral("Initial Selected Items"))), QStringList{"Trip"});
 }
 
+// A label taken off every selected image while the refresh reads their labels: the tree it ends with no
+// longer lists it among the selection's labels, though the images read before the click carried it.
+TEST_F(CatalogTreeSlices, ALabelTakenOffWhileTheRefreshReadsLabelsIsNotListed)
+{
+    SelectFirst(5);
+    Refresh(true);
+    Frame->RefreshSliceMs = 0;
+    Frame->TempListChunk = 2;
+    Frame->StartRefresh(false);  // the list emptied
+    for (int slice = 0; slice < 6; ++slice) Frame->RefreshSlice();  // stored in three, three images' labels read
+    ASSERT_TRUE(Frame->Refreshing());
+    Frame->ParamClick(TripNode(), QStringLiteral("c"), Qt::NoModifier);
+    EXPECT_EQ(LinkCount(Trip), 0);
+    while (Frame->Refreshing()) Frame->RefreshSlice();
+    Settle();
+    EXPECT_EQ(ChildTexts(Node(QStringLiteral("Initial Selected Items"))), QStringList{"Beach"});
+}
+
 // A box clicked after the selection grew, before the refresh has stored the new selection or while its
 // slices store it, links every image selected now.
 struct TBoxBeforeStoredCase {
