@@ -463,15 +463,19 @@ std::map<QString, QSize> ResultSizes(const QString& Folder)
 // it ended, the time to the progress; then the same design run into a second folder and cancelled once half
 // the first run's time has gone, the time from Yes on Cancel's question to the run stopped. Stray input (a
 // click and keys at the output folder field) is sent while both run. Options: --batch-photos N (200),
-// --batch-width W (1000, a quarter of the photos' width), --photo-width and --photo-height (4000, 3000); the
-// photos go to DIR-batch with --folder DIR (made there once).
+// --batch-width W (1000, a quarter of the photos' width), --photo-width and --photo-height (4000, 3000),
+// --batch-upright 1 (the photos stored upright, not turned); the photos go to DIR-batch (DIR-batch-upright)
+// with --folder DIR (made there once).
 TEST_F(LongWorkBench, BatchOfCameraPhotos)
 {
     std::setvbuf(stdout, nullptr, _IOLBF, 0);
     const int photos = Option("--batch-photos", 200), width = Option("--batch-width", 1000);
     const int photoWidth = Option("--photo-width", 4000), photoHeight = Option("--photo-height", 3000);
+    // The maker's photos are stored turned (EXIF orientation 6); with --batch-upright 1 they are stored upright.
+    const bool upright = Option("--batch-upright", 0) != 0;
+    const QString suffix = upright ? QStringLiteral("-batch-upright") : QStringLiteral("-batch");
     QString folder = TextOption("--folder");
-    folder = folder.isEmpty() ? Scratch->filePath(QStringLiteral("Batch")) : folder + QStringLiteral("-batch");
+    folder = folder.isEmpty() ? Scratch->filePath(QStringLiteral("Batch") + suffix) : folder + suffix;
     const QString made = Scratch->filePath(QStringLiteral("CameraJpeg"));
     const auto cameraJpegs = [&] {
         return QDir(folder).entryList({QStringLiteral("IMG_*.jpg")}, QDir::Files, QDir::Name);
@@ -480,6 +484,10 @@ TEST_F(LongWorkBench, BatchOfCameraPhotos)
         ASSERT_TRUE(QDir().mkpath(made));
         const QString base = bench::MakeLargeCameraJpeg(made, photoWidth, photoHeight);
         ASSERT_FALSE(base.isEmpty()) << "the camera JPEG could not be made (ImageMagick and exiftool are needed)";
+        if (upright)
+            Peer(QStringLiteral("exiftool"), {QStringLiteral("-q"), QStringLiteral("-overwrite_original"),
+                                              QStringLiteral("-Orientation#=1"), base});
+        ASSERT_FALSE(HasFailure());
         ASSERT_EQ(bench::CopiesOf(base, folder, photos).size(), photos);
     }
     ASSERT_EQ(cameraJpegs().size(), photos) << "the folder holds another number of photos";
