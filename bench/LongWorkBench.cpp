@@ -16,8 +16,13 @@
 #include "LongWorkDriver.h"
 
 #include "bench/BenchSummary.h"
+#include "bench/CameraJpegs.h"
 #include "catalog/uCatalog.h"
+#include "editors/ReszForm.h"
+#include "editors/dialogSaveSettings.h"
+#include "editors/ufResize.h"
 #include "foundation/gui/dialogAskOnce.h"
+#include "model/uWallSched_EffectObjects.h"
 #include "setup/uPublic.h"
 #include "shell/labels/dialogCatalogTree.h"
 #include "shell/labels/ufCatalogTree.h"
@@ -27,12 +32,16 @@
 #include "viewer/tests/AnnotatedTiff.h"
 #include "viewer/window/formImageViewerFull.h"
 
+#include <QComboBox>
 #include <QCoreApplication>
+#include <QDirIterator>
+#include <QImageReader>
 #include <QLabel>
 #include <QTemporaryDir>
 
 #include <cstdio>
 #include <iostream>
+#include <map>
 #include <optional>
 #include <utility>
 #include <vector>
@@ -404,4 +413,259 @@ TEST_F(LongWorkBench, AddFolderWithThumbnails)
 }
 
 }  // namespace
+}  // namespace brs::test::e2e
+
+namespace brs::test::e2e {
+namespace {
+
+// The event loop's longest gap with the time it ended (ms since the probe began).
+class TLongestGap {
+public:
+    TLongestGap()
+    {
+        QObject::connect(&FTimer, &QTimer::timeout, [this] {
+            const qint64 now = FClock.elapsed();
+            if (now - FLast > Longest) {
+                Longest = now - FLast;
+                EndedAt = now;
+            }
+            FLast = now;
+        });
+        FClock.start();
+        FTimer.start(10);
+    }
+    qint64 Longest = 0, EndedAt = 0;
+
+private:
+    QTimer FTimer;
+    QElapsedTimer FClock;
+    qint64 FLast = 0;
+};
+
+// The number of the camera JPEG a progress text names ("IMG_0007.jpg (4%)": 7); -1 for none.
+int CameraJpegNamed(const QString& Text)
+{
+    if (!Text.startsWith(QStringLiteral("IMG_"))) return -1;
+    bool ok = false;
+    const int number = Text.mid(4, 4).toInt(&ok);
+    return ok ? number : -1;
+}
+
+// The results below Folder (the run writes a sub-collection's into a folder of its own) by name, each with
+// its picture's size as its file's header gives it.
+std::map<QString, QSize> ResultSizes(const QString& Folder)
+{
+    std::map<QString, QSize> sizes;
+    for (QDirIterator it(Folder, QDir::Files, QDirIterator::Subdirectories); it.hasNext();) {
+        const QFileInfo file(it.next());
+        sizes[file.fileName()] = QImageReader(file.filePath()).size();
+    }
+    return sizes;
+}
+
+}  // namespace
+
+// A batch of N camera photos (12 megapixels by default, 4000 x 3000 with EXIF, GPS, a thumbnail, IPTC and
+// XMP, as the batch benchmarks use) run through the window as a user runs it: the folder added with Add
+// Folder and opened, a design of "Resize" (to W pixels, kept in proportion) and "Convert File" (JPG, the EXIF
+// kept) built from the available effects, an output folder typed in, Run Batch from the tool bar, its
+// question answered Yes. Printed: the run's time to its end message, the event loop's longest gap and when
+// it ended, the time to the progress; then the same design run into a second folder and cancelled once half
+// the first run's time has gone, the time from Yes on Cancel's question to the run stopped. Stray input (a
+// click and keys at the output folder field) is sent while both run. Options: --batch-photos N (200),
+// --batch-width W (1000, a quarter of the photos' width), --photo-width and --photo-height (4000, 3000),
+// --batch-upright 1 (the photos stored upright, not turned); the photos go to DIR-batch (DIR-batch-upright)
+// with --folder DIR (made there once).
+TEST_F(LongWorkBench, BatchOfCameraPhotos)
+{
+    std::setvbuf(stdout, nullptr, _IOLBF, 0);
+    const int photos = Option("--batch-photos", 200), width = Option("--batch-width", 1000);
+    const int photoWidth = Option("--photo-width", 4000), photoHeight = Option("--photo-height", 3000);
+    // The maker's photos are stored turned (EXIF orientation 6); with --batch-upright 1 they are stored upright.
+    const bool upright = Option("--batch-upright", 0) != 0;
+    const QString suffix = upright ? QStringLiteral("-batch-upright") : QStringLiteral("-batch");
+    QString folder = TextOption("--folder");
+    folder = folder.isEmpty() ? Scratch->filePath(QStringLiteral("Batch") + suffix) : folder + suffix;
+    const QString made = Scratch->filePath(QStringLiteral("CameraJpeg"));
+    const auto cameraJpegs = [&] {
+        return QDir(folder).entryList({QStringLiteral("IMG_*.jpg")}, QDir::Files, QDir::Name);
+    };
+    if (cameraJpegs().isEmpty()) {
+        ASSERT_TRUE(QDir().mkpath(made));
+        const QString base = bench::MakeLargeCameraJpeg(made, photoWidth, photoHeight);
+        ASSERT_FALSE(base.isEmpty()) << "the camera JPEG could not be made (ImageMagick and exiftool are needed)";
+        if (upright)
+            Peer(QStringLiteral("exiftool"), {QStringLiteral("-q"), QStringLiteral("-overwrite_original"),
+                                              QStringLiteral("-Orientation#=1"), base});
+        ASSERT_FALSE(HasFailure());
+        ASSERT_EQ(bench::CopiesOf(base, folder, photos).size(), photos);
+    }
+    ASSERT_EQ(cameraJpegs().size(), photos) << "the folder holds another number of photos";
+    const QSize photoSize = QImageReader(folder + QLatin1Char('/') + cameraJpegs().first()).size();
+
+    // A new batch (a changed one is not saved), the photos added and opened, their thumbnails made.
+    {
+        TModalAnswers answers;
+        if (Frame()->Batch()->Modified())
+            answers.ExpectMessage(QStringLiteral("There are still unsaved changes in the current batch"), mbNo);
+        Click(Frame()->ToolBar1->widgetForAction(Frame()->actNewBatch));
+        ASSERT_TRUE(answers.WaitAllAnswered(10000)) << answers.Pending().join(", ").toStdString();
+    }
+    ASSERT_TRUE(WaitFor([&] { return Frame()->Batch()->Collection()->TotalImages() == 0; }, 5000));
+    {
+        TModalAnswers answers;
+        TImportChoice choice;
+        choice.NoThumbs = true;
+        ExpectImportFolder(answers, folder, choice);
+        Click(Frame()->ToolBar1->widgetForAction(Frame()->actAddFolder));
+        ASSERT_TRUE(answers.WaitAllAnswered(60000)) << answers.Pending().join(", ").toStdString();
+    }
+    TImageCollection* top = Frame()->Batch()->Collection();
+    ASSERT_EQ(top->SubFolders()->Count(), 1);
+    ASSERT_EQ(top->TotalImages(), photos);
+    QAbstractItemView* view = Viewer()->ActiveView();
+    const QPoint tile = view->visualRect(view->model()->index(0, 0)).center();
+    QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, tile);
+    QTest::qWait(300);
+    QTest::mouseDClick(view->viewport(), Qt::LeftButton, {}, tile);
+    ASSERT_TRUE(WaitFor([&] { return Viewer()->CurrentCollection == top->SubFolders()->Items(0); }, 10000));
+    if (TReaderList* pool = Viewer()->ReaderPool()) {
+        ASSERT_TRUE(WaitFor([&] { return pool->QueuedCount() == 0 && !pool->DeliveriesPending(); }, 600000));
+    }
+
+    // The design from the available effects, each step's editor answered.
+    {
+        TModalAnswers answers;
+        answers.Expect(QStringLiteral("Resize"), [](QWidget* W) { return qobject_cast<editors::TResizeForm*>(W) != nullptr; },
+                       [width](QWidget* W) {
+                           auto* dialog = static_cast<editors::TResizeForm*>(W);
+                           if (!dialog->fraResize->cbProportional->isChecked()) ClickBox(dialog->fraResize->cbProportional);
+                           TypeInto(dialog->fraResize->dfWidth, QString::number(width));
+                           Click(dialog->OKBtn);
+                       });
+        AddStepByDoubleClick(Frame(), QStringLiteral("Resize"));
+        ASSERT_TRUE(answers.WaitAllAnswered(10000)) << "Resize not answered";
+    }
+    {
+        TModalAnswers answers;
+        answers.Expect(QStringLiteral("Convert File"),
+                       [](QWidget* W) { return qobject_cast<editors::TdlgSaveSettings*>(W) != nullptr; },
+                       [](QWidget* W) {
+                           auto* dialog = static_cast<editors::TdlgSaveSettings*>(W);
+                           const int jpg = dialog->cmbOutputFormat->findText(QStringLiteral("JPG"), Qt::MatchContains);
+                           ASSERT_GE(jpg, 0);
+                           dialog->cmbOutputFormat->setFocus(Qt::OtherFocusReason);
+                           QTest::keyClick(dialog->cmbOutputFormat, Qt::Key_Home);
+                           for (int i = 0; i < jpg; ++i) QTest::keyClick(dialog->cmbOutputFormat, Qt::Key_Down);
+                           if (!dialog->cbKeepExif->isChecked()) ClickBox(dialog->cbKeepExif);
+                           Click(dialog->OKBtn);
+                       });
+        AddStepByDoubleClick(Frame(), QStringLiteral("Convert File"));
+        ASSERT_TRUE(answers.WaitAllAnswered(10000)) << "Convert File not answered";
+    }
+    ASSERT_EQ(Frame()->Batch()->Effects()->Count(), 2);
+    ASSERT_EQ(Frame()->Batch()->Effects()->Items(0)->Effect(), efResize);
+    ASSERT_EQ(Frame()->Batch()->Effects()->Items(1)->Effect(), efConvertFile);
+
+    // Run Batch into Output with the probes going; Cancel after CancelAfterMs of progress (0: run to the end).
+    struct TRunSeen {
+        qint64 TotalMs = -1, ProgressAfterMs = -1, CancelTookMs = -1, LongestGap = 0, GapEndedAt = 0;
+        QString LastText, Said;
+        std::map<QString, QSize> Results;
+        QString FieldAfter;
+    };
+    const auto runInto = [&](const QString& Output, int CancelAfterMs) {
+        TRunSeen seen;
+        EXPECT_TRUE(QDir().mkpath(Output));
+        TypeInto(Frame()->dfOutputFolder, Output);
+        QTest::keyClick(Frame()->dfOutputFolder, Qt::Key_Tab);
+        EXPECT_TRUE(WaitFor([] { return Frame()->actApply->isEnabled(); }, 5000)) << "Run Batch stays disabled";
+        TWhileWorking watch(Frame()->dfOutputFolder, CancelAfterMs);
+        watch.CancelIt = CancelAfterMs > 0;
+        std::optional<TLongestGap> probe;
+        std::optional<TGapLog> gaps;
+        QElapsedTimer clock;
+        TModalAnswers answers;
+        answers.Expect(QStringLiteral("Run Batch's question"),
+                       [photos](QWidget* W) {
+                           return TModalAnswers::MessageText(W).contains(
+                               QStringLiteral("Are you sure to run this batch for all %1 images?").arg(photos));
+                       },
+                       [&](QWidget* W) {
+                           probe.emplace();
+                           gaps.emplace(Option("--gaps", 0));
+                           watch.Start();
+                           clock.start();
+                           Click(MessageButton(W, mbYes));
+                       });
+        if (watch.CancelIt) watch.AnswerCancelQuestion(answers);
+        answers.Expect(QStringLiteral("the run's end"),
+                       [](QWidget* W) { return TModalAnswers::MessageText(W).startsWith(QStringLiteral("Batch process")); },
+                       [&](QWidget* W) {
+                           seen.TotalMs = clock.elapsed();
+                           seen.LongestGap = probe->Longest;
+                           seen.GapEndedAt = probe->EndedAt;
+                           seen.Said = TModalAnswers::MessageText(W);
+                           seen.LastText = Frame()->ProgressDialog()->ProgressText();
+                           seen.Results = ResultSizes(Output);
+                           Click(MessageButton(W, mbOK));
+                       });
+        Click(Frame()->ToolBar1->widgetForAction(Frame()->actApply));
+        EXPECT_TRUE(answers.WaitAllAnswered(1800000))
+            << answers.Pending().join(", ").toStdString() << "; unexpected: " << answers.Unexpected().join(" | ").toStdString();
+        EXPECT_TRUE(answers.Unexpected().isEmpty()) << answers.Unexpected().join(" | ").toStdString();
+        watch.CommandReturned();
+        seen.ProgressAfterMs = watch.ProgressAfterMs;
+        seen.CancelTookMs = watch.CancelTookMs();
+        EXPECT_TRUE(watch.StrayInputSent);
+        QTest::qWait(300);
+        seen.FieldAfter = Frame()->dfOutputFolder->text();
+        if (gaps) gaps->Print();
+        return seen;
+    };
+    const auto expectResults = [&](const std::map<QString, QSize>& Results) {
+        for (const auto& [name, size] : Results) {
+            EXPECT_EQ(std::max(size.width(), size.height()), width) << name.toStdString() << " is not resized";
+            EXPECT_NEAR(double(std::min(size.width(), size.height())) / width,
+                        double(std::min(photoSize.width(), photoSize.height())) /
+                            std::max(photoSize.width(), photoSize.height()),
+                        0.01)
+                << name.toStdString() << " is not in proportion";
+        }
+    };
+
+    const QString output = Scratch->filePath(QStringLiteral("BatchOut"));
+    const TRunSeen whole = runInto(output, 0);
+    EXPECT_EQ(whole.Said, QStringLiteral("Batch process finished ."));
+    EXPECT_EQ(int(whole.Results.size()), photos) << "results when the run said it had ended";
+    expectResults(whole.Results);
+    EXPECT_EQ(whole.FieldAfter, output) << "the stray keys reached the output folder field";
+    std::printf("Batch of %d photos of %d x %d (resize to %d, convert to JPG keeping the EXIF): %lld ms to the end "
+                "message, longest gap %lld ms ending at %lld ms, progress after %lld ms, %d results; %d of them on "
+                "step threads (at most %d at once), %d saved aside\n",
+                photos, photoSize.width(), photoSize.height(), width, qint64(whole.TotalMs), qint64(whole.LongestGap),
+                qint64(whole.GapEndedAt), qint64(whole.ProgressAfterMs), int(whole.Results.size()),
+                Frame()->Batch()->SteppedAside(), Frame()->Batch()->MostStepsAside(), Frame()->Batch()->SavedAside());
+
+    const QString second = Scratch->filePath(QStringLiteral("BatchOutCancelled"));
+    const TRunSeen cancelled = runInto(second, int(std::max<qint64>(1000, whole.TotalMs / 2)));
+    EXPECT_EQ(cancelled.Said, QStringLiteral("Batch process canceled."));
+    // Every image started was finished and none after it: the results are the first ones up to the one
+    // the progress named last.
+    const int last = CameraJpegNamed(cancelled.LastText);
+    ASSERT_GE(last, 0) << cancelled.LastText.toStdString();
+    EXPECT_LT(last + 1, photos) << "the run ended before Cancel took";
+    QStringList expected, written;
+    for (int i = 0; i <= last; ++i) expected << QStringLiteral("img_%1.jpg").arg(i, 4, 10, QLatin1Char('0'));
+    for (const auto& [name, size] : cancelled.Results) written << name.toLower();
+    EXPECT_EQ(written.join(' ').toStdString(), expected.join(' ').toStdString());
+    expectResults(cancelled.Results);
+    EXPECT_EQ(cancelled.FieldAfter, second) << "the stray keys reached the output folder field";
+    std::printf("The same batch cancelled after %lld ms of progress: from Yes on Cancel's question to the run "
+                "stopped %lld ms, %d of %d results, longest gap %lld ms ending at %lld ms, progress after %lld ms\n",
+                qint64(std::max<qint64>(1000, whole.TotalMs / 2)), qint64(cancelled.CancelTookMs), int(written.size()),
+                photos, qint64(cancelled.LongestGap), qint64(cancelled.GapEndedAt), qint64(cancelled.ProgressAfterMs));
+    ClearOutputFolder(Frame());
+}
+
 }  // namespace brs::test::e2e

@@ -592,14 +592,16 @@ struct TBatchEffectProcessor::TStepJob {
 class TBatchEffectProcessor::TStepper : public TOrderedWork<TStepJob, TStepJob::TWorker> {
 public:
     explicit TStepper(int Threads) : TOrderedWork(Threads, TEnd::DropWaiting) {}
-    // The first image once its steps are done (Wait: waited for, its transforms' progress passed to
-    // Progress meanwhile, on this thread), taken out; null when there is none or, not waiting, it is not
+    // The first image once its steps are done (Wait: waited for, Waiting called and its transforms'
+    // progress passed to Progress meanwhile, on this thread), taken out; null when there is none or, not waiting, it is not
     // done.
-    std::unique_ptr<TStepJob> TakeFront(bool Wait, const std::function<void(int)>& Progress)
+    std::unique_ptr<TStepJob> TakeFront(bool Wait, const std::function<void(int)>& Progress,
+                                        const std::function<void()>& Waiting)
     {
-        if (!Progress) return TOrderedWork::TakeFront(Wait);
         int shown = -1;
         return TOrderedWork::TakeFront(Wait, [&](const TStepJob& Job) {
+            Waiting();
+            if (!Progress) return;
             const int percent = Job.Percent.load(std::memory_order_relaxed);
             if (percent < 0 || percent == shown) return;
             shown = percent;
@@ -1034,7 +1036,7 @@ void TBatchEffectProcessor::ApplyToImage(TRun& Run, TImageCollection* Collection
         Run.Ahead->Start(*source, ResizePlanFor(*source, true));
         QueueReadAhead(Run, items, Index);
     }
-    if (loading && !(Run.Ahead && Run.Ahead->TakeInto(*source))) {
+    if (loading && !(Run.Ahead && Run.Ahead->TakeInto(*source, RunWaiting()))) {
         // A first resize may be made while the file is decoded, without the whole picture in memory.
         const auto planOff = qScopeGuard([source] { source->LoadResize = nullptr; });
         source->LoadResize = ResizePlanFor(*source, false);
@@ -1082,7 +1084,7 @@ void TBatchEffectProcessor::ApplyToImage(TRun& Run, TImageCollection* Collection
         if (aside) {
             const int64_t pixels = int64_t(work->Graphic()->Width()) * work->Graphic()->Height();
             // Room first: the oldest image in work is finished.
-            while (Run.Stepper->Full(pixels)) FinishStepped(Run, *Run.Stepper->TakeFront(true, RunProgress()));
+            while (Run.Stepper->Full(pixels)) FinishStepped(Run, *Run.Stepper->TakeFront(true, RunProgress(), RunWaiting()));
             job->Source = source;
             job->Items = items;
             job->Index = Index;
@@ -1220,10 +1222,15 @@ std::function<void(int)> TBatchEffectProcessor::RunProgress() const
     return [this](int Percent) { FProcessor->OnProgress(nullptr, uint8_t(Percent)); };
 }
 
+std::function<void()> TBatchEffectProcessor::RunWaiting() const
+{
+    return [this] { RunHost().Waiting(); };
+}
+
 void TBatchEffectProcessor::FinishSteps(TRun& Run, bool All)
 {
     if (!Run.Stepper) return;
-    while (std::unique_ptr<TStepJob> job = Run.Stepper->TakeFront(All, RunProgress())) FinishStepped(Run, *job);
+    while (std::unique_ptr<TStepJob> job = Run.Stepper->TakeFront(All, RunProgress(), RunWaiting())) FinishStepped(Run, *job);
 }
 
 // As the rest of the image's pass on the run's thread would have gone: the steps' follow-ups, the target's
@@ -1289,7 +1296,7 @@ void TBatchEffectProcessor::SaveAside(TRun& Run, TBatchImagePass& Pass, const QS
 {
     // Room first: the oldest save is waited for.
     const int64_t pixels = int64_t(Pass.Work->Graphic()->Width()) * Pass.Work->Graphic()->Height();
-    while (Run.Saver->Full(pixels)) Retire(Run, *Run.Saver->TakeFront(true));
+    while (Run.Saver->Full(pixels)) Retire(Run, *Run.Saver->TakeFront(true, RunWaitingFor<TSaveJob>()));
     const TSaveSettings& save = *Run.Save;
     auto job = std::make_unique<TSaveJob>();
     job->Pixels = pixels;
@@ -1323,7 +1330,7 @@ void TBatchEffectProcessor::SaveAside(TRun& Run, TBatchImagePass& Pass, const QS
 void TBatchEffectProcessor::RetireSaves(TRun& Run, bool All)
 {
     if (!Run.Saver) return;
-    while (std::unique_ptr<TSaveJob> job = Run.Saver->TakeFront(All)) Retire(Run, *job);
+    while (std::unique_ptr<TSaveJob> job = Run.Saver->TakeFront(All, RunWaitingFor<TSaveJob>())) Retire(Run, *job);
 }
 
 // As the run's own save would have ended: an error line, or the warnings and the result; then what the

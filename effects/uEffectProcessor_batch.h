@@ -62,6 +62,9 @@ public:
     virtual void StepStarted(TEffectObject& Step) = 0;
     // Asked before every image: once it answers true no other image starts (the one in work was finished).
     virtual bool CancelRequested() = 0;
+    // Called every 20-25 ms while the run waits for its other threads (an image read ahead, a save, an
+    // image's steps), on the run's thread: a host with windows lets their events through.
+    virtual void Waiting() {}
     // Asked before script code the batch file carries runs.
     virtual bool AgreeToScript(const TCarriedScript& Script) = 0;
     // What stopped the run before it began (the output folder could not be made).
@@ -217,6 +220,13 @@ private:
     bool MayStepAside(const TRun& Run, TImageItem& Work) const;
     // The run's transform progress event for the transforms of a step thread (none: the run has none).
     std::function<void(int)> RunProgress() const;
+    // What the run does while it waits for its other threads: the host's Waiting.
+    std::function<void()> RunWaiting() const;
+    template <class TJob>
+    std::function<void(const TJob&)> RunWaitingFor() const
+    {
+        return [this](const TJob&) { RunHost().Waiting(); };
+    }
     void FinishSteps(TRun& Run, bool All);
     void FinishStepped(TRun& Run, TStepJob& Job);
     // The final save of a work copy whose steps ran: on a save thread when MayGo and it may go there (true:

@@ -5,6 +5,7 @@
 
 #include <QFile>
 #include <algorithm>
+#include <chrono>
 #include <sys/stat.h>
 
 namespace brs {
@@ -185,7 +186,7 @@ void TBatchReadAhead::Start(TImageItem& Next, TLoadResize LoadResize)
     // The dropped records go after the lock is let go.
 }
 
-bool TBatchReadAhead::TakeInto(TImageItem& Source)
+bool TBatchReadAhead::TakeInto(TImageItem& Source, const std::function<void()>& WhileWaiting)
 {
     std::vector<std::unique_ptr<TPending>> dropped;
     std::unique_ptr<TPending> pending;
@@ -197,7 +198,15 @@ bool TBatchReadAhead::TakeInto(TImageItem& Source)
         // Reads asked for before this one had their turn already.
         for (auto n = it - FQueue.begin(); n > 0; --n) dropped.push_back(Remove(lock, 0));
         TPending* p = FQueue.front().get();
-        FChanged.wait(lock, [p] { return p->State == TPending::Read; });
+        const auto read = [p] { return p->State == TPending::Read; };
+        if (!WhileWaiting) FChanged.wait(lock, read);
+        while (WhileWaiting && !FChanged.wait_for(lock, std::chrono::milliseconds(20), read)) {
+            lock.unlock();
+            WhileWaiting();
+            lock.lock();
+            // Only this thread removes reads; should the events have ended the run's reads, load as without.
+            if (FQueue.empty() || FQueue.front().get() != p) return false;
+        }
         pending = Remove(lock, 0);
     }
     if (!pending->Loaded || !Source.Graphic()->IsEmpty() || !(StampOf(Source.FileName) == pending->Stamp)) return false;

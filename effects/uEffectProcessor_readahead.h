@@ -21,6 +21,7 @@
 
 #include <condition_variable>
 #include <deque>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <thread>
@@ -48,8 +49,9 @@ public:
     // The read of Source's file, waited for. When it succeeded and the file is unchanged, Source takes the
     // picture (with what its load left) and its file facts, as its own load would give them; reads queued
     // before it are dropped (their turn is over). False when there is none or it is dropped; the caller
-    // loads.
-    bool TakeInto(TImageItem& Source);
+    // loads. While the read is waited for, WhileWaiting (if given) is called about every 20 ms, with no lock
+    // held: the caller's window goes on with its events meanwhile.
+    bool TakeInto(TImageItem& Source, const std::function<void()>& WhileWaiting = nullptr);
     // How many pictures were taken over, and the most reads held at once (for tests and the benchmark).
     int Taken() const { return FTaken; }
     int MostHeld() const;

@@ -495,6 +495,9 @@ bool TfraBatchProcessor::CancelRequested()
     return FCanceled;
 }
 
+// The window goes on while the run waits for its threads (a read ahead is most of a large photo's decode).
+void TfraBatchProcessor::Waiting() { PassEvents(); }
+
 bool TfraBatchProcessor::AgreeToScript(const TCarriedScript& Script)
 {
     const bool agreed = AgreeToCarriedScript(Script);

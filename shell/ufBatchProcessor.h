@@ -106,6 +106,7 @@ public:
     void StepStarted(TEffectObject& Step) override;
     // The progress dialog's Cancel.
     bool CancelRequested() override;
+    void Waiting() override;
     bool AgreeToScript(const TCarriedScript& Script) override;
     void Inform(const QString& Message) override;
     void RunEnded() override;

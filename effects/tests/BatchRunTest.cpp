@@ -1091,6 +1091,25 @@ TEST_F(BatchRun, AReducedDecodeGivesTheSameBytesWhateverTheReadersAndStaysCloseT
     }
 }
 
+TEST_F(BatchRun, TheWaitForAReadAheadCallsBackWithNoLockHeld)
+{
+    // A whole 12 MP decode takes far longer than the 20 ms between calls.
+    Jpeg(InFile(QStringLiteral("big.jpg")), 4000, 3000);
+    const TOwnedPtr<TImageItem> record(NewObject<TImageItem>(nullptr));
+    record->FileName = InFile(QStringLiteral("big.jpg"));
+    TBatchReadAhead ahead;
+    ahead.Start(*record);
+    int calls = 0;
+    // HasRoom takes the read ahead's lock: it would hang here if the wait held it.
+    ASSERT_TRUE(ahead.TakeInto(*record, [&] {
+        ++calls;
+        EXPECT_FALSE(ahead.HasRoom());
+    }));
+    EXPECT_GE(calls, 1);
+    EXPECT_EQ(record->Graphic()->Width(), 4000);
+    EXPECT_EQ(record->Graphic()->Height(), 3000);
+}
+
 TEST_F(BatchRun, OneReaderServesTheWholeRunAndEndsWithAReadInHand)
 {
     for (int i = 1; i <= 4; ++i) Jpeg(InFile(QStringLiteral("%1.jpg").arg(i)), 30 + i, 20);

@@ -369,6 +369,10 @@ public:
     {
         return CanceledP(FBatch) || FSink.CancelRequested() || (FProgram && FProgram->CancelRequested());
     }
+    void Waiting() override
+    {
+        if (FProgram) FProgram->Waiting();
+    }
     bool AgreeToScript(const TCarriedScript& script) override
     {
         return FProgram ? FProgram->AgreeToScript(script) : FSink.AgreeToScript(script);

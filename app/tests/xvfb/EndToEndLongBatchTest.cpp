@@ -4,14 +4,13 @@
 // are dropped by the input gate, never carried out afterwards; Cancel, confirmed, ends the run with the image
 // in work finished and no other started.
 #include "EndToEndDriver.h"
+#include "PhotoFolder.h"
 
 #include "foundation/gui/InputGate.h"
 #include "model/uWallSched_EffectObjects.h"
 #include "shell/ufBatchEffectSelector.h"
 
 #include <QDirIterator>
-#include <QImage>
-#include <QPainter>
 #include <QProcess>
 #include <QStandardPaths>
 #include <QTemporaryDir>
@@ -23,22 +22,6 @@
 namespace brs::test::e2e {
 
 namespace {
-
-// Count photos P001.jpg ... of Width x Height, each a gradient of its own.
-void MakePhotoFolder(const QString& Folder, int Count, int Width, int Height)
-{
-    QDir().mkpath(Folder);
-    for (int i = 1; i <= Count; ++i) {
-        QImage picture(Width, Height, QImage::Format_RGB32);
-        QPainter painter(&picture);
-        QLinearGradient gradient(0, 0, Width, Height);
-        gradient.setColorAt(0, QColor(i * 7 % 256, 90, 160));
-        gradient.setColorAt(1, QColor(240, 220, i * 13 % 256));
-        painter.fillRect(picture.rect(), gradient);
-        painter.end();
-        ASSERT_TRUE(picture.save(Folder + QStringLiteral("/P%1.jpg").arg(i, 3, 10, QLatin1Char('0')), "JPEG", 90));
-    }
-}
 
 QStringList FilesBelow(const QString& Folder)
 {
@@ -122,7 +105,7 @@ TEST_F(EndToEndLongBatch, ABatchRunKeepsTheWindowAliveDropsStrayInputAndStopsAtC
     constexpr int Photos = 40;
     const QString folder = Scratch.filePath(QStringLiteral("photos"));
     const QString output = Scratch.filePath(QStringLiteral("out"));
-    MakePhotoFolder(folder, Photos, 1600, 1200);
+    MakePhotoFolder(folder, {.Count = Photos, .Size = {1600, 1200}});
     ASSERT_FALSE(HasFatalFailure());
     QDir().mkpath(output);
 

@@ -4,6 +4,7 @@
 // results in the collection's order and dated in that order, each complete with its EXIF, the progress
 // naming each photo in turn, and Cancel finishing the photos in work and writing nothing after the run's end.
 #include "EndToEndDriver.h"
+#include "PhotoFolder.h"
 
 #include "editors/ReszForm.h"
 #include "editors/dialogEffect.h"
@@ -13,11 +14,9 @@
 
 #include <QComboBox>
 #include <QDirIterator>
-#include <QImage>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
-#include <QPainter>
 #include <QProcess>
 #include <QSpinBox>
 #include <QStandardPaths>
@@ -33,8 +32,6 @@ namespace {
 constexpr int Photos = 30;
 constexpr int PhotoWidth = 800, PhotoHeight = 600;
 constexpr int ResultWidth = 400, ResultHeight = 300;
-
-QString PhotoName(int Number) { return QStringLiteral("P%1.jpg").arg(Number, 3, 10, QLatin1Char('0')); }
 
 // The names of the results, as the collection orders their photos (any case of the extension).
 QStringList ResultNames(int Count)
@@ -55,28 +52,6 @@ QByteArray RunTool(const QString& Tool, const QStringList& Arguments)
     EXPECT_TRUE(process.waitForFinished(60000)) << Tool.toStdString();
     EXPECT_EQ(process.exitCode(), 0) << Tool.toStdString() << ": " << process.readAllStandardError().toStdString();
     return process.readAllStandardOutput();
-}
-
-// Photos P001.jpg ... of 800 x 600, each a gradient and a pattern of its own, written in the reverse of their
-// numbering (the folder's own order is not the names' order), then tagged with a camera's EXIF by exiftool.
-void MakeSmallPhotoFolder(const QString& Folder)
-{
-    QDir().mkpath(Folder);
-    for (int i = Photos; i >= 1; --i) {
-        QImage picture(PhotoWidth, PhotoHeight, QImage::Format_RGB32);
-        QPainter painter(&picture);
-        QLinearGradient gradient(0, 0, PhotoWidth, PhotoHeight);
-        gradient.setColorAt(0, QColor(i * 7 % 256, 90, 160));
-        gradient.setColorAt(1, QColor(240, 220, i * 13 % 256));
-        painter.fillRect(picture.rect(), gradient);
-        painter.setPen(QPen(QColor(20, 20, 20), 3));
-        for (int x = i * 5; x < PhotoWidth; x += 40) painter.drawLine(x, 0, PhotoWidth - x, PhotoHeight);
-        painter.end();
-        ASSERT_TRUE(picture.save(Folder + QLatin1Char('/') + PhotoName(i), "JPEG", 90));
-    }
-    RunTool(QStringLiteral("exiftool"), {QStringLiteral("-q"), QStringLiteral("-overwrite_original"),
-                                         QStringLiteral("-Make=Velkin"), QStringLiteral("-Model=Cam 7"),
-                                         QStringLiteral("-DateTimeOriginal=2021:05:06 07:08:09"), Folder});
 }
 
 // The files below Folder by name: each one's size and modification time.
@@ -174,7 +149,9 @@ protected:
     void DesignTheBatch(const QString& Output)
     {
         const QString photos = Scratch.filePath(QStringLiteral("photos"));
-        if (!QFileInfo::exists(photos)) MakeSmallPhotoFolder(photos);
+        if (!QFileInfo::exists(photos))
+            MakePhotoFolder(photos, {.Count = Photos, .Size = {PhotoWidth, PhotoHeight}, .Lines = true,
+                                     .NewestFirst = true, .CameraExif = true});
         ASSERT_FALSE(HasFailure());
         AddFolderAndOpenIt(Frame(), photos);
         ASSERT_FALSE(HasFatalFailure());
