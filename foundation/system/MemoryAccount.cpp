@@ -2,9 +2,11 @@
 
 namespace brs {
 
-namespace {
-thread_local TMemoryAccount* ThreadAccount = nullptr;
-}  // namespace
+namespace memory_account_detail {
+constinit thread_local TMemoryAccount* ThreadAccount = nullptr;
+}  // namespace memory_account_detail
+
+using memory_account_detail::ThreadAccount;
 
 bool TMemoryAccount::Charge(int64_t Bytes) noexcept
 {
@@ -12,15 +14,6 @@ bool TMemoryAccount::Charge(int64_t Bytes) noexcept
     FHeld.fetch_add(Bytes, std::memory_order_relaxed);
     return true;
 }
-
-TMemoryAccount* ThreadMemoryAccount() noexcept { return ThreadAccount; }
-
-TMemoryAccountScope::TMemoryAccountScope(TMemoryAccount* Account) noexcept : FOuter(ThreadAccount)
-{
-    ThreadAccount = Account;
-}
-
-TMemoryAccountScope::~TMemoryAccountScope() { ThreadAccount = FOuter; }
 
 bool TMemoryAccountCharge::Set(int64_t Bytes)
 {

@@ -79,7 +79,9 @@ const char* ThreadStackFloor()
 
 const char* StackLimitBelow(const char* here)
 {
-    const char* limit = here - StackBudget;
+    // As an address, not as a pointer into the caller's variable (which the compiler would take for an
+    // index far outside it).
+    const char* limit = reinterpret_cast<const char*>(reinterpret_cast<uintptr_t>(here) - StackBudget);
     const char* floor = ThreadStackFloor();
     return floor && floor > limit ? floor : limit;
 }
@@ -256,13 +258,11 @@ TatPascalScripter::TRunResult<Body> TatPascalScripter::RunCore(Body& body)
         TatPascalScripter& S;
         bool Is;
         const TProgram* Program;
-        ~TOutermost()
+        __attribute__((always_inline)) ~TOutermost()
         {
             if (!Is) return;
-            if (!S.FAtRunEnd.empty())
-                for (auto pending = std::exchange(S.FAtRunEnd, {}); auto& fn : pending) fn();
-            if (Program && !S.NothingCreated()) S.FreeCreated(Program);
-            if (!S.FRetired.empty()) S.FRetired.clear();
+            if (!S.FAtRunEnd.empty() || !S.FRetired.empty() || (Program && !S.NothingCreated())) [[unlikely]]
+                S.EndRunLeftovers(Program);
             S.ClearCancel();
         }
     } outermost{*this, outer == nullptr, nullptr};
@@ -270,8 +270,12 @@ TatPascalScripter::TRunResult<Body> TatPascalScripter::RunCore(Body& body)
     std::optional<TDialogDeadlineScope> dialogs;   // a dialog the run opens closes when its time is up
     if (!outer) {
         budget.emplace(MemoryBudget);
-        FDeadline = TimeLimitMs > 0 ? QDeadlineTimer(TimeLimitMs) : QDeadlineTimer(QDeadlineTimer::Forever);
-        if (TimeLimitMs > 0) dialogs.emplace(FDeadline);
+        if (TimeLimitMs > 0) {
+            FDeadline = QDeadlineTimer(TimeLimitMs);
+            dialogs.emplace(FDeadline);
+        } else if (!FDeadline.isForever()) {
+            FDeadline = QDeadlineTimer(QDeadlineTimer::Forever);
+        }
     }
     FStartingRun = !outer;
     try {
@@ -285,7 +289,12 @@ TatPascalScripter::TRunResult<Body> TatPascalScripter::RunCore(Body& body)
     TRunContext c{*this, *program, *FStack, FCancel};
     c.Globals = program->Globals.data();
     c.MaxDepth = MaxCallDepth;
-    c.StartSteps(StepBudget);
+    if (StepBudget > 0) {
+        c.StartSteps(StepBudget);
+    } else {
+        c.StepsLeft = TRunContext::PollSlice;   // what StartSteps gives for no budget
+        c.BudgetLeft = INT64_MAX - TRunContext::PollSlice;
+    }
     const char base = 0;
     c.StackLimit = StackLimitBelow(&base);
     if (outer) {
@@ -321,42 +330,72 @@ TatPascalScripter::TRunResult<Body> TatPascalScripter::RunCore(Body& body)
         } catch (...) {
         }
     };
-    try {
-        TRunResult<Body> result = body(c);
+    // What ends the run raised, as the host sees it: every error a script error with its line (called
+    // from the handlers below, with the error being handled).
+    const auto fail = [&] {
+        try {
+            throw;
+        } catch (EScriptError& e) {
+            if (e.Line == 0) { e.Line = line(); e.Col = col(); }
+            // What a picture refused for the budget raised ends the run as the budget does.
+            if (!outer && !e.Fatal && TScriptMemory::Exhausted()) throw EScriptError(QStringLiteral("Out of memory"), e.Line, e.Col, true);
+            if (!outer && !e.Fatal) terminateQuietly();
+            throw;
+        } catch (const TScriptRaise& r) {
+            if (!outer && TScriptMemory::Exhausted()) {
+                FreeOwned(r.Object);
+                throw EScriptError(QStringLiteral("Out of memory"), r.Line, r.Col, true);
+            }
+            if (!outer) terminateQuietly();
+            // The error keeps its class and values for a run around this one (a native that called in).
+            EScriptError error(r.Object->FMessage, r.Line, r.Col);
+            error.ClassName = r.Object->FClassName;
+            error.Fields = r.Object->FFields;
+            FreeOwned(r.Object);
+            throw error;
+        } catch (const Exception& e) {
+            if (!outer && TScriptMemory::Exhausted()) throw EScriptError(QStringLiteral("Out of memory"), line(), col(), true);
+            throw EScriptError(e.Message(), line(), col());
+        } catch (const std::bad_alloc&) {
+            throw EScriptError(QStringLiteral("Out of memory"), line(), col(), true);
+        } catch (const std::exception& e) {
+            throw EScriptError(QString::fromUtf8(e.what()), line(), col());
+        }
+    };
+    // The body's value is made where the run's result goes (no copy of it on the way out).
+    TRunResult<Body> result = [&]() -> TRunResult<Body> {
+        try {
+            return body(c);
+        } catch (...) {
+            fail();
+            __builtin_unreachable();   // fail always throws
+        }
+    }();
+    if (!outer) {
         // An object the run hands back as its result passes to the host.
-        if (!outer && result.IsObject() && result.ToObject()) {
+        if (result.IsObject() && result.ToObject()) [[unlikely]] {
             FCreated.erase(result.ToObject());
             FOwned.erase(result.ToObject());
             CountCreated();
         }
-        if (!outer && !FCreated.empty()) TerminateGoing(program);
-        return result;
-    } catch (EScriptError& e) {
-        if (e.Line == 0) { e.Line = line(); e.Col = col(); }
-        // What a picture refused for the budget raised ends the run as the budget does.
-        if (!outer && !e.Fatal && TScriptMemory::Exhausted()) throw EScriptError(QStringLiteral("Out of memory"), e.Line, e.Col, true);
-        if (!outer && !e.Fatal) terminateQuietly();
-        throw;
-    } catch (const TScriptRaise& r) {
-        if (!outer && TScriptMemory::Exhausted()) {
-            FreeOwned(r.Object);
-            throw EScriptError(QStringLiteral("Out of memory"), r.Line, r.Col, true);
+        if (!FCreated.empty()) [[unlikely]] {
+            try {
+                TerminateGoing(program);
+            } catch (...) {
+                fail();
+            }
         }
-        if (!outer) terminateQuietly();
-        // The error keeps its class and values for a run around this one (a native that called in).
-        EScriptError error(r.Object->FMessage, r.Line, r.Col);
-        error.ClassName = r.Object->FClassName;
-        error.Fields = r.Object->FFields;
-        FreeOwned(r.Object);
-        throw error;
-    } catch (const Exception& e) {
-        if (!outer && TScriptMemory::Exhausted()) throw EScriptError(QStringLiteral("Out of memory"), line(), col(), true);
-        throw EScriptError(e.Message(), line(), col());
-    } catch (const std::bad_alloc&) {
-        throw EScriptError(QStringLiteral("Out of memory"), line(), col(), true);
-    } catch (const std::exception& e) {
-        throw EScriptError(QString::fromUtf8(e.what()), line(), col());
     }
+    return result;
+}
+
+// What an outermost run leaves to its end besides the Cancel (a one-line script's runs leave none of it).
+__attribute__((noinline)) void TatPascalScripter::EndRunLeftovers(const TProgram* program)
+{
+    if (!FAtRunEnd.empty())
+        for (auto pending = std::exchange(FAtRunEnd, {}); auto& fn : pending) fn();
+    if (program && !NothingCreated()) FreeCreated(program);
+    if (!FRetired.empty()) FRetired.clear();
 }
 
 void TatPascalScripter::Breathe()

@@ -293,7 +293,7 @@ public:
         int64_t FOuter;
         bool FOuterExhausted;
         TMemoryAccount* FPictures = nullptr;   // the run's pictures, the thread's account while it runs
-        std::optional<TMemoryAccountScope> FScope;
+        TMemoryAccount* FAccountOuter = nullptr;   // the thread's account before the run
     };
 };
 
