@@ -2,11 +2,9 @@
 
 namespace brs {
 
-namespace memory_account_detail {
-constinit thread_local TMemoryAccount* ThreadAccount = nullptr;
-}  // namespace memory_account_detail
-
-using memory_account_detail::ThreadAccount;
+namespace {
+thread_local TMemoryAccount* ThreadAccount = nullptr;
+}  // namespace
 
 bool TMemoryAccount::Charge(int64_t Bytes) noexcept
 {
@@ -14,6 +12,15 @@ bool TMemoryAccount::Charge(int64_t Bytes) noexcept
     FHeld.fetch_add(Bytes, std::memory_order_relaxed);
     return true;
 }
+
+TMemoryAccount* ThreadMemoryAccount() noexcept { return ThreadAccount; }
+
+TMemoryAccountScope::TMemoryAccountScope(TMemoryAccount* Account) noexcept : FOuter(ThreadAccount)
+{
+    ThreadAccount = Account;
+}
+
+TMemoryAccountScope::~TMemoryAccountScope() { ThreadAccount = FOuter; }
 
 bool TMemoryAccountCharge::Set(int64_t Bytes)
 {

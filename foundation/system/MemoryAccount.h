@@ -47,23 +47,14 @@ private:
     std::atomic<int> FRefs{1};   // the creator's
 };
 
-namespace memory_account_detail {
-// Constant-initialised, so that reading it needs no guard of a dynamic initialisation (a script run sets
-// it at its start and end).
-extern constinit thread_local TMemoryAccount* ThreadAccount;
-}  // namespace memory_account_detail
-
 // The account of the calling thread; null when none.
-inline TMemoryAccount* ThreadMemoryAccount() noexcept { return memory_account_detail::ThreadAccount; }
+TMemoryAccount* ThreadMemoryAccount() noexcept;
 
 // Makes an account the thread's for the scope (null: none), the one before back afterwards.
 class TMemoryAccountScope {
 public:
-    explicit TMemoryAccountScope(TMemoryAccount* Account) noexcept : FOuter(memory_account_detail::ThreadAccount)
-    {
-        memory_account_detail::ThreadAccount = Account;
-    }
-    ~TMemoryAccountScope() { memory_account_detail::ThreadAccount = FOuter; }
+    explicit TMemoryAccountScope(TMemoryAccount* Account) noexcept;
+    ~TMemoryAccountScope();
     TMemoryAccountScope(const TMemoryAccountScope&) = delete;
     TMemoryAccountScope& operator=(const TMemoryAccountScope&) = delete;
 

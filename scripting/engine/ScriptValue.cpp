@@ -165,8 +165,7 @@ TScriptMemory::TBudget::TBudget(int64_t budget) : FOuter(Meter.Limit), FOuterExh
     }
     m.Pictures = pictures;
     FPictures = pictures;
-    // The thread's account for the run (the same as a TMemoryAccountScope, without its own object).
-    FAccountOuter = std::exchange(memory_account_detail::ThreadAccount, pictures);
+    new (FScope) TMemoryAccountScope(pictures);
 }
 
 TScriptMemory::TBudget::~TBudget()
@@ -175,7 +174,7 @@ TScriptMemory::TBudget::~TBudget()
     m.Limit = FOuter;
     m.Exhausted = FOuterExhausted;
     if (!FPictures) return;
-    memory_account_detail::ThreadAccount = FAccountOuter;
+    std::launder(reinterpret_cast<TMemoryAccountScope*>(FScope))->~TMemoryAccountScope();
     auto* pictures = static_cast<TRunPictures*>(FPictures);
     m.Pictures = pictures->Outer();
     pictures->Close();
