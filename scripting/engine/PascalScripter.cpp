@@ -320,55 +320,12 @@ TatPascalScripter::TRunResult<Body> TatPascalScripter::RunCore(Body& body)
     } active{*this, outer, c};
     FActive = &c;
     FRunning.store(FRunning.load(std::memory_order_relaxed) + 1, std::memory_order_release);
-    const auto line = [&c] { return c.Current ? c.Current->Line : 0; };
-    const auto col = [&c] { return c.Current ? c.Current->Col : 0; };
-    // A run that ends with an error still ends its Basic objects; their own errors give way to it.
-    const auto terminateQuietly = [&] {
-        if (FCreated.empty()) return;
-        try {
-            TerminateGoing(program);
-        } catch (...) {
-        }
-    };
-    // What ends the run raised, as the host sees it: every error a script error with its line (called
-    // from the handlers below, with the error being handled).
-    const auto fail = [&] {
-        try {
-            throw;
-        } catch (EScriptError& e) {
-            if (e.Line == 0) { e.Line = line(); e.Col = col(); }
-            // What a picture refused for the budget raised ends the run as the budget does.
-            if (!outer && !e.Fatal && TScriptMemory::Exhausted()) throw EScriptError(QStringLiteral("Out of memory"), e.Line, e.Col, true);
-            if (!outer && !e.Fatal) terminateQuietly();
-            throw;
-        } catch (const TScriptRaise& r) {
-            if (!outer && TScriptMemory::Exhausted()) {
-                FreeOwned(r.Object);
-                throw EScriptError(QStringLiteral("Out of memory"), r.Line, r.Col, true);
-            }
-            if (!outer) terminateQuietly();
-            // The error keeps its class and values for a run around this one (a native that called in).
-            EScriptError error(r.Object->FMessage, r.Line, r.Col);
-            error.ClassName = r.Object->FClassName;
-            error.Fields = r.Object->FFields;
-            FreeOwned(r.Object);
-            throw error;
-        } catch (const Exception& e) {
-            if (!outer && TScriptMemory::Exhausted()) throw EScriptError(QStringLiteral("Out of memory"), line(), col(), true);
-            throw EScriptError(e.Message(), line(), col());
-        } catch (const std::bad_alloc&) {
-            throw EScriptError(QStringLiteral("Out of memory"), line(), col(), true);
-        } catch (const std::exception& e) {
-            throw EScriptError(QString::fromUtf8(e.what()), line(), col());
-        }
-    };
     // The body's value is made where the run's result goes (no copy of it on the way out).
     TRunResult<Body> result = [&]() -> TRunResult<Body> {
         try {
             return body(c);
         } catch (...) {
-            fail();
-            __builtin_unreachable();   // fail always throws
+            RunFailed(c, outer == nullptr, program);
         }
     }();
     if (!outer) {
@@ -382,11 +339,56 @@ TatPascalScripter::TRunResult<Body> TatPascalScripter::RunCore(Body& body)
             try {
                 TerminateGoing(program);
             } catch (...) {
-                fail();
+                RunFailed(c, true, program);
             }
         }
     }
     return result;
+}
+
+// What ended a run, as the host sees it: every error a script error with its line; called from a handler
+// of the run, with the error being handled (kept out of the run's own code, which it would only make longer).
+[[noreturn]] __attribute__((noinline)) void TatPascalScripter::RunFailed(TRunContext& c, bool outermost, const TProgram* program)
+{
+    const bool outer = !outermost;
+    const auto line = [&c] { return c.Current ? c.Current->Line : 0; };
+    const auto col = [&c] { return c.Current ? c.Current->Col : 0; };
+    // A run that ends with an error still ends its Basic objects; their own errors give way to it.
+    const auto terminateQuietly = [&] {
+        if (FCreated.empty()) return;
+        try {
+            TerminateGoing(program);
+        } catch (...) {
+        }
+    };
+    try {
+        throw;
+    } catch (EScriptError& e) {
+        if (e.Line == 0) { e.Line = line(); e.Col = col(); }
+        // What a picture refused for the budget raised ends the run as the budget does.
+        if (!outer && !e.Fatal && TScriptMemory::Exhausted()) throw EScriptError(QStringLiteral("Out of memory"), e.Line, e.Col, true);
+        if (!outer && !e.Fatal) terminateQuietly();
+        throw;
+    } catch (const TScriptRaise& r) {
+        if (!outer && TScriptMemory::Exhausted()) {
+            FreeOwned(r.Object);
+            throw EScriptError(QStringLiteral("Out of memory"), r.Line, r.Col, true);
+        }
+        if (!outer) terminateQuietly();
+        // The error keeps its class and values for a run around this one (a native that called in).
+        EScriptError error(r.Object->FMessage, r.Line, r.Col);
+        error.ClassName = r.Object->FClassName;
+        error.Fields = r.Object->FFields;
+        FreeOwned(r.Object);
+        throw error;
+    } catch (const Exception& e) {
+        if (!outer && TScriptMemory::Exhausted()) throw EScriptError(QStringLiteral("Out of memory"), line(), col(), true);
+        throw EScriptError(e.Message(), line(), col());
+    } catch (const std::bad_alloc&) {
+        throw EScriptError(QStringLiteral("Out of memory"), line(), col(), true);
+    } catch (const std::exception& e) {
+        throw EScriptError(QString::fromUtf8(e.what()), line(), col());
+    }
 }
 
 // What an outermost run leaves to its end besides the Cancel (a one-line script's runs leave none of it).

@@ -220,7 +220,9 @@ TEST(ScriptRunBudget, ACompiledScriptRunAgainStartsEachRunAfresh)
             // Whatever a run took is given back (nothing kept from a failed run, no charge left behind); the
             // first two runs, one of them failing, make the slot stack's chunk that the scripter keeps.
             if (run == 2) heldAfterTwo = TScriptMemory::Held();
-            if (run > 2) EXPECT_EQ(TScriptMemory::Held(), heldAfterTwo) << t.What << ", run " << run;
+            if (run > 2) {
+                EXPECT_EQ(TScriptMemory::Held(), heldAfterTwo) << t.What << ", run " << run;
+            }
         }
         EXPECT_TRUE(s.Compiled()) << t.What;
     }
