@@ -79,7 +79,9 @@ const char* ThreadStackFloor()
 
 const char* StackLimitBelow(const char* here)
 {
-    const char* limit = here - StackBudget;
+    // As an address, not as a pointer into the caller's variable (which the compiler would take for an
+    // index far outside it).
+    const char* limit = reinterpret_cast<const char*>(reinterpret_cast<uintptr_t>(here) - StackBudget);
     const char* floor = ThreadStackFloor();
     return floor && floor > limit ? floor : limit;
 }
@@ -256,13 +258,11 @@ TatPascalScripter::TRunResult<Body> TatPascalScripter::RunCore(Body& body)
         TatPascalScripter& S;
         bool Is;
         const TProgram* Program;
-        ~TOutermost()
+        __attribute__((always_inline)) ~TOutermost()
         {
             if (!Is) return;
-            if (!S.FAtRunEnd.empty())
-                for (auto pending = std::exchange(S.FAtRunEnd, {}); auto& fn : pending) fn();
-            if (Program && !S.NothingCreated()) S.FreeCreated(Program);
-            if (!S.FRetired.empty()) S.FRetired.clear();
+            if (!S.FAtRunEnd.empty() || !S.FRetired.empty() || (Program && !S.NothingCreated())) [[unlikely]]
+                S.EndRunLeftovers(Program);
             S.ClearCancel();
         }
     } outermost{*this, outer == nullptr, nullptr};
@@ -270,8 +270,12 @@ TatPascalScripter::TRunResult<Body> TatPascalScripter::RunCore(Body& body)
     std::optional<TDialogDeadlineScope> dialogs;   // a dialog the run opens closes when its time is up
     if (!outer) {
         budget.emplace(MemoryBudget);
-        FDeadline = TimeLimitMs > 0 ? QDeadlineTimer(TimeLimitMs) : QDeadlineTimer(QDeadlineTimer::Forever);
-        if (TimeLimitMs > 0) dialogs.emplace(FDeadline);
+        if (TimeLimitMs > 0) {
+            FDeadline = QDeadlineTimer(TimeLimitMs);
+            dialogs.emplace(FDeadline);
+        } else if (!FDeadline.isForever()) {
+            FDeadline = QDeadlineTimer(QDeadlineTimer::Forever);
+        }
     }
     FStartingRun = !outer;
     try {
@@ -285,7 +289,12 @@ TatPascalScripter::TRunResult<Body> TatPascalScripter::RunCore(Body& body)
     TRunContext c{*this, *program, *FStack, FCancel};
     c.Globals = program->Globals.data();
     c.MaxDepth = MaxCallDepth;
-    c.StartSteps(StepBudget);
+    if (StepBudget > 0) {
+        c.StartSteps(StepBudget);
+    } else {
+        c.StepsLeft = TRunContext::PollSlice;   // what StartSteps gives for no budget
+        c.BudgetLeft = INT64_MAX - TRunContext::PollSlice;
+    }
     const char base = 0;
     c.StackLimit = StackLimitBelow(&base);
     if (outer) {
@@ -311,6 +320,37 @@ TatPascalScripter::TRunResult<Body> TatPascalScripter::RunCore(Body& body)
     } active{*this, outer, c};
     FActive = &c;
     FRunning.store(FRunning.load(std::memory_order_relaxed) + 1, std::memory_order_release);
+    // The body's value is made where the run's result goes (no copy of it on the way out).
+    TRunResult<Body> result = [&]() -> TRunResult<Body> {
+        try {
+            return body(c);
+        } catch (...) {
+            RunFailed(c, outer == nullptr, program);
+        }
+    }();
+    if (!outer) {
+        // An object the run hands back as its result passes to the host.
+        if (result.IsObject() && result.ToObject()) [[unlikely]] {
+            FCreated.erase(result.ToObject());
+            FOwned.erase(result.ToObject());
+            CountCreated();
+        }
+        if (!FCreated.empty()) [[unlikely]] {
+            try {
+                TerminateGoing(program);
+            } catch (...) {
+                RunFailed(c, true, program);
+            }
+        }
+    }
+    return result;
+}
+
+// What ended a run, as the host sees it: every error a script error with its line; called from a handler
+// of the run, with the error being handled (kept out of the run's own code, which it would only make longer).
+[[noreturn]] __attribute__((noinline)) void TatPascalScripter::RunFailed(TRunContext& c, bool outermost, const TProgram* program)
+{
+    const bool outer = !outermost;
     const auto line = [&c] { return c.Current ? c.Current->Line : 0; };
     const auto col = [&c] { return c.Current ? c.Current->Col : 0; };
     // A run that ends with an error still ends its Basic objects; their own errors give way to it.
@@ -322,15 +362,7 @@ TatPascalScripter::TRunResult<Body> TatPascalScripter::RunCore(Body& body)
         }
     };
     try {
-        TRunResult<Body> result = body(c);
-        // An object the run hands back as its result passes to the host.
-        if (!outer && result.IsObject() && result.ToObject()) {
-            FCreated.erase(result.ToObject());
-            FOwned.erase(result.ToObject());
-            CountCreated();
-        }
-        if (!outer && !FCreated.empty()) TerminateGoing(program);
-        return result;
+        throw;
     } catch (EScriptError& e) {
         if (e.Line == 0) { e.Line = line(); e.Col = col(); }
         // What a picture refused for the budget raised ends the run as the budget does.
@@ -357,6 +389,15 @@ TatPascalScripter::TRunResult<Body> TatPascalScripter::RunCore(Body& body)
     } catch (const std::exception& e) {
         throw EScriptError(QString::fromUtf8(e.what()), line(), col());
     }
+}
+
+// What an outermost run leaves to its end besides the Cancel (a one-line script's runs leave none of it).
+__attribute__((noinline)) void TatPascalScripter::EndRunLeftovers(const TProgram* program)
+{
+    if (!FAtRunEnd.empty())
+        for (auto pending = std::exchange(FAtRunEnd, {}); auto& fn : pending) fn();
+    if (program && !NothingCreated()) FreeCreated(program);
+    if (!FRetired.empty()) FRetired.clear();
 }
 
 void TatPascalScripter::Breathe()

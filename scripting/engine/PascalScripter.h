@@ -235,6 +235,8 @@ private:
     TProgram& CurrentProgram();
     void ReplaceProgram(std::shared_ptr<TProgram> next);
     void FreeCreated(const TProgram* kept);
+    void EndRunLeftovers(const TProgram* program);
+    [[noreturn]] void RunFailed(TRunContext& c, bool outermost, const TProgram* program);
     // Nothing made, nothing held (every run of a one-line script): nothing for FreeCreated to look at.
     bool NothingCreated() const
     {

@@ -3285,6 +3285,19 @@ void TProgram::InitGlobals()
     for (const TSlotInit& init : GlobalInits) Globals[static_cast<size_t>(init.Slot)] = InitialValue(init);
 }
 
+// The main block with the references of its `with` records, for this run (kept out of Run, whose other
+// runs need no cleanup of their own).
+__attribute__((noinline)) void TProgram::RunWithRefs(TRunContext& c)
+{
+    std::vector<TScriptValue*> refs(static_cast<size_t>(MainRefCount));
+    struct TBack {
+        TRunContext& C;
+        TScriptValue** Refs;
+        ~TBack() { C.Refs = Refs; }
+    } back{c, std::exchange(c.Refs, refs.data())};
+    if (Main) Main->Exec(c);
+}
+
 Variant TProgram::Run(TRunContext& c, const Variant& input)
 {
     // An Integer input (a one-line script's usual one) goes in without a value made on the way.
@@ -3292,18 +3305,8 @@ Variant TProgram::Run(TRunContext& c, const Variant& input)
     if (input.VarType() == varInteger) in.AssignInt(input.RawInt());
     else in = TScriptValue::FromVariant(input);
     Globals[static_cast<size_t>(ResultSlot)].Clear();
-    if (MainRefCount > 0) {
-        // The references of the main block's `with` records, for this run.
-        std::vector<TScriptValue*> refs(static_cast<size_t>(MainRefCount));
-        struct TBack {
-            TRunContext& C;
-            TScriptValue** Refs;
-            ~TBack() { C.Refs = Refs; }
-        } back{c, std::exchange(c.Refs, refs.data())};
-        if (Main) Main->Exec(c);
-    } else if (Main) {
-        Main->Exec(c);
-    }
+    if (MainRefCount > 0) [[unlikely]] RunWithRefs(c);
+    else if (Main) Main->Exec(c);
     const TScriptValue& result = Globals[static_cast<size_t>(ResultSlot)];
     if (result.VarType() == varInteger) return Variant(static_cast<int>(result.RawInt()));
     return result.ToVariant();

@@ -281,6 +281,7 @@ struct TProgram {
     void InitGlobals();
     // The host's side speaks Variant: the input, the arguments and the result convert at these two.
     Variant Run(TRunContext& c, const Variant& input);
+    void RunWithRefs(TRunContext& c);
     Variant Call(TRunContext& c, const TScriptRoutine& r, Variant* args, int count);
     // The same with the engine's values: var parameters point into args, value parameters take theirs over.
     TScriptValue CallValues(TRunContext& c, const TScriptRoutine& r, TScriptValue* args, int count);

@@ -154,15 +154,18 @@ TScriptMemory::TBudget::TBudget(int64_t budget) : FOuter(Meter.Limit), FOuterExh
 {
     if (budget <= 0) return;
     TMeter& m = Meter;
-    m.Limit = std::min(FOuter, m.Held + (m.Pictures ? m.Pictures->Total() : 0) + budget);
-    if (TRunPictures* spare = std::exchange(SpareAccount, nullptr)) {
-        spare->Reopen(m.Pictures);
-        m.Pictures = spare;
+    TRunPictures* outer = m.Pictures;
+    m.Limit = std::min(FOuter, m.Held + (outer ? outer->Total() : 0) + budget);
+    TRunPictures* pictures = SpareAccount;
+    if (pictures) {
+        SpareAccount = nullptr;
+        pictures->Reopen(outer);
     } else {
-        m.Pictures = new TRunPictures(m.Pictures);
+        pictures = new TRunPictures(outer);
     }
-    FPictures = m.Pictures;
-    FScope.emplace(m.Pictures);
+    m.Pictures = pictures;
+    FPictures = pictures;
+    new (FScope) TMemoryAccountScope(pictures);
 }
 
 TScriptMemory::TBudget::~TBudget()
@@ -171,11 +174,11 @@ TScriptMemory::TBudget::~TBudget()
     m.Limit = FOuter;
     m.Exhausted = FOuterExhausted;
     if (!FPictures) return;
-    FScope.reset();
+    std::launder(reinterpret_cast<TMemoryAccountScope*>(FScope))->~TMemoryAccountScope();
     auto* pictures = static_cast<TRunPictures*>(FPictures);
     m.Pictures = pictures->Outer();
     pictures->Close();
-    if (pictures->Held() == 0 && pictures->Alone() && !SpareAccount) {
+    if (pictures->Held() == 0 && !SpareAccount && pictures->Alone()) {
         if (!SpareCleanerArmed) [[unlikely]] {
             SpareCleaner.Armed = true;
             SpareCleanerArmed = true;

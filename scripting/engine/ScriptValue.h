@@ -293,7 +293,8 @@ public:
         int64_t FOuter;
         bool FOuterExhausted;
         TMemoryAccount* FPictures = nullptr;   // the run's pictures, the thread's account while it runs
-        std::optional<TMemoryAccountScope> FScope;
+        // The run's account as the thread's while the run goes on (made only for a budget).
+        alignas(TMemoryAccountScope) unsigned char FScope[sizeof(TMemoryAccountScope)];
     };
 };
 

@@ -166,5 +166,67 @@ TEST(ScriptRunBudget, TheTimeLimitCoversSleep)
     EXPECT_EQ(RunText(s, "Sleep(1); result := 'slept';"), "slept");
 }
 
+// One compiled script run again and again, as a host runs a one-line script per file: what a run changed
+// (its budget used up, a Cancel, an error half way, objects it made) never reaches the next run, and what
+// the runs held is given back each time. Input -1 stands for a Cancel just before a run with input 1.
+struct TRunAgainCase {
+    const char* What;
+    const char* Source;
+    std::vector<std::pair<int, const char*>> Runs;   // input, then the result or "error: message @line"
+};
+
+const TRunAgainCase RunAgainCases[] = {
+    {"a run after one that hit the budget has the whole budget again",
+     "procedure Hoard;\nvar a: array of String; i: Integer;\nbegin\n  SetLength(a, 100);\n"
+     "  for i := 0 to High(a) do a[i] := StringOfChar('x', 1000000);\nend;\n"
+     "begin\n  if Input = 1 then Hoard;\n  result := Length(StringOfChar('z', 10000000));\nend.",
+     {{0, "10000000"}, {1, "error: Out of memory @5"}, {0, "10000000"}, {1, "error: Out of memory @5"}, {0, "10000000"}}},
+    {"a run after a Cancel runs to its end",
+     "if Input = 1 then while True do ;\nresult := Input + 1;",
+     {{0, "1"}, {1, "error: Script execution was cancelled @1"}, {0, "1"}, {-1, "error: Script execution was cancelled @1"},
+      {2, "3"}}},
+    {"a run after a run-time error gives its own result and its own error line",
+     "var x: Integer;\nbegin\n  x := 10 div Input;\n  result := x;\nend.",
+     {{5, "2"}, {0, "error: Division by zero @3"}, {2, "5"}, {0, "error: Division by zero @3"}}},
+    {"a run after a raised exception frees what the failed run made",
+     "var l: TStringList;\nbegin\n  l := TStringList.Create;\n  l.Add(StringOfChar('q', 100000));\n"
+     "  if Input = 0 then raise Exception.Create('left');\n  result := l.Count + Input;\nend.",
+     {{1, "2"}, {0, "error: left @5"}, {3, "4"}, {0, "error: left @5"}, {1, "2"}}},
+    {"globals keep their values between runs, the result starts empty and Input is the run's own",
+     "var n: Integer;\nbegin\n  n := n + Input;\n  if Input > 0 then result := n;\nend.",
+     {{1, "1"}, {2, "3"}, {0, ""}, {4, "7"}}},
+};
+
+TEST(ScriptRunBudget, ACompiledScriptRunAgainStartsEachRunAfresh)
+{
+    for (const TRunAgainCase& t : RunAgainCases) {
+        TScripter s;
+        s.OnBreathe = [&] { s.Cancel(); };   // only endless loops breathe here
+        s.SetSourceText(QString::fromUtf8(t.Source));
+        s.Compile();
+        int64_t heldAfterTwo = 0;
+        int run = 0;
+        for (const auto& [input, expected] : t.Runs) {
+            ++run;
+            if (input == -1) s.Cancel();
+            QString got;
+            try {
+                got = s.Execute(input == -1 ? 1 : input).ToString();
+            } catch (const EScriptError& e) {
+                got = QStringLiteral("error: %1 @%2").arg(e.Message()).arg(e.Line);
+            }
+            EXPECT_EQ(got, QString::fromUtf8(expected)) << t.What << ", run " << run;
+            EXPECT_FALSE(s.CancelRequested()) << t.What << ", run " << run;
+            // Whatever a run took is given back (nothing kept from a failed run, no charge left behind); the
+            // first two runs, one of them failing, make the slot stack's chunk that the scripter keeps.
+            if (run == 2) heldAfterTwo = TScriptMemory::Held();
+            if (run > 2) {
+                EXPECT_EQ(TScriptMemory::Held(), heldAfterTwo) << t.What << ", run " << run;
+            }
+        }
+        EXPECT_TRUE(s.Compiled()) << t.What;
+    }
+}
+
 }  // namespace
 }  // namespace brs::script::test
