@@ -226,17 +226,19 @@ void TReaderThread::Execute()
             const TReaderSettings settings = FSettings;
             FInWork = true;
             lock.unlock();
+            bool again = false;
             try {
                 if (FPool->BeforeRead) FPool->BeforeRead(FIndex, request);
-                ReadRequest(request, settings);
+                again = ReadRequest(request, settings);
             } catch (const Exception& e) {
                 qCWarning(lcShell).noquote() << "reading" << request.FileName << "failed:" << e.Message();
             } catch (const std::exception& e) {
                 qCWarning(lcShell).noquote() << "reading" << request.FileName << "failed:" << e.what();
             }
             lock.lock();
-            // Queue edits leave the request in work at index 0.
-            if (!FQueue.empty()) FQueue.pop_front();
+            // Queue edits leave the request in work at index 0. A request whose result a stop held back stays
+            // there, no longer in work, and is read first when the reader continues.
+            if (!FQueue.empty() && !again) FQueue.pop_front();
             FInWork = false;
         }
         if (FStatus == 'P') FStatus = 0;
@@ -263,7 +265,7 @@ TKVDM* TReaderThread::DataModule(const TReaderSettings& Settings)
     return FDataModule.get();
 }
 
-void TReaderThread::ReadRequest(const TReaderItem& Request, const TReaderSettings& Settings)
+bool TReaderThread::ReadRequest(const TReaderItem& Request, const TReaderSettings& Settings)
 {
     const bool hot = Settings.HotReading;
     const bool orient = Settings.ExifOrientated;
@@ -348,21 +350,27 @@ void TReaderThread::ReadRequest(const TReaderItem& Request, const TReaderSetting
         // A quick first pass that made nothing leaves the file to the full pass, which answers for it.
         if (Request.Pass != 0 && !hot) {
             if (Request.Generation == FPool->FGeneration.load()) QueueItem(FullPass(Request, Settings));
-            return;
+            return false;
         }
         // Delivered all the same, so that the image shows that it failed and leaves the queue's count.
         image->ThumbStream = UnreadableThumb(Settings.ThumbSize);
     }
 
+    bool stopped = false;
     {
         const std::lock_guard guard(FLock);
-        if (FTerminated || FStatus != 0) return;
+        if (FTerminated) return false;
+        stopped = FStatus != 0;
     }
-    if (FPool->Closing() || Terminating() || Request.Generation != FPool->FGeneration.load()) return;
+    if (FPool->Closing() || Terminating() || Request.Generation != FPool->FGeneration.load()) return false;
+    // Stopped meanwhile: the owner may be changing or freeing records, so the result is not handed on; the
+    // request is read again once the readers continue, or its image would keep no thumbnail.
+    if (stopped) return true;
     FPool->Deliver(std::move(image), Request.Pass, Request.Generation);
     // The second, full pass of two-pass reading, on this reader, unless a cancel came in between.
     if (Request.Pass != 0 && !hot && Request.Generation == FPool->FGeneration.load())
         QueueItem(FullPass(Request, Settings));
+    return false;
 }
 
 // ---- TReaderList ------------------------------------------------------------------------------------------

@@ -84,7 +84,8 @@ public:
     void QueueItem(const TReaderItem& Item);
     // Status back to none, the pause undone, and the thread woken when idle.
     void Continue();
-    // Asks the reader to stop after the request in work and go idle.
+    // Asks the reader to stop after the request in work and go idle. A request in work when the stop comes
+    // is not delivered; it stays first in the queue and is read again when the reader continues.
     void StopBatch();
     // StopBatch, and the thread woken when idle so that it serves the stop and goes idle again.
     void ServeStop();
@@ -108,8 +109,9 @@ public:
 
 private:
     void Execute();
-    // Reads one request and delivers its result.
-    void ReadRequest(const TReaderItem& Request, const TReaderSettings& Settings);
+    // Reads one request and delivers its result. True when a stop came during the read: the result is not
+    // delivered and the request is to be read again.
+    bool ReadRequest(const TReaderItem& Request, const TReaderSettings& Settings);
     // The reader's data module, made on this thread on first use; none when it cannot be made.
     TKVDM* DataModule(const TReaderSettings& Settings);
 

@@ -45,6 +45,22 @@ protected:
         CollectionViewerTest::TearDown();
     }
     QString Name(int Index) const { return QFileInfo(Gallery->Items()->Items(Index)->FileName).fileName(); }
+    // Until the thumbnail checker has handed every record that needs reading to the readers, the readers have
+    // read them all and what they found has reached the records (through the event loop). The readers are
+    // waited for, not stopped: a stop leaves the requests still queued unread until something resumes the
+    // pool, and once the checker is done nothing does.
+    bool ReadersDone()
+    {
+        TReaderList* pool = Viewer->ReaderPool();
+        return QTest::qWaitFor(
+            [&] {
+                // In this order: the checker resumes the readers before it stops walking, and a reader queues
+                // the full pass and hands on its result before it lets go of the request in work.
+                return !Viewer->Checker()->Walking() && pool->QueuedCount() == 0 && pool->AllIdle() &&
+                       !pool->DeliveriesPending();
+            },
+            60000);
+    }
 
     TImageCollection* Gallery = nullptr;
     QStringList Source;  // empty: the stored (or default) text
@@ -77,10 +93,9 @@ TEST_F(CollectionScriptRunTest, TheScriptCallsTheDataModelsMembersOnTheSelection
     };
     // The thumbnail readers fill in the dimensions of the records: the copies the script gets are made once
     // they are done, so that the script and the check below see the same record.
-    Viewer->ReaderPool()->WaitUntilIdle();
+    ASSERT_TRUE(ReadersDone());
     TImageItems* images = Gallery->Items();
-    // What the readers found reaches the records through the event loop.
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !images->Items(0)->ImageDimensions().isEmpty(); }, 60000));
+    ASSERT_FALSE(images->Items(0)->ImageDimensions().isEmpty());
     Viewer->actScriptSelectedExecute();
     EXPECT_EQ(Messages(), (QStringList{images->Items(0)->GetImageName() + QLatin1Char(',') + images->Items(2)->GetImageName(),
                                        "True", images->Items(0)->ImageDimensions(), "Script finished."}));
@@ -211,17 +226,11 @@ TEST_F(CollectionScriptRunTest, RefreshFollowsARenamedFileAndDropsADeletedOne)
 {
     TImageItems* images = Gallery->Items();
     // The thumbnail readers are done with the records before their files change, and what they found has reached
-    // the records (through the event loop) so that it cannot land over the facts read below. They read the second
-    // record while its medium was absent, so it has no dimensions; its medium is made present only once they are
-    // idle, since the readers ask the hook on their own threads.
-    Viewer->ReaderPool()->WaitUntilIdle();
-    ASSERT_TRUE(QTest::qWaitFor(
-        [&] {
-            for (int i = 0; i < images->Count(); ++i)
-                if (i != 1 && images->Items(i)->ImageDimensions().isEmpty()) return false;
-            return true;
-        },
-        60000));
+    // the records so that it cannot land over the facts read below. They read the second record while its medium
+    // was absent, so it has no dimensions; its medium is made present only once they are idle with nothing left
+    // to read, since the readers ask the hook on their own threads.
+    ASSERT_TRUE(ReadersDone());
+    for (int i : {0, 2}) ASSERT_FALSE(images->Items(i)->ImageDimensions().isEmpty()) << i;
     ImageItemHooks().MediumLoaded = {};
     // The pictures are alike; the renamed one is made a picture of its own, as photos are.
     WriteBytes(images->Items(0)->FileName, JpegBytes(60, 40));

@@ -216,10 +216,50 @@ TEST_F(HeldReaderTest, WaitUntilIdleRunsQueuedGuiWork)
     Pool->WaitUntilIdle();
     EXPECT_TRUE(ran);
     EXPECT_TRUE(Pool->AllIdle());
-    // The stop was served: the waiting requests stay queued, unread.
-    EXPECT_EQ(Pool->QueuedCount(), 3);
+    // The stop was served: the waiting requests stay queued, unread, behind the one the stop held back.
+    EXPECT_EQ(Pool->QueuedCount(), 4);
     finished.set_value();
     fallback.join();
+}
+
+// A stop that comes while a request is read holds its result back and keeps the request first in the queue:
+// once the readers continue it is read again and delivered with the rest, unless its image was let go of
+// meanwhile, as the owner does with records it frees between stop and resume.
+TEST_F(HeldReaderTest, AStopDuringAReadKeepsTheRequestForTheResume)
+{
+    const struct {
+        const char* How;
+        bool RemoveInWork;
+        std::vector<int> Delivered;
+        std::vector<int> Read;
+    } cases[] = {
+        {"the image kept", false, {0, 1, 2, 3}, {0, 0, 1, 2, 3}},
+        {"the image let go of while stopped", true, {1, 2, 3}, {0, 1, 2, 3}},
+    };
+    const auto guids = [this](const std::vector<int>& Indices) {
+        QStringList list;
+        for (int i : Indices) list << Images[static_cast<size_t>(i)]->GUID();
+        return list;
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.How);
+        Pool.reset();
+        Gate.Reset();
+        Images.clear();
+        Read.clear();
+        Delivered.clear();
+        Start();
+        Pool->StopAll();
+        Gate.Open();
+        ASSERT_TRUE(RunUntil([&] { return Pool->AllIdle() && !Pool->DeliveriesPending(); }));
+        EXPECT_TRUE(Delivered.empty());
+        EXPECT_EQ(Pool->Reader(0)->QueuedGUIDs(), GUIDs({0, 1, 2, 3}));
+        if (c.RemoveInWork) Pool->RemoveItem(Images[0]);
+        Pool->ResumeReaders();
+        ASSERT_TRUE(Settle(*Pool));
+        EXPECT_EQ(DeliveredGUIDs(), guids(c.Delivered));
+        EXPECT_EQ(ReadGUIDs(), guids(c.Read));
+    }
 }
 
 TEST_F(ReaderPoolTest, WaitUntilIdleReturnsAtOnceWhenIdle)

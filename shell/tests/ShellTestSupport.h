@@ -51,6 +51,14 @@ public:
         }
         FChanged.notify_all();
     }
+    // Closed again, holding nobody, for the next case (no reader may be in the gate).
+    void Reset()
+    {
+        const std::lock_guard guard(FLock);
+        FHeld.clear();
+        FEntered = false;
+        FOpen = false;
+    }
 
 private:
     std::mutex FLock;
