@@ -80,26 +80,45 @@ TSlotStack::~TSlotStack()
 void TSlotStack::NextChunk(size_t count)
 {
     constexpr size_t ChunkSize = 4096;
+    const size_t previous = FChunk;
     size_t next = FChunks.empty() ? 0 : FChunk + 1;
     while (next < FChunks.size() && FSizes[next] <= count) ++next;
     if (next >= FChunks.size()) {
-        const size_t size = std::max(ChunkSize, count + 1);
+        // The first chunk's first slot stays unused: no frame starts it, so that only a frame that opened
+        // a chunk starts one (see PopFrame).
+        const size_t size = std::max(ChunkSize, count + (FChunks.empty() ? 2 : 1));
         // Counted, not checked: the frame's own values are (a failed push could not be undone here).
         TScriptMemory::Add(static_cast<int64_t>(size * sizeof(TScriptValue)));
         FChunks.push_back(std::make_unique<TScriptValue[]>(size));
         FSizes.push_back(size);
+        FBacks.emplace_back();
         next = FChunks.size() - 1;
     }
     FChunk = next;
-    FTop = FChunks[next].get();
-    FLimit = FTop + FSizes[next];
+    FBase = FChunks[next].get();
+    FLimit = FBase + FSizes[next];
+    if (!FTop) {
+        FTop = FBase + 1;
+        return;
+    }
+    FBacks[next] = {previous, FTop};
+    FTop = FBase;
 }
 
 // Back to an earlier chunk as a frame pushed on a later one is popped (the frame's own top comes with it).
 void TSlotStack::BackToChunk(size_t chunk)
 {
     FChunk = chunk;
+    FBase = FChunks.empty() ? nullptr : FChunks[chunk].get();
     FLimit = FChunks.empty() ? nullptr : FChunks[chunk].get() + FSizes[chunk];
+}
+
+// The frame that opened the current chunk was popped: back to the chunk and top before it.
+void TSlotStack::LeaveChunk()
+{
+    const TBack back = FBacks[FChunk];
+    BackToChunk(back.Chunk);
+    FTop = back.Top;
 }
 
 bool CopyOther(const TScriptValue& from, TScriptValue& to)
@@ -1179,8 +1198,13 @@ TCallScript::TWay TCallScript::Classify() const
         ArgWays.assign(Args.size(), TArgWay{});
         for (size_t k = 0; k < Args.size(); ++k) {
             const TParamDecl& p = r.Params[k];
+            if (p.ByRef) {
+                if (auto* local = dynamic_cast<const TLocal*>(Args[k].get())) ArgWays[k] = {TArgWay::RefLocal, local->Slot, 0};
+                else if (auto* global = dynamic_cast<const TGlobal*>(Args[k].get())) ArgWays[k] = {TArgWay::RefGlobal, global->Slot, 0};
+                continue;
+            }
             // Parameters that take an Integer as it comes (BindFresh stores it without a conversion).
-            if (p.ByRef || (p.Type != TSlotType::Variant && p.Type != TSlotType::Integer && p.Type != TSlotType::Int64))
+            if ((p.Type != TSlotType::Variant && p.Type != TSlotType::Integer && p.Type != TSlotType::Int64))
                 continue;
             TArgWay& w = ArgWays[k];
             int slot;
@@ -1231,6 +1255,24 @@ inline __attribute__((always_inline)) bool BindKnown(TRunContext& c, TScriptValu
     return true;
 }
 
+// The frame of a lean call: gives the caller its frame back and pops the callee's as the call ends, also by
+// an exception. A call without var parameters leaves the references as they are: its body never reads them.
+template <bool WithRefs>
+struct TLeanFrame {
+    TRunContext& C;
+    TScriptValue* Frame;
+    TScriptValue* SavedLocals;
+    TScriptValue** SavedRefs;
+    size_t Size;
+    __attribute__((always_inline)) ~TLeanFrame()
+    {
+        C.Locals = SavedLocals;
+        if constexpr (WithRefs) C.Refs = SavedRefs;
+        --C.Depth;
+        C.Stack.PopFrame(Frame, Size);
+    }
+};
+
 // The lean call (see TCallScript::TWay): the steps of CallByValue without the loops over variables.
 template <bool WithRefs, class Out>
 inline __attribute__((always_inline)) void LeanCall(TRunContext& c, const TCallScript& n, const TScriptRoutine& r, Out out)
@@ -1238,8 +1280,9 @@ inline __attribute__((always_inline)) void LeanCall(TRunContext& c, const TCallS
     c.Poll();
     const char here = 0;
     if (c.Depth >= c.MaxDepth || &here < c.StackLimit) CallOverflow(r, &n);
-    TValueFrame f{c, {}, nullptr, c.Locals, c.Refs, static_cast<size_t>(r.FrameSize)};
-    TScriptValue* frame = f.Frame = c.Stack.Push(f.Size, f.Mark);
+    const auto size = static_cast<size_t>(r.FrameSize);
+    TScriptValue* frame = c.Stack.PushFrame(size);
+    const TLeanFrame<WithRefs> f{c, frame, c.Locals, c.Refs, size};
     ++c.Depth;
     std::array<TScriptValue*, WithRefs ? 8 : 1> refs;
     if (const size_t count = n.Args.size()) {
@@ -1249,13 +1292,21 @@ inline __attribute__((always_inline)) void LeanCall(TRunContext& c, const TCallS
         const TCallScript::TArgWay* ways = n.ArgWays.data();
         size_t k = 0;
         do {
-            if (WithRefs && params[k].ByRef) refs[static_cast<size_t>(slotOf[k])] = args[k]->Ref(c);
-            else if (!BindKnown(c, frame[slotOf[k]], ways[k])) BindFresh(c, frame[slotOf[k]], *args[k], params[k].Type);
+            if (WithRefs && params[k].ByRef) {
+                // A variable of the caller's frame or of the globals is its slot; the others say where
+                // theirs is.
+                const TCallScript::TArgWay& w = ways[k];
+                refs[static_cast<size_t>(slotOf[k])] = w.Kind == TCallScript::TArgWay::RefLocal    ? &c.Locals[w.Slot]
+                                                       : w.Kind == TCallScript::TArgWay::RefGlobal ? &c.Globals[w.Slot]
+                                                                                                   : args[k]->Ref(c);
+            } else if (!BindKnown(c, frame[slotOf[k]], ways[k])) {
+                BindFresh(c, frame[slotOf[k]], *args[k], params[k].Type);
+            }
         } while (++k < count);
     }
     if (n.ZeroSlot >= 0) frame[n.ZeroSlot].InitInt(0);
     c.Locals = frame;
-    c.Refs = WithRefs ? refs.data() : nullptr;
+    if constexpr (WithRefs) c.Refs = refs.data();
     out(frame);
 }
 
@@ -1301,6 +1352,16 @@ TScriptValue TCallScript::Eval(TRunContext& c) const
     if (way == TWay::Lean) return LeanCallValue<false>(c, *this, *Routine);
     if (way == TWay::LeanRefs) return LeanCallValue<true>(c, *this, *Routine);
     return GeneralCallValue(c, *this);
+}
+
+void TCallScript::Run(TRunContext& c) const
+{
+    c.Current = this;
+    const TWay way = Way != TWay::Unknown ? Way : Classify();
+    const TScriptRoutine& r = *Routine;
+    if (way == TWay::Lean) LeanCall<false>(c, *this, r, [&](TScriptValue*) __attribute__((always_inline)) { r.Body->Exec(c); });
+    else if (way == TWay::LeanRefs) LeanCall<true>(c, *this, r, [&](TScriptValue*) __attribute__((always_inline)) { r.Body->Exec(c); });
+    else GeneralCallValue(c, *this);
 }
 
 bool TCallScript::EvalI(TRunContext& c, int64_t& i, TScriptValue& v) const
@@ -2850,7 +2911,8 @@ TScriptValue TTypeCast::Eval(TRunContext& c) const
 TFlow TExprStmt::Exec(TRunContext& c) const
 {
     c.Current = this;
-    E->Eval(c);
+    if (Call) Call->Run(c);
+    else E->Eval(c);
     return TFlow::Normal;
 }
 

@@ -419,9 +419,10 @@ struct TCallScript final : TExpr {
     // How each value argument of a lean call binds: an Integer constant, or a variable of the caller's
     // frame or of the globals plus an Integer constant (i, n - 1), put straight into the parameter's slot
     // while the variable holds an Integer and the sum stays in the Integer range; Expr (and every case
-    // that is none of these) evaluates the argument.
+    // that is none of these) evaluates the argument. A var parameter given a variable of the caller's frame
+    // or of the globals takes that slot (RefLocal, RefGlobal); other variables say where theirs is (Expr).
     struct TArgWay {
-        enum TKind : uint8_t { Expr, Constant, Local, Global };
+        enum TKind : uint8_t { Expr, Constant, Local, Global, RefLocal, RefGlobal };
         TKind Kind = Expr;
         int Slot = 0;
         int64_t K = 0;
@@ -429,6 +430,8 @@ struct TCallScript final : TExpr {
     mutable std::vector<TArgWay> ArgWays;
     TScriptValue Eval(TRunContext& c) const override;
     bool EvalI(TRunContext& c, int64_t& i, TScriptValue& v) const override;
+    // The call as a statement: a lean call's result is left in its frame.
+    void Run(TRunContext& c) const;
     TWay Classify() const;
 };
 
@@ -627,6 +630,7 @@ struct TOwnArray final : TExpr {
 
 struct TExprStmt final : TStmt {
     TExprPtr E;
+    const TCallScript* Call = nullptr;   // E, when it calls a script routine
     TFlow Exec(TRunContext& c) const override;
 };
 
