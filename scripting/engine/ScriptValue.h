@@ -17,6 +17,7 @@
 
 #include <QString>
 #include <cstdint>
+#include <cstring>
 #include <optional>
 #include <utility>
 #include <vector>
@@ -230,7 +231,8 @@ private:
         return reinterpret_cast<TatRecordWrapper*>(static_cast<uintptr_t>(FBits & ~RecordBit));
     }
     void ReleaseBox() noexcept;
-    void Forget() noexcept { FKind = TValueKind::Empty; FType = varEmpty; FBits = 0; }
+    // Empty: kind, type and bits all 0, in one store.
+    void Forget() noexcept { std::memset(static_cast<void*>(this), 0, sizeof(*this)); }
     TArrayBox& OwnArray();
     [[noreturn]] void NotAnArray() const;
     [[noreturn]] static void OutOfBounds();

@@ -412,8 +412,8 @@ struct TCallScript final : TExpr {
     // Lean for a routine at the top whose parameters are all values, each given, and whose only other
     // variable is an Integer result (or none), ZeroSlot then (-1: none); LeanRefs the same with var
     // parameters too (at most 8), each given a variable (no temporary to write back); General for every
-    // other call.
-    enum class TWay : uint8_t { Unknown, General, Lean, LeanRefs };
+    // other call. LeanResult is Lean for a function whose body only sets its result (ResultThen).
+    enum class TWay : uint8_t { Unknown, General, Lean, LeanRefs, LeanResult };
     mutable TWay Way = TWay::Unknown;
     mutable int ZeroSlot = -1;
     // How each value argument of a lean call binds: an Integer constant, or a variable of the caller's
@@ -421,10 +421,13 @@ struct TCallScript final : TExpr {
     // while the variable holds an Integer and the sum stays in the Integer range; Expr (and every case
     // that is none of these) evaluates the argument. A var parameter given a variable of the caller's frame
     // or of the globals takes that slot (RefLocal, RefGlobal); other variables say where theirs is (Expr).
+    // Param is the parameter's slot (a var parameter's: its reference), Type its type.
     struct TArgWay {
-        enum TKind : uint8_t { Expr, Constant, Local, Global, RefLocal, RefGlobal };
+        enum TKind : uint8_t { Expr, Constant, Local, Global, RefLocal, RefGlobal, RefExpr };
         TKind Kind = Expr;
         int Slot = 0;
+        int Param = 0;
+        TSlotType Type = TSlotType::Variant;
         int64_t K = 0;
     };
     mutable std::vector<TArgWay> ArgWays;
