@@ -127,6 +127,17 @@ bool CopyOther(const TScriptValue& from, TScriptValue& to)
     return false;
 }
 
+bool Int64Result(int64_t r, TScriptValue& v)
+{
+    v = TScriptValue(static_cast<long long>(r));
+    return false;
+}
+
+void DivisionByZero(TRunContext& c, const TNode& node)
+{
+    c.FailAs("EDivByZero", QStringLiteral("Division by zero"), &node);
+}
+
 bool TExpr::EvalI(TRunContext& c, int64_t& i, TScriptValue& v) const
 {
     v = Eval(c);
@@ -1237,13 +1248,12 @@ struct TLeanFrame {
     TScriptValue* Frame;
     TScriptValue* SavedLocals;
     TScriptValue** SavedRefs;
-    size_t Size;
     __attribute__((always_inline)) ~TLeanFrame()
     {
         C.Locals = SavedLocals;
         if constexpr (WithRefs) C.Refs = SavedRefs;
         --C.Depth;
-        C.Stack.PopFrame(Frame, Size);
+        C.Stack.PopFrame(Frame);
     }
 };
 
@@ -1295,9 +1305,8 @@ inline __attribute__((always_inline)) void LeanCall(TRunContext& c, const TCallS
     c.Poll();
     const char here = 0;
     if (c.Depth >= c.MaxDepth || &here < c.StackLimit) CallOverflow(r, &n);
-    const auto size = static_cast<size_t>(r.FrameSize);
-    TScriptValue* frame = c.Stack.PushFrame(size);
-    const TLeanFrame<WithRefs> f{c, frame, c.Locals, c.Refs, size};
+    TScriptValue* frame = c.Stack.PushFrame(static_cast<size_t>(r.FrameSize));
+    const TLeanFrame<WithRefs> f{c, frame, c.Locals, c.Refs};
     ++c.Depth;
     std::array<TScriptValue*, WithRefs ? 8 : 1> refs;
     BindLean<WithRefs>(c, n, frame, refs.data());
@@ -1392,9 +1401,8 @@ __attribute__((noinline)) bool LeanResultI(TRunContext& c, const TCallScript& n,
     c.Poll();
     const char here = 0;
     if (c.Depth >= c.MaxDepth || &here < c.StackLimit) CallOverflow(r, &n);
-    const auto size = static_cast<size_t>(r.FrameSize);
-    TScriptValue* frame = c.Stack.PushFrame(size);
-    const TLeanFrame<false> f{c, frame, c.Locals, nullptr, size};
+    TScriptValue* frame = c.Stack.PushFrame(static_cast<size_t>(r.FrameSize));
+    const TLeanFrame<false> f{c, frame, c.Locals, nullptr};
     ++c.Depth;
     BindLeanApart(c, n, frame);
     if (n.ZeroSlot >= 0) frame[n.ZeroSlot].InitInt(0);

@@ -134,9 +134,10 @@ public:
         FTop = frame + count;
         return frame;
     }
-    __attribute__((always_inline)) void PopFrame(TScriptValue* frame, size_t count)
+    // The frame reaches up to the top: every frame pushed after it was popped before it.
+    __attribute__((always_inline)) void PopFrame(TScriptValue* frame)
     {
-        for (size_t i = 0; i < count; ++i) frame[i].Clear();
+        for (TScriptValue* slot = frame; slot != FTop; ++slot) slot->Clear();
         FTop = frame;
         if (frame == FBase) [[unlikely]] LeaveChunk();
     }

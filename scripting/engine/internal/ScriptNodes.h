@@ -26,6 +26,10 @@ using TExprList = std::vector<TExprPtr>;
 // A value that is no plain Integer copied out of an EvalI (false: not in i). Apart, so that the Integer
 // path of the nodes reading variables and constants needs no registers saved.
 __attribute__((noinline)) bool CopyOther(const TScriptValue& from, TScriptValue& to);
+// An Integer operator's result past the Integer range, as an Int64 in v (false: not in i), and a division
+// by 0: apart, so that the operators' own frames stay small.
+__attribute__((noinline)) bool Int64Result(int64_t r, TScriptValue& v);
+[[noreturn]] __attribute__((noinline, cold)) void DivisionByZero(TRunContext& c, const TNode& node);
 
 struct TConst final : TExpr {
     explicit TConst(TScriptValue v) : V(std::move(v)) {}
@@ -155,7 +159,7 @@ inline __attribute__((always_inline)) bool IntOpT(TRunContext& c, const TBinary&
         else if constexpr (O == TBinOp::Sub) r = a - b;
         else if constexpr (O == TBinOp::Mul) r = a * b;
         else {
-            if (b == 0) c.FailAs("EDivByZero", QStringLiteral("Division by zero"), &node);
+            if (b == 0) DivisionByZero(c, node);
             // Integers divide in 32 bits, several times faster than in 64 (-1 apart: Low(Integer) div -1
             // leaves the 32-bit range).
             if (a == static_cast<int32_t>(a) && b == static_cast<int32_t>(b) && b != -1) {
@@ -166,8 +170,7 @@ inline __attribute__((always_inline)) bool IntOpT(TRunContext& c, const TBinary&
             }
         }
         if (r >= INT_MIN && r <= INT_MAX) { i = r; return true; }
-        v = TScriptValue(static_cast<long long>(r));
-        return false;
+        return Int64Result(r, v);
     } else {
         return node.TBinary::EvalI(c, i, v);
     }
