@@ -1404,7 +1404,7 @@ __attribute__((noinline)) bool LeanResultI(TRunContext& c, const TCallScript& n,
     TScriptValue* frame = c.Stack.PushFrame(static_cast<size_t>(r.FrameSize));
     const TLeanFrame<false> f{c, frame, c.Locals, nullptr};
     ++c.Depth;
-    BindLeanApart(c, n, frame);
+    if (!n.ArgWays.empty()) BindLeanApart(c, n, frame);
     if (n.ZeroSlot >= 0) frame[n.ZeroSlot].InitInt(0);
     c.Locals = frame;
     const TAssignStmt* a = r.ResultThen;

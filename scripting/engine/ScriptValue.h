@@ -158,7 +158,12 @@ public:
         FType = varInteger;
         FInt = i;
     }
-    void Clear() noexcept { Release(); Forget(); }
+    // Empty again: kind, type and bits all 0 in one store (a frame's slots as it is popped).
+    void Clear() noexcept
+    {
+        Release();
+        std::memset(static_cast<void*>(this), 0, sizeof(*this));
+    }
 
     // The Variant conversions (Empty gives 0, "" or False; Null and texts that are no numbers raise
     // EVariantTypeCastError; Boolean True is -1 as a number; floats round halves to even).
@@ -231,8 +236,7 @@ private:
         return reinterpret_cast<TatRecordWrapper*>(static_cast<uintptr_t>(FBits & ~RecordBit));
     }
     void ReleaseBox() noexcept;
-    // Empty: kind, type and bits all 0, in one store.
-    void Forget() noexcept { std::memset(static_cast<void*>(this), 0, sizeof(*this)); }
+    void Forget() noexcept { FKind = TValueKind::Empty; FType = varEmpty; FBits = 0; }
     TArrayBox& OwnArray();
     [[noreturn]] void NotAnArray() const;
     [[noreturn]] static void OutOfBounds();
