@@ -1490,6 +1490,7 @@ private:
             && !dynamic_cast<TMember*>(target.get()) && !dynamic_cast<TIntrinsic*>(target.get()))
             Unexpected(QStringLiteral("':='"));
         auto st = std::unique_ptr<TExprStmt>(At(new TExprStmt, t));
+        st->Call = dynamic_cast<const TCallScript*>(target.get());
         st->E = std::move(target);
         return st;
     }

@@ -80,32 +80,62 @@ TSlotStack::~TSlotStack()
 void TSlotStack::NextChunk(size_t count)
 {
     constexpr size_t ChunkSize = 4096;
+    const size_t previous = FChunk;
     size_t next = FChunks.empty() ? 0 : FChunk + 1;
     while (next < FChunks.size() && FSizes[next] <= count) ++next;
     if (next >= FChunks.size()) {
-        const size_t size = std::max(ChunkSize, count + 1);
+        // The first chunk's first slot stays unused: no frame starts it, so that only a frame that opened
+        // a chunk starts one (see PopFrame).
+        const size_t size = std::max(ChunkSize, count + (FChunks.empty() ? 2 : 1));
         // Counted, not checked: the frame's own values are (a failed push could not be undone here).
         TScriptMemory::Add(static_cast<int64_t>(size * sizeof(TScriptValue)));
         FChunks.push_back(std::make_unique<TScriptValue[]>(size));
         FSizes.push_back(size);
+        FBacks.emplace_back();
         next = FChunks.size() - 1;
     }
     FChunk = next;
-    FTop = FChunks[next].get();
-    FLimit = FTop + FSizes[next];
+    FBase = FChunks[next].get();
+    FLimit = FBase + FSizes[next];
+    if (!FTop) {
+        FTop = FBase + 1;
+        return;
+    }
+    FBacks[next] = {previous, FTop};
+    FTop = FBase;
 }
 
 // Back to an earlier chunk as a frame pushed on a later one is popped (the frame's own top comes with it).
 void TSlotStack::BackToChunk(size_t chunk)
 {
     FChunk = chunk;
+    FBase = FChunks.empty() ? nullptr : FChunks[chunk].get();
     FLimit = FChunks.empty() ? nullptr : FChunks[chunk].get() + FSizes[chunk];
+}
+
+// The frame that opened the current chunk was popped: back to the chunk and top before it.
+void TSlotStack::LeaveChunk()
+{
+    const TBack back = FBacks[FChunk];
+    BackToChunk(back.Chunk);
+    FTop = back.Top;
 }
 
 bool CopyOther(const TScriptValue& from, TScriptValue& to)
 {
     to = from;
     return false;
+}
+
+bool Int64Result(int64_t r, TScriptValue& v)
+{
+    v = TScriptValue(static_cast<long long>(r));
+    return false;
+}
+
+void DivisionByZero(TRunContext& c, const TNode& node)
+{
+    c.FailAs("EDivByZero", QStringLiteral("Division by zero"), &node);
 }
 
 bool TExpr::EvalI(TRunContext& c, int64_t& i, TScriptValue& v) const
@@ -1175,14 +1205,22 @@ TCallScript::TWay TCallScript::Classify() const
                        && (r.ZeroSlots.empty() || (r.ZeroSlots.size() == 1 && r.ZeroSlots[0] == r.ResultSlot));
     if (frame && (r.RefCount == 0 || refsGiven)) {
         ZeroSlot = r.ZeroSlots.empty() ? -1 : r.ZeroSlots[0];
-        way = r.RefCount == 0 ? TWay::Lean : TWay::LeanRefs;
+        way = r.RefCount != 0 ? TWay::LeanRefs : r.ResultThen ? TWay::LeanResult : TWay::Lean;
         ArgWays.assign(Args.size(), TArgWay{});
         for (size_t k = 0; k < Args.size(); ++k) {
             const TParamDecl& p = r.Params[k];
-            // Parameters that take an Integer as it comes (BindFresh stores it without a conversion).
-            if (p.ByRef || (p.Type != TSlotType::Variant && p.Type != TSlotType::Integer && p.Type != TSlotType::Int64))
-                continue;
             TArgWay& w = ArgWays[k];
+            w.Param = r.ParamSlots[k];
+            w.Type = p.Type;
+            if (p.ByRef) {
+                w.Kind = TArgWay::RefExpr;
+                if (auto* local = dynamic_cast<const TLocal*>(Args[k].get())) w = {TArgWay::RefLocal, local->Slot, w.Param, w.Type, 0};
+                else if (auto* global = dynamic_cast<const TGlobal*>(Args[k].get())) w = {TArgWay::RefGlobal, global->Slot, w.Param, w.Type, 0};
+                continue;
+            }
+            // Parameters that take an Integer as it comes (BindFresh stores it without a conversion).
+            if ((p.Type != TSlotType::Variant && p.Type != TSlotType::Integer && p.Type != TSlotType::Int64))
+                continue;
             int slot;
             bool global;
             int64_t offset;
@@ -1202,33 +1240,62 @@ TCallScript::TWay TCallScript::Classify() const
 
 namespace {
 
-// An argument of a known kind (see TCallScript::TArgWay) into its parameter's fresh slot: false, with
-// nothing done, when it is to be evaluated (a variable that holds no Integer, a sum past the range).
-inline __attribute__((always_inline)) bool BindKnown(TRunContext& c, TScriptValue& slot, const TCallScript::TArgWay& w)
+// The frame of a lean call: gives the caller its frame back and pops the callee's as the call ends, also by
+// an exception. A call without var parameters leaves the references as they are: its body never reads them.
+template <bool WithRefs>
+struct TLeanFrame {
+    TRunContext& C;
+    TScriptValue* Frame;
+    TScriptValue* SavedLocals;
+    TScriptValue** SavedRefs;
+    __attribute__((always_inline)) ~TLeanFrame()
+    {
+        C.Locals = SavedLocals;
+        if constexpr (WithRefs) C.Refs = SavedRefs;
+        --C.Depth;
+        C.Stack.PopFrame(Frame);
+    }
+};
+
+// The arguments of a lean call into the callee's fresh frame (and its references), each as its way says.
+template <bool WithRefs>
+inline __attribute__((always_inline)) void BindLean(TRunContext& c, const TCallScript& n, TScriptValue* frame, TScriptValue** refs)
 {
-    int64_t i;
-    switch (w.Kind) {
-    case TCallScript::TArgWay::Constant:
-        slot.InitInt(w.K);
-        return true;
-    case TCallScript::TArgWay::Local: {
-        const TScriptValue& x = c.Locals[w.Slot];
-        if (x.VarType() != varInteger) return false;
-        i = x.RawInt() + w.K;
-        break;
+    const TExprPtr* arg = n.Args.data();
+    for (const TCallScript::TArgWay *w = n.ArgWays.data(), *end = w + n.ArgWays.size(); w != end; ++w, ++arg) {
+        using enum TCallScript::TArgWay::TKind;
+        int64_t i;
+        switch (w->Kind) {
+        case Constant:
+            frame[w->Param].InitInt(w->K);
+            continue;
+        case Local:
+        case Global: {
+            // A variable plus a constant, while it holds an Integer and the sum stays one.
+            const TScriptValue& x = (w->Kind == Local ? c.Locals : c.Globals)[w->Slot];
+            if (x.VarType() != varInteger) break;
+            i = x.RawInt() + w->K;
+            if (i != static_cast<int32_t>(i)) break;
+            frame[w->Param].InitInt(i);
+            continue;
+        }
+        case RefLocal:
+        case RefGlobal:
+        case RefExpr:
+            if constexpr (WithRefs) {
+                // A variable of the caller's frame or of the globals is its slot; the others say where
+                // theirs is.
+                refs[static_cast<size_t>(w->Param)] = w->Kind == RefLocal    ? &c.Locals[w->Slot]
+                                                      : w->Kind == RefGlobal ? &c.Globals[w->Slot]
+                                                                             : (*arg)->Ref(c);
+                continue;
+            }
+            break;
+        default:
+            break;
+        }
+        BindFresh(c, frame[w->Param], **arg, w->Type);
     }
-    case TCallScript::TArgWay::Global: {
-        const TScriptValue& x = c.Globals[w.Slot];
-        if (x.VarType() != varInteger) return false;
-        i = x.RawInt() + w.K;
-        break;
-    }
-    default:
-        return false;
-    }
-    if (i != static_cast<int32_t>(i)) return false;
-    slot.InitInt(i);
-    return true;
 }
 
 // The lean call (see TCallScript::TWay): the steps of CallByValue without the loops over variables.
@@ -1238,24 +1305,14 @@ inline __attribute__((always_inline)) void LeanCall(TRunContext& c, const TCallS
     c.Poll();
     const char here = 0;
     if (c.Depth >= c.MaxDepth || &here < c.StackLimit) CallOverflow(r, &n);
-    TValueFrame f{c, {}, nullptr, c.Locals, c.Refs, static_cast<size_t>(r.FrameSize)};
-    TScriptValue* frame = f.Frame = c.Stack.Push(f.Size, f.Mark);
+    TScriptValue* frame = c.Stack.PushFrame(static_cast<size_t>(r.FrameSize));
+    const TLeanFrame<WithRefs> f{c, frame, c.Locals, c.Refs};
     ++c.Depth;
     std::array<TScriptValue*, WithRefs ? 8 : 1> refs;
-    if (const size_t count = n.Args.size()) {
-        const TExprPtr* args = n.Args.data();
-        const TParamDecl* params = r.Params.data();
-        const int* slotOf = r.ParamSlots.data();
-        const TCallScript::TArgWay* ways = n.ArgWays.data();
-        size_t k = 0;
-        do {
-            if (WithRefs && params[k].ByRef) refs[static_cast<size_t>(slotOf[k])] = args[k]->Ref(c);
-            else if (!BindKnown(c, frame[slotOf[k]], ways[k])) BindFresh(c, frame[slotOf[k]], *args[k], params[k].Type);
-        } while (++k < count);
-    }
+    BindLean<WithRefs>(c, n, frame, refs.data());
     if (n.ZeroSlot >= 0) frame[n.ZeroSlot].InitInt(0);
     c.Locals = frame;
-    c.Refs = WithRefs ? refs.data() : nullptr;
+    if constexpr (WithRefs) c.Refs = refs.data();
     out(frame);
 }
 
@@ -1298,47 +1355,98 @@ TScriptValue TCallScript::Eval(TRunContext& c) const
 {
     c.Current = this;
     const TWay way = Way != TWay::Unknown ? Way : Classify();
-    if (way == TWay::Lean) return LeanCallValue<false>(c, *this, *Routine);
+    if (way == TWay::Lean || way == TWay::LeanResult) return LeanCallValue<false>(c, *this, *Routine);
     if (way == TWay::LeanRefs) return LeanCallValue<true>(c, *this, *Routine);
     return GeneralCallValue(c, *this);
 }
 
-bool TCallScript::EvalI(TRunContext& c, int64_t& i, TScriptValue& v) const
+void TCallScript::Run(TRunContext& c) const
 {
     c.Current = this;
     const TWay way = Way != TWay::Unknown ? Way : Classify();
-    if (way != TWay::Lean) [[unlikely]] {
-        if (way != TWay::LeanRefs) return GeneralCallI(c, *this, i, v);
-        v = LeanCallValue<true>(c, *this, *Routine);
+    const TScriptRoutine& r = *Routine;
+    if (way == TWay::Lean || way == TWay::LeanResult) LeanCall<false>(c, *this, r, [&](TScriptValue*) __attribute__((always_inline)) { r.Body->Exec(c); });
+    else if (way == TWay::LeanRefs) LeanCall<true>(c, *this, r, [&](TScriptValue*) __attribute__((always_inline)) { r.Body->Exec(c); });
+    else GeneralCallValue(c, *this);
+}
+
+namespace {
+
+// A result-only function's result that is no plain Integer: the assignment done the general way, the
+// result read from the frame (still alive).
+__attribute__((noinline)) bool ResultOther(TRunContext& c, const TScriptRoutine& r, const TAssignStmt& a, TScriptValue* frame,
+                                           int64_t& i, TScriptValue& v)
+{
+    a.Target->Assign(c, std::move(v));
+    if (r.ResultSlot < 0) { v = TScriptValue(); return false; }
+    TScriptValue& result = frame[r.ResultSlot];
+    if (result.VarType() == varInteger) { i = result.RawInt(); return true; }
+    v = std::move(result);
+    return false;
+}
+
+// The same apart: the caller's own frame keeps none of the loop's values.
+__attribute__((noinline)) void BindLeanApart(TRunContext& c, const TCallScript& n, TScriptValue* frame)
+{
+    BindLean<false>(c, n, frame, nullptr);
+}
+
+// The lean call of a function whose body only sets its result (TWay::LeanResult): the body's assignment
+// of the result evaluated straight into the caller's expression, its Integer taken as it comes (the
+// result's slot is the frame's, which nothing reads after the assignment). Apart from the other ways, so
+// that its own frame on the machine's stack stays small (deep recursion runs through it).
+__attribute__((noinline)) bool LeanResultI(TRunContext& c, const TCallScript& n, int64_t& i, TScriptValue& v)
+{
+    const TScriptRoutine& r = *n.Routine;
+    c.Poll();
+    const char here = 0;
+    if (c.Depth >= c.MaxDepth || &here < c.StackLimit) CallOverflow(r, &n);
+    TScriptValue* frame = c.Stack.PushFrame(static_cast<size_t>(r.FrameSize));
+    const TLeanFrame<false> f{c, frame, c.Locals, nullptr};
+    ++c.Depth;
+    if (!n.ArgWays.empty()) BindLeanApart(c, n, frame);
+    if (n.ZeroSlot >= 0) frame[n.ZeroSlot].InitInt(0);
+    c.Locals = frame;
+    const TAssignStmt* a = r.ResultThen;
+    if (const TIf* choice = r.ResultIf) {
+        c.Current = choice;
+        if (!choice->Cond->EvalCond(c)) a = r.ResultElse;
+    }
+    c.Current = a;
+    if (a->Value->EvalI(c, i, v)) [[likely]] return true;
+    return ResultOther(c, r, *a, frame, i, v);
+}
+
+// The ways of EvalI but the result-only lean call.
+__attribute__((noinline)) bool OtherWayI(TRunContext& c, const TCallScript& n, TCallScript::TWay way, int64_t& i, TScriptValue& v)
+{
+    using TWay = TCallScript::TWay;
+    if (way != TWay::Lean) {
+        if (way != TWay::LeanRefs) return GeneralCallI(c, n, i, v);
+        v = LeanCallValue<true>(c, n, *n.Routine);
         if (v.VarType() != varInteger) return false;
         i = v.RawInt();
         return true;
     }
-    const TScriptRoutine& r = *Routine;
+    const TScriptRoutine& r = *n.Routine;
     bool isInt = false;
-    LeanCall<false>(c, *this, r, [&](TScriptValue* frame) __attribute__((always_inline)) {
-        if (const TAssignStmt* a = r.ResultThen) {
-            // The body's assignment of the result, its Integer taken straight: the result's slot is the
-            // frame's, which nothing reads after the assignment.
-            if (r.ResultIf) {
-                c.Current = r.ResultIf;
-                if (!r.ResultIf->Cond->EvalCond(c)) a = r.ResultElse;
-            }
-            c.Current = a;
-            if (a->Value->EvalI(c, i, v)) {
-                isInt = true;
-                return;
-            }
-            a->Target->Assign(c, std::move(v));
-        } else {
-            r.Body->Exec(c);
-        }
+    LeanCall<false>(c, n, r, [&](TScriptValue* frame) __attribute__((always_inline)) {
+        r.Body->Exec(c);
         if (r.ResultSlot < 0) { v = TScriptValue(); return; }
         TScriptValue& result = frame[r.ResultSlot];
         if (result.VarType() == varInteger) { i = result.RawInt(); isInt = true; }
         else v = std::move(result);
     });
     return isInt;
+}
+
+}  // namespace
+
+bool TCallScript::EvalI(TRunContext& c, int64_t& i, TScriptValue& v) const
+{
+    c.Current = this;
+    if (Way == TWay::LeanResult) [[likely]] return LeanResultI(c, *this, i, v);
+    return OtherWayI(c, *this, Way != TWay::Unknown ? Way : Classify(), i, v);
 }
 
 TScriptValue TCallIndirect::Eval(TRunContext& c) const
@@ -2850,7 +2958,8 @@ TScriptValue TTypeCast::Eval(TRunContext& c) const
 TFlow TExprStmt::Exec(TRunContext& c) const
 {
     c.Current = this;
-    E->Eval(c);
+    if (Call) Call->Run(c);
+    else E->Eval(c);
     return TFlow::Normal;
 }
 

@@ -124,15 +124,40 @@ public:
         if (FChunk != mark.Chunk) [[unlikely]] BackToChunk(mark.Chunk);
         FTop = mark.Top;
     }
+    // The same without a mark: a frame that starts its chunk is the one that opened it (a chunk holds
+    // the frame that did not fit before it, and every frame above it in the chunk is popped first), and
+    // popping it goes back to where the stack stood before it.
+    __attribute__((always_inline)) TScriptValue* PushFrame(size_t count)
+    {
+        if (count >= static_cast<size_t>(FLimit - FTop)) [[unlikely]] NextChunk(count);
+        TScriptValue* frame = FTop;
+        FTop = frame + count;
+        return frame;
+    }
+    // The frame reaches up to the top: every frame pushed after it was popped before it.
+    __attribute__((always_inline)) void PopFrame(TScriptValue* frame)
+    {
+        for (TScriptValue* slot = frame; slot != FTop; ++slot) slot->Clear();
+        FTop = frame;
+        if (frame == FBase) [[unlikely]] LeaveChunk();
+    }
 
 private:
     void NextChunk(size_t count);
     void BackToChunk(size_t chunk);
+    void LeaveChunk();
+    // Where the stack stood when a chunk was opened: its chunk and its top.
+    struct TBack {
+        size_t Chunk = 0;
+        TScriptValue* Top = nullptr;
+    };
     std::vector<std::unique_ptr<TScriptValue[]>> FChunks;
     std::vector<size_t> FSizes;
+    std::vector<TBack> FBacks;
     size_t FChunk = 0;
     TScriptValue* FTop = nullptr;     // the next free slot of the current chunk
     TScriptValue* FLimit = nullptr;   // the current chunk's end (null before the first)
+    TScriptValue* FBase = nullptr;    // the current chunk's start
 };
 
 // A script raised an exception object (`raise Exception.Create(...)`); owned by the scripter.

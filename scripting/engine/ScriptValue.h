@@ -17,6 +17,7 @@
 
 #include <QString>
 #include <cstdint>
+#include <cstring>
 #include <optional>
 #include <utility>
 #include <vector>
@@ -157,7 +158,12 @@ public:
         FType = varInteger;
         FInt = i;
     }
-    void Clear() noexcept { Release(); Forget(); }
+    // Empty again: kind, type and bits all 0 in one store (a frame's slots as it is popped).
+    void Clear() noexcept
+    {
+        Release();
+        std::memset(static_cast<void*>(this), 0, sizeof(*this));
+    }
 
     // The Variant conversions (Empty gives 0, "" or False; Null and texts that are no numbers raise
     // EVariantTypeCastError; Boolean True is -1 as a number; floats round halves to even).

@@ -26,6 +26,10 @@ using TExprList = std::vector<TExprPtr>;
 // A value that is no plain Integer copied out of an EvalI (false: not in i). Apart, so that the Integer
 // path of the nodes reading variables and constants needs no registers saved.
 __attribute__((noinline)) bool CopyOther(const TScriptValue& from, TScriptValue& to);
+// An Integer operator's result past the Integer range, as an Int64 in v (false: not in i), and a division
+// by 0: apart, so that the operators' own frames stay small.
+__attribute__((noinline)) bool Int64Result(int64_t r, TScriptValue& v);
+[[noreturn]] __attribute__((noinline, cold)) void DivisionByZero(TRunContext& c, const TNode& node);
 
 struct TConst final : TExpr {
     explicit TConst(TScriptValue v) : V(std::move(v)) {}
@@ -155,7 +159,7 @@ inline __attribute__((always_inline)) bool IntOpT(TRunContext& c, const TBinary&
         else if constexpr (O == TBinOp::Sub) r = a - b;
         else if constexpr (O == TBinOp::Mul) r = a * b;
         else {
-            if (b == 0) c.FailAs("EDivByZero", QStringLiteral("Division by zero"), &node);
+            if (b == 0) DivisionByZero(c, node);
             // Integers divide in 32 bits, several times faster than in 64 (-1 apart: Low(Integer) div -1
             // leaves the 32-bit range).
             if (a == static_cast<int32_t>(a) && b == static_cast<int32_t>(b) && b != -1) {
@@ -166,8 +170,7 @@ inline __attribute__((always_inline)) bool IntOpT(TRunContext& c, const TBinary&
             }
         }
         if (r >= INT_MIN && r <= INT_MAX) { i = r; return true; }
-        v = TScriptValue(static_cast<long long>(r));
-        return false;
+        return Int64Result(r, v);
     } else {
         return node.TBinary::EvalI(c, i, v);
     }
@@ -412,23 +415,29 @@ struct TCallScript final : TExpr {
     // Lean for a routine at the top whose parameters are all values, each given, and whose only other
     // variable is an Integer result (or none), ZeroSlot then (-1: none); LeanRefs the same with var
     // parameters too (at most 8), each given a variable (no temporary to write back); General for every
-    // other call.
-    enum class TWay : uint8_t { Unknown, General, Lean, LeanRefs };
+    // other call. LeanResult is Lean for a function whose body only sets its result (ResultThen).
+    enum class TWay : uint8_t { Unknown, General, Lean, LeanRefs, LeanResult };
     mutable TWay Way = TWay::Unknown;
     mutable int ZeroSlot = -1;
     // How each value argument of a lean call binds: an Integer constant, or a variable of the caller's
     // frame or of the globals plus an Integer constant (i, n - 1), put straight into the parameter's slot
     // while the variable holds an Integer and the sum stays in the Integer range; Expr (and every case
-    // that is none of these) evaluates the argument.
+    // that is none of these) evaluates the argument. A var parameter given a variable of the caller's frame
+    // or of the globals takes that slot (RefLocal, RefGlobal); other variables say where theirs is (Expr).
+    // Param is the parameter's slot (a var parameter's: its reference), Type its type.
     struct TArgWay {
-        enum TKind : uint8_t { Expr, Constant, Local, Global };
+        enum TKind : uint8_t { Expr, Constant, Local, Global, RefLocal, RefGlobal, RefExpr };
         TKind Kind = Expr;
         int Slot = 0;
+        int Param = 0;
+        TSlotType Type = TSlotType::Variant;
         int64_t K = 0;
     };
     mutable std::vector<TArgWay> ArgWays;
     TScriptValue Eval(TRunContext& c) const override;
     bool EvalI(TRunContext& c, int64_t& i, TScriptValue& v) const override;
+    // The call as a statement: a lean call's result is left in its frame.
+    void Run(TRunContext& c) const;
     TWay Classify() const;
 };
 
@@ -627,6 +636,7 @@ struct TOwnArray final : TExpr {
 
 struct TExprStmt final : TStmt {
     TExprPtr E;
+    const TCallScript* Call = nullptr;   // E, when it calls a script routine
     TFlow Exec(TRunContext& c) const override;
 };
 

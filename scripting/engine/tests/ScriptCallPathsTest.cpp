@@ -70,6 +70,25 @@ TEST(ScriptCallPaths, VarParametersWriteTheCallersVariableWhateverItIs)
          "var v: Variant; s: String;\nbegin\n  v := 1.5;\n  Step(v, 1);\n  s := VarToStr(v);\n  v := 3;\n  Step(v, 1);\n"
          "  Result := s + ' ' + VarToStr(v);\nend.",
          "5 8"},
+        {"a variable of the routine around, handed to a routine at the top",
+         "procedure Add(var x: Integer; d: Integer);\nbegin\n  x := x + d;\nend;\n"
+         "function Outer: Integer;\nvar v: Integer;\n  procedure Inner;\n  begin\n    Add(v, 5);\n  end;\n"
+         "begin\n  v := 1;\n  Inner;\n  Inner;\n  Result := v;\nend;\nbegin\n  Result := Outer;\nend.",
+         "11"},
+        {"a field of a record (no variable: written back after the call)",
+         "type TPair = record\n  A, B: Integer;\nend;\n"
+         "procedure Add(var x: Integer; d: Integer);\nbegin\n  x := x + d;\nend;\n"
+         "var p: TPair;\nbegin\n  p.A := 1;\n  p.B := 2;\n  Add(p.B, 40);\n  Result := p.A * 100 + p.B;\nend.",
+         "142"},
+        {"a function with a var parameter called as a statement, its result dropped",
+         "function Next(var x: Integer): String;\nbegin\n  x := x + 1;\n  Result := 'step ' + IntToStr(x);\nend;\n"
+         "var i, v: Integer;\nbegin\n  v := 0;\n  for i := 1 to 5 do Next(v);\n  Result := v;\nend.",
+         "5"},
+        {"a recursion through var parameters, two variables swapped down and back",
+         "procedure Swap(var a, b: Integer; d: Integer);\nvar t: Integer;\nbegin\n  t := a;\n  a := b;\n  b := t;\n"
+         "  if d > 0 then Swap(b, a, d - 1);\nend;\n"
+         "var x, y: Integer;\nbegin\n  x := 1;\n  y := 2;\n  Swap(x, y, 3);\n  Result := x * 10 + y;\nend.",
+         "12"},
         {"a text through a var parameter",
          "procedure Append(var s: String; const t: String);\nbegin\n  s := s + t;\nend;\n"
          "var s: String;\nbegin\n  s := 'a';\n  Append(s, 'b');\n  Append(s, 'c');\n  Result := s;\nend.",
@@ -189,6 +208,73 @@ TEST(ScriptCallPaths, IntegerForLoopsEndAsTheLanguageSays)
          "3"},
     };
     ExpectResults(std::begin(cases), std::end(cases));
+}
+
+TEST(ScriptCallPaths, ResultOnlyFunctionsGiveEveryKindOfValueDownARecursion)
+{
+    const TRunCase cases[] = {
+        {"Integers",
+         "function D(n: Integer): Integer;\nbegin\n  if n = 0 then Result := 0 else Result := D(n - 1) + 1;\nend;\n"
+         "var i, s: Integer;\nbegin\n  s := 0;\n  for i := 1 to 3 do s := s + D(300);\n  Result := s;\nend.",
+         "900"},
+        {"past the Integer range on the way up",
+         "function P(n: Integer): Int64;\nbegin\n  if n = 0 then Result := 1 else Result := P(n - 1) * 3;\nend;\n"
+         "begin\n  Result := P(30) + 1;\nend.",
+         "205891132094650"},
+        {"a float at the bottom",
+         "function D(n: Integer): Variant;\nbegin\n  if n = 0 then Result := 0.5 else Result := D(n - 1) + 1;\nend;\n"
+         "begin\n  Result := D(200) * 2;\nend.",
+         "401"},
+        {"a text at the bottom",
+         "function D(n: Integer): Variant;\nbegin\n  if n = 0 then Result := 'x' else Result := D(n - 1) + 'y';\nend;\n"
+         "begin\n  Result := D(3) + D(0);\nend.",
+         "xyyyx"},
+        {"called as a statement, its result dropped",
+         "function D(n: Integer): Integer;\nbegin\n  if n = 0 then Result := 0 else Result := D(n - 1) + 1;\nend;\n"
+         "var i: Integer;\nbegin\n  for i := 1 to 3 do D(50);\n  Result := D(7);\nend.",
+         "7"},
+    };
+    ExpectResults(std::begin(cases), std::end(cases));
+}
+
+// A run's frames live in chunks of the slot stack: recursions of frames with many variables go over
+// the chunks' ends and back, also when an error unwinds them, and every frame keeps its own values.
+TEST(ScriptCallPaths, FramesAcrossTheSlotStacksChunks)
+{
+    // Twenty slots a frame: a recursion 600 deep holds 12 600 of them, over three chunks. W checks its own
+    // variables after a call that pushes a frame above its own.
+    const char* wide =
+        "function Down(n: Integer): Integer;\nvar a, b, c, d, e, f, g, h, i, j, k, l, m, o, p, q, r, s, t: Variant;\n"
+        "begin\n  if n = 0 then Result := 0 else Result := Down(n - 1) + 1;\nend;\n"
+        "function W(n: Integer): Integer;\nvar a, b, c, d, e, f, g, h, i, j, k, l, m, o, p, q, r, s, t: Variant;\n"
+        "begin\n  a := n;\n  t := n * 2;\n  if n = 0 then Result := 0 else Result := W(n - 1) + Down(1) + a + t - 3 * n;\n"
+        "  if (a <> n) or (t <> n * 2) then Result := -1000000;\nend;\n";
+
+    const TRunCase cases[] = {
+        {"down and back, twice",
+         "{W}begin\n  Result := W(600) + Down(700) + W(600) + Down(5);\nend.", "1905"},
+        {"an error at the bottom, caught at the top, then the same again",
+         "{W}function Deep(n: Integer): Integer;\nvar a, b, c, d, e, f, g, h, i, j, k, l, m, o, p, q, r, s, t: Variant;\n"
+         "begin\n  a := n;\n  if n = 0 then raise Exception.Create('bottom');\n  Result := Deep(n - 1) + a;\nend;\n"
+         "var k, caught: Integer;\nbegin\n  caught := 0;\n  for k := 1 to 3 do\n    try\n      Deep(700);\n    except\n"
+         "      caught := caught + 1;\n    end;\n  Result := caught * 10000 + W(600) + W(3);\nend.",
+         "30603"},
+        {"lean frames on general ones (a default taken) over the chunks",
+         "{W}function Mixed(n: Integer; x: Integer = 1): Integer;\nvar a, b, c, d, e, f, g, h, i, j, k, l, m, o, p, q, r, s, t: Variant;\n"
+         "begin\n  a := n;\n  if n = 0 then Result := W(300) else Result := Mixed(n - 1) + a - n + x;\nend;\n"
+         "begin\n  Result := Mixed(400);\nend.",
+         "700"},
+    };
+    std::vector<TRunCase> withW;
+    std::vector<std::string> sources;
+    sources.reserve(std::size(cases));
+    for (const TRunCase& c : cases) {
+        std::string source = c.Source;
+        source.replace(0, 3, wide);
+        sources.push_back(std::move(source));
+        withW.push_back({c.What, sources.back().c_str(), c.Result});
+    }
+    ExpectResults(withW.data(), withW.data() + withW.size());
 }
 
 TEST(ScriptCallPaths, ErrorsInsideShortCallsKeepTheirLines)
