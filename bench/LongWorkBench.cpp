@@ -7,8 +7,8 @@
 //   a TIFF whose annotation tag holds M marks opened in the viewer window, zoomed in once and closed;
 //   Add Folder of N photos as above with "Create thumbnails" ticked, to the last thumbnail made.
 //
-//   xvfb-run -a -s "-screen 0 1366x768x24" bash app/tests/xvfb/with-window-manager.sh \
-//       env QT_QPA_PLATFORM=xcb build/bench/brs_bench_long_work [--photos N] [--marks M] [--folder DIR] [--gaps MS]
+//   xvfb-run -a -s "-screen 0 1366x768x24" bash app/tests/xvfb/with-window-manager.sh env QT_QPA_PLATFORM=xcb
+//       build/bench/brs_bench_long_work [--photos N] [--marks M] [--folder DIR] [--gaps MS]
 // (under the window manager, as the end-to-end cases run: the zoom key goes to the focused picture).
 // --folder DIR takes the photos from DIR, made there first when it holds none, so that runs in turn (and a
 // profile of one) read the same files without making them again; --gaps MS prints every gap of the event

@@ -253,6 +253,7 @@ private:
 };
 
 static_assert(sizeof(TScriptValue) == 16, "the compact value is two machine words");
+static_assert(int(TValueKind::Empty) == 0 && varEmpty == 0, "Clear makes a value Empty by zeroing all of it");
 
 // The shared boxes: a plain count of the values holding them (one thread) and their contents.
 struct TScriptValue::TStringBox {

@@ -305,7 +305,9 @@ TEST(ScriptCallPaths, ErrorsInsideShortCallsKeepTheirLines)
                 ADD_FAILURE() << c.What << ": no error";
             } catch (const EScriptError& e) {
                 EXPECT_EQ(QString::fromUtf8(c.Message), e.Message()) << c.What;
-                if (c.Line > 0) EXPECT_EQ(c.Line, e.Line) << c.What;
+                if (c.Line > 0) {
+                    EXPECT_EQ(c.Line, e.Line) << c.What;
+                }
             }
         }
     }
