@@ -381,12 +381,7 @@ TEST_F(LongWorkBench, AddFolderWithThumbnails)
             work.AnswerCancelQuestion(answers);
             answers.ExpectMessage(QStringLiteral("Canceled"), mbOK);
         }
-        answers.Expect(QStringLiteral("Selected thumbs are updated."),
-                       [](QWidget* W) {
-                           auto* say = qobject_cast<TdlgAskOnce*>(W);
-                           return say && say->lblSay->text().contains(QStringLiteral("Selected thumbs are updated."));
-                       },
-                       [](QWidget* W) { Click(static_cast<TdlgAskOnce*>(W)->pbOk); });
+        ExpectThumbsUpdated(answers);
         TLoopGapProbe probe;
         gaps.emplace(Option("--gaps", 0));
         work.Start();

@@ -376,12 +376,7 @@ TEST_F(EndToEndLongAddFolder, UpdateSelectedThumbsWithOneOfThousandsMarkedKeepsT
 
     TLoopGapProbe probe;
     TModalAnswers answers;
-    answers.Expect(QStringLiteral("Selected thumbs are updated."),
-                   [](QWidget* W) {
-                       auto* say = qobject_cast<TdlgAskOnce*>(W);
-                       return say && say->lblSay->text().contains(QStringLiteral("Selected thumbs are updated."));
-                   },
-                   [](QWidget* W) { Click(static_cast<TdlgAskOnce*>(W)->pbOk); });
+    ExpectThumbsUpdated(answers);
     ActivateWindow(Window(), view);
     QTest::keyClick(view, Qt::Key_F8);
     ASSERT_TRUE(answers.WaitAllAnswered(60000)) << answers.Pending().join(", ").toStdString();
@@ -421,12 +416,7 @@ TEST_F(EndToEndLongAddFolder, UpdateSelectedThumbsWithAllMarkedKeepsTheWindowAli
     TModalAnswers answers;
     watch.AnswerCancelQuestion(answers);
     answers.ExpectMessage(QStringLiteral("Canceled"), mbOK);
-    answers.Expect(QStringLiteral("Selected thumbs are updated."),
-                   [](QWidget* W) {
-                       auto* say = qobject_cast<TdlgAskOnce*>(W);
-                       return say && say->lblSay->text().contains(QStringLiteral("Selected thumbs are updated."));
-                   },
-                   [](QWidget* W) { Click(static_cast<TdlgAskOnce*>(W)->pbOk); });
+    ExpectThumbsUpdated(answers);
     ActivateWindow(Window(), view);
     watch.Start();
     QTest::keyClick(view, Qt::Key_F8);

@@ -3,10 +3,12 @@
 #pragma once
 
 #include "EndToEndDriver.h"
+#include "foundation/gui/dialogAskOnce.h"
 
 #include <QDir>
 #include <QFile>
 #include <QImage>
+#include <QLabel>
 #include <QLineEdit>
 #include <QProcess>
 #include <QScopeGuard>
@@ -61,6 +63,17 @@ inline void ExpectImportFolder(TModalAnswers& Answers, const QString& Folder, co
                        if (Choice.Started) Choice.Started();
                        Click(dialog->Button1);
                    });
+}
+
+// Expects the note that ends "Update Selected Thumbs" and closes it with OK.
+inline void ExpectThumbsUpdated(TModalAnswers& Answers)
+{
+    Answers.Expect(QStringLiteral("Selected thumbs are updated."),
+                   [](QWidget* W) {
+                       auto* say = qobject_cast<TdlgAskOnce*>(W);
+                       return say && say->lblSay->text().contains(QStringLiteral("Selected thumbs are updated."));
+                   },
+                   [](QWidget* W) { Click(static_cast<TdlgAskOnce*>(W)->pbOk); });
 }
 
 // The event loop's longest gap: a 10 ms timer's longest wait between two of its ticks.
